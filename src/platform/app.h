@@ -1,0 +1,55 @@
+#pragma once
+// Application services: frame rate, the display, the version text, the screen size and
+// the few calls out of the game (open a page, quit, play a video). A backend fills in the
+// display values and the handlers; the headless one records what was asked.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lb {
+
+class AppServices {
+ public:
+  // The frame rate the game asks for; -1 lets the platform choose.
+  int targetFrameRate() const { return targetRate; }
+  void SetTargetFrameRate(int fps) { targetRate = fps; }
+  // The display's refresh rate in Hz (a display that reports 0 is taken as 60).
+  int refreshRate() const { return displayRate > 0 ? displayRate : 60; }
+  void SetDisplayRefreshRate(int hz) { displayRate = hz; }
+
+  const std::string& version() const { return versionText; }
+  void SetVersion(std::string v) { versionText = std::move(v); }
+  const std::string& platform() const { return platformName; }
+  void SetPlatform(std::string name) { platformName = std::move(name); }
+
+  int screenWidth() const { return width; }
+  int screenHeight() const { return height; }
+  void SetScreenSize(int w, int h) {
+    width = w;
+    height = h;
+  }
+
+  void OpenURL(const std::string& url);
+  void Quit() { quit = true; }
+  bool QuitRequested() const { return quit; }
+  void PlayFullScreenVideo(const std::string& path);
+
+  const std::vector<std::string>& OpenedUrls() const { return openedUrls; }
+  const std::vector<std::string>& PlayedVideos() const { return playedVideos; }
+  std::function<void(const std::string& url)> onOpenUrl;
+  std::function<void(const std::string& path)> onPlayVideo;
+
+ private:
+  int targetRate = -1;
+  int displayRate = 60;
+  std::string versionText = "0.0.0";
+  std::string platformName = "headless";
+  int width = 1080;
+  int height = 1920;
+  bool quit = false;
+  std::vector<std::string> openedUrls;
+  std::vector<std::string> playedVideos;
+};
+
+}  // namespace lb

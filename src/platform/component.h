@@ -1,0 +1,106 @@
+#pragma once
+// Base of every scene component. The engine drives the lifecycle hooks below, in this
+// order: Awake when the object is created (or first activated), OnEnable each time the
+// component becomes active and enabled, Start once before its first Update, then every
+// frame FixedUpdate (zero or more fixed steps), Update and LateUpdate; OnDisable when it
+// stops being active and enabled, OnDestroy when it is destroyed. The hooks are private:
+// only the engine calls them, so no subclass can skip a transition.
+
+#include <coroutine>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <typeinfo>
+
+#include "platform/ref.h"
+#include "platform/routine.h"
+
+namespace lb {
+
+class Engine;
+class GameObject;
+class Transform;
+
+class Component : public Object {
+ public:
+  GameObject& gameObject() const { return *owner; }
+  Transform& transform() const;
+  Engine& engine() const;
+
+  bool enabled() const { return enabledFlag; }
+  void SetEnabled(bool value);
+  bool isActiveAndEnabled() const;
+
+  // Timed sequences owned by this component. The routine runs at once up to its first
+  // wait. It is stopped where it stands by StopRoutine, and stops with the component's
+  // object when that is deactivated or destroyed; disabling the component alone does not.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle& handle);
+  void StopAllRoutines();
+
+  // Delayed and repeating calls of a member function, in scaled seconds, cancelled by
+  // naming the same function. They keep running while the object is inactive, as
+  // callers expect of a countdown, and end when the component is destroyed.
+  template <class T>
+  void Invoke(void (T::*method)(), float delay) {
+    Schedule(KeyOf(method), BindTo(method), delay, -1.0f);
+  }
+  template <class T>
+  void InvokeRepeating(void (T::*method)(), float delay, float rate) {
+    Schedule(KeyOf(method), BindTo(method), delay, rate);
+  }
+  template <class T>
+  void CancelInvoke(void (T::*method)()) {
+    Cancel(KeyOf(method));
+  }
+  void CancelInvoke() { Cancel({}); }
+  template <class T>
+  bool IsInvoking(void (T::*method)()) const {
+    return Invoking(KeyOf(method));
+  }
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  // The player tapped (pressed and released over) this object's collider.
+  virtual void OnTapped() {}
+
+  template <class T>
+  static std::string KeyOf(void (T::*method)()) {
+    std::string key(typeid(T).name());
+    char bytes[sizeof(method)];
+    std::memcpy(bytes, &method, sizeof(method));
+    key.append(bytes, sizeof(bytes));
+    return key;
+  }
+  template <class T>
+  std::function<void()> BindTo(void (T::*method)()) {
+    T* self = static_cast<T*>(this);
+    return [self, method] { (self->*method)(); };
+  }
+  void Schedule(std::string key, std::function<void()> call, float delay, float rate);
+  void Cancel(const std::string& key);
+  bool Invoking(const std::string& key) const;
+
+  GameObject* owner = nullptr;
+  bool enabledFlag = true;
+  bool awoken = false;
+  bool started = false;
+  bool enableCalled = false;  // between OnEnable and OnDisable
+  bool destroyPending = false;
+};
+
+}  // namespace lb

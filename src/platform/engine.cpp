@@ -1,0 +1,433 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/store.h"
+#include "platform/tween.h"
+
+namespace lb {
+
+Engine::Engine(EngineOptions options)
+    : rng(options.seed),
+      persistentStore(options.store ? std::move(options.store) : PersistentStore::InMemory()),
+      tweenEngine(std::make_unique<Tweens>()) {
+  logger.SetEcho(options.echoLog);
+  application.SetScreenSize(options.screenWidth, options.screenHeight);
+}
+
+Engine::~Engine() {
+  // Objects go before the services their components might still reach in OnDestroy.
+  std::vector<GameObject*> roots = RootObjects();
+  for (GameObject* root : roots) DestroyNow(*root);
+  objects.clear();
+}
+
+GameObject* Engine::CreateObject(std::string name, Transform* parent) {
+  objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject* object = objects.back().get();
+  if (parent) object->transform().SetParent(parent, false);
+  return object;
+}
+
+GameObject* Engine::Instantiate(const PrefabRef& prefab, Transform* parent) {
+  assert(prefab && prefab->build && "Instantiate needs a template");
+  if (!prefab || !prefab->build) return nullptr;
+  BuildScope scope(*this);
+  GameObject* root = CreateObject(prefab->name, parent);
+  root->sourcePrefab = prefab;
+  prefab->build(*root);
+  return root;
+}
+
+GameObject* Engine::Instantiate(const PrefabRef& prefab, const Vector3& position, const Quaternion& rotation,
+                                Transform* parent) {
+  BuildScope scope(*this);
+  GameObject* root = Instantiate(prefab, parent);
+  if (!root) return nullptr;
+  root->transform().SetPosition(position);
+  root->transform().SetRotation(rotation);
+  return root;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+  assert(original.prefab() && "only objects built from a template can be cloned");
+  if (!original.prefab()) return nullptr;
+  BuildScope scope(*this);
+  GameObject* clone = Instantiate(original.prefab(), parent);
+  const Transform& from = original.transform();
+  clone->transform().SetLocalPosition(from.localPosition());
+  clone->transform().SetLocalRotation(from.localRotation());
+  clone->transform().SetLocalScale(from.localScale());
+  if (!parent && from.parent()) {
+    clone->transform().SetPosition(from.position());
+    clone->transform().SetRotation(from.rotation());
+  }
+  clone->SetName(original.name() + "(Clone)");
+  clone->SetActive(original.activeSelf());
+  return clone;
+}
+
+namespace {
+void CollectTree(GameObject& object, std::vector<GameObject*>& out) {
+  out.push_back(&object);
+  for (int i = 0; i < object.transform().childCount(); ++i)
+    CollectTree(object.transform().GetChild(i)->gameObject(), out);
+}
+}  // namespace
+
+void Engine::Destroy(GameObject* object, float delay) {
+  if (!object || object->destroyPending) return;
+  if (delay > 0) {
+    delayedDestroys.push_back({Ref<GameObject>(object), clock.time + delay});
+    return;
+  }
+  std::vector<GameObject*> tree;
+  CollectTree(*object, tree);
+  for (GameObject* o : tree) {
+    o->destroyPending = true;
+    o->MarkDestroyed();
+    o->transform().MarkDestroyed();
+    for (auto& c : o->components) {
+      scheduler.StopAllOf(c.get());
+      c->destroyPending = true;
+      c->MarkDestroyed();
+    }
+  }
+  destroyQueue.push_back(object);
+}
+
+void Engine::Destroy(Component* component) {
+  if (!component || component->destroyPending) return;
+  scheduler.StopAllOf(component);
+  component->destroyPending = true;
+  component->MarkDestroyed();
+  componentDestroyQueue.push_back(component);
+}
+
+void Engine::DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  // Only a root survives; a child is carried along by its root.
+  object->transform().root().gameObject().survivesLoads = true;
+}
+
+std::vector<GameObject*> Engine::RootObjects() const {
+  std::vector<GameObject*> roots;
+  for (const auto& o : objects)
+    if (!o->transform().parent() && !o->destroyPending) roots.push_back(o.get());
+  return roots;
+}
+
+size_t Engine::ObjectCount() const {
+  return static_cast<size_t>(
+      std::count_if(objects.begin(), objects.end(), [](const auto& o) { return !o->destroyPending; }));
+}
+
+GameObject* Engine::FindByName(std::string_view name, bool includeInactive) const {
+  for (const auto& o : objects)
+    if (!o->destroyPending && o->name() == name && (includeInactive || o->activeInHierarchy())) return o.get();
+  return nullptr;
+}
+
+GameObject* Engine::Find(std::string_view name) const { return FindByName(name, false); }
+GameObject* Engine::FindIncludingInactive(std::string_view name) const { return FindByName(name, true); }
+
+void Engine::BeginBuild() { ++buildDepth; }
+
+void Engine::EndBuild() {
+  assert(buildDepth > 0);
+  if (--buildDepth > 0) return;
+  // Components of one build wake in the order they were added, after all of them exist.
+  std::vector<Component*> built;
+  built.swap(builtComponents);
+  for (Component* c : built)
+    if (!c->destroyPending) Wake(*c);
+}
+
+void Engine::RegisterComponent(Component* component) {
+  liveComponents.push_back(component);
+  if (buildDepth > 0)
+    builtComponents.push_back(component);
+  else
+    Wake(*component);
+}
+
+void Engine::Wake(Component& c) {
+  if (c.destroyPending || !c.owner->activeInHierarchy()) return;
+  if (!c.awoken) {
+    c.awoken = true;
+    c.Awake();
+  }
+  if (c.enabledFlag && !c.enableCalled && !c.destroyPending && c.owner->activeInHierarchy()) {
+    c.enableCalled = true;
+    c.OnEnable();
+    if (!c.started) startQueue.push_back(&c);
+  }
+}
+
+void Engine::ActivateTree(GameObject& object) {
+  if (!object.activeInHierarchy() || object.destroyPending) return;
+  // Snapshot first: an OnEnable may add components or children.
+  std::vector<Component*> own;
+  for (auto& c : object.components) own.push_back(c.get());
+  for (Component* c : own) {
+    if (buildDepth > 0 && !c->awoken) continue;  // the open build wakes it
+    Wake(*c);
+  }
+  std::vector<GameObject*> children;
+  for (int i = 0; i < object.transform().childCount(); ++i)
+    children.push_back(&object.transform().GetChild(i)->gameObject());
+  for (GameObject* child : children)
+    if (child->selfActive) ActivateTree(*child);
+}
+
+void Engine::DeactivateTree(GameObject& object) {
+  std::vector<Component*> own;
+  for (auto& c : object.components) own.push_back(c.get());
+  for (Component* c : own) {
+    scheduler.StopAllOf(c);
+    if (c->enableCalled) {
+      c->enableCalled = false;
+      c->OnDisable();
+    }
+  }
+  std::vector<GameObject*> children;
+  for (int i = 0; i < object.transform().childCount(); ++i)
+    children.push_back(&object.transform().GetChild(i)->gameObject());
+  for (GameObject* child : children)
+    if (child->selfActive) DeactivateTree(*child);
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+  scheduler.StopAllOf(&c);
+  CancelInvocations(&c, {});
+  if (c.enableCalled) {
+    c.enableCalled = false;
+    c.OnDisable();
+  }
+  if (c.awoken) c.OnDestroy();
+  std::replace(liveComponents.begin(), liveComponents.end(), &c, static_cast<Component*>(nullptr));
+  std::replace(startQueue.begin(), startQueue.end(), &c, static_cast<Component*>(nullptr));
+  std::replace(builtComponents.begin(), builtComponents.end(), &c, static_cast<Component*>(nullptr));
+  needsCompaction = true;
+}
+
+void Engine::DestroyNow(GameObject& object) {
+  std::vector<GameObject*> tree;
+  CollectTree(object, tree);
+  for (GameObject* o : tree) {
+    o->destroyPending = true;
+    o->MarkDestroyed();
+    for (auto& c : o->components) {
+      c->destroyPending = true;
+      c->MarkDestroyed();
+      DestroyComponentNow(*c);
+    }
+  }
+  object.transform().DetachFromParent();
+  // Children before parents, so no transform outlives the one it points at.
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    GameObject* o = *it;
+    auto found = std::find_if(objects.begin(), objects.end(), [o](const auto& p) { return p.get() == o; });
+    if (found != objects.end()) objects.erase(found);
+  }
+}
+
+void Engine::FreeDestroyed() {
+  // Destroying may queue more (an OnDestroy that destroys another object).
+  while (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
+    std::vector<Component*> components;
+    components.swap(componentDestroyQueue);
+    for (Component* c : components) {
+      GameObject* owner = c->owner;
+      if (owner->destroyPending) continue;  // goes with its object
+      DestroyComponentNow(*c);
+      auto& list = owner->components;
+      list.erase(std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }));
+    }
+    std::vector<GameObject*> queue;
+    queue.swap(destroyQueue);
+    for (GameObject* o : queue) {
+      // A child whose ancestor is also queued goes with that ancestor.
+      bool alreadyGone = std::none_of(objects.begin(), objects.end(), [o](const auto& p) { return p.get() == o; });
+      if (!alreadyGone) DestroyNow(*o);
+    }
+  }
+  if (needsCompaction) {
+    std::erase(liveComponents, nullptr);
+    std::erase(startQueue, nullptr);
+    std::erase(builtComponents, nullptr);
+    needsCompaction = false;
+  }
+}
+
+void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
+  std::erase_if(sceneEntries, [buildIndex](const SceneEntry& e) { return e.buildIndex == buildIndex; });
+  sceneEntries.push_back({buildIndex, std::move(name), std::move(builder)});
+}
+
+const std::string& Engine::activeSceneName() const {
+  static const std::string none;
+  for (const auto& e : sceneEntries)
+    if (e.buildIndex == activeScene) return e.name;
+  return none;
+}
+
+void Engine::LoadScene(int buildIndex) {
+  if (!inFrame) {
+    CarryOutLoad(buildIndex);
+    return;
+  }
+  pendingLoad = {buildIndex, clock.frameCount, nullptr};
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
+  auto operation = std::make_shared<AsyncOperation>();
+  // Done on a later frame: the frame that asked goes on undisturbed.
+  pendingLoad = {buildIndex, clock.frameCount + 1, operation};
+  return operation;
+}
+
+void Engine::CarryOutLoad(int buildIndex) {
+  const auto entry = std::find_if(sceneEntries.begin(), sceneEntries.end(),
+                                  [buildIndex](const SceneEntry& e) { return e.buildIndex == buildIndex; });
+  if (entry == sceneEntries.end()) {
+    logger.Error("Scene with build index " + std::to_string(buildIndex) + " is not registered");
+    return;
+  }
+  for (GameObject* root : RootObjects())
+    if (!root->survivesLoads) Destroy(root);
+  FreeDestroyed();
+  // Invocations and sequences of the unloaded objects ended with them; delayed destroys of
+  // survivors stay.
+  activeScene = buildIndex;
+  {
+    BuildScope scope(*this);
+    entry->builder(*this);
+  }
+  ++loadsDone;
+  if (onSceneLoaded) onSceneLoaded(buildIndex);
+}
+
+void Engine::CarryOutPendingLoad() {
+  if (pendingLoad.buildIndex < 0 || clock.frameCount < pendingLoad.notBeforeFrame) return;
+  PendingLoad load = std::move(pendingLoad);
+  pendingLoad = {};
+  if (load.operation) load.operation->progress = 0.9f;
+  CarryOutLoad(load.buildIndex);
+  if (load.operation) {
+    load.operation->progress = 1;
+    load.operation->isDone = true;
+  }
+}
+
+void Engine::Schedule(const Component* owner, std::string key, std::function<void()> call, float delay, float rate) {
+  invocations.push_back({owner, std::move(key), std::move(call), clock.time + std::max(0.0f, delay), rate});
+}
+
+void Engine::CancelInvocations(const Component* owner, const std::string& key) {
+  for (auto& inv : invocations)
+    if (inv.owner == owner && (key.empty() || inv.key == key)) inv.cancelled = true;
+}
+
+bool Engine::IsInvoking(const Component* owner, const std::string& key) const {
+  return std::any_of(invocations.begin(), invocations.end(), [&](const Invocation& inv) {
+    return !inv.cancelled && inv.owner == owner && (key.empty() || inv.key == key);
+  });
+}
+
+void Engine::RunInvocations() {
+  // Invocations due this frame run in the order they fall due; new ones wait for a later
+  // frame, so a repeating call at rate 0 cannot spin.
+  const size_t count = invocations.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (invocations[i].cancelled || invocations[i].at > clock.time + 1e-6) continue;
+    std::function<void()> call = invocations[i].call;
+    if (invocations[i].rate < 0)
+      invocations[i].cancelled = true;
+    else
+      invocations[i].at += std::max(invocations[i].rate, clock.deltaTime > 0 ? 1e-4f : 0.0f);
+    call();
+  }
+  std::erase_if(invocations, [](const Invocation& inv) { return inv.cancelled; });
+}
+
+void Engine::RunStarts() {
+  // Starts can enable more components; those start in this same pass.
+  for (size_t i = 0; i < startQueue.size(); ++i) {
+    Component* c = startQueue[i];
+    if (!c || c->started || !c->isActiveAndEnabled()) continue;
+    c->started = true;
+    c->Start();
+  }
+  startQueue.clear();
+}
+
+void Engine::Step(float unscaledDelta) {
+  inFrame = true;
+  const float unscaled = std::max(0.0f, unscaledDelta);
+  const float scaledStep = std::min(unscaled, clock.maximumDeltaTime) * clock.timeScale;
+  clock.unscaledDeltaTime = unscaled;
+  clock.deltaTime = scaledStep;
+  clock.unscaledTime += unscaled;
+  clock.realtimeSinceStartup += unscaled;
+  clock.time += scaledStep;
+  ++clock.frameCount;
+
+  inputState.BeginFrame();
+
+  // Objects whose delayed destroy fell due.
+  for (auto& d : delayedDestroys)
+    if (d.object && d.at <= clock.time + 1e-6) {
+      Destroy(d.object.get());
+      d.object.reset();
+    }
+  std::erase_if(delayedDestroys, [](const DelayedDestroy& d) { return !d.object; });
+
+  RunStarts();
+
+  // Fixed steps that fit into the game time reached so far.
+  if (clock.fixedDeltaTime > 0 && clock.timeScale > 0) {
+    const float frameDelta = clock.deltaTime;
+    while (clock.fixedTime + clock.fixedDeltaTime <= clock.time + 1e-6) {
+      clock.fixedTime += clock.fixedDeltaTime;
+      clock.inFixedStep = true;
+      clock.deltaTime = clock.fixedDeltaTime;
+      const size_t count = liveComponents.size();
+      for (size_t i = 0; i < count; ++i) {
+        Component* c = liveComponents[i];
+        if (c && c->started && c->isActiveAndEnabled()) c->FixedUpdate();
+      }
+      if (onPhysicsStep) onPhysicsStep(clock.fixedDeltaTime);
+      clock.inFixedStep = false;
+      clock.deltaTime = frameDelta;
+    }
+  }
+
+  {
+    const size_t count = liveComponents.size();
+    for (size_t i = 0; i < count; ++i) {
+      Component* c = liveComponents[i];
+      if (c && c->started && c->isActiveAndEnabled()) c->Update();
+    }
+  }
+  scheduler.ResumeFramePass();
+  RunInvocations();
+  tweenEngine->Update(clock.deltaTime, clock.unscaledDeltaTime);
+  {
+    const size_t count = liveComponents.size();
+    for (size_t i = 0; i < count; ++i) {
+      Component* c = liveComponents[i];
+      if (c && c->started && c->isActiveAndEnabled()) c->LateUpdate();
+    }
+  }
+  if (onRender) onRender();
+  scheduler.ResumeEndOfFrame();
+
+  FreeDestroyed();
+  scheduler.Cleanup();
+  inFrame = false;
+  CarryOutPendingLoad();
+}
+
+}  // namespace lb

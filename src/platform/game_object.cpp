@@ -1,0 +1,59 @@
+#include "platform/game_object.h"
+
+#include "platform/engine.h"
+
+namespace lb {
+
+GameObject::GameObject(Engine& engine, std::string name)
+    : ownerEngine(&engine), objectName(std::move(name)), ownTransform(*this) {}
+
+GameObject::~GameObject() {
+  // Components go first: their destructors may still look at the transform.
+  components.clear();
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const Transform* t = &ownTransform; t; t = t->parent())
+    if (!t->gameObject().selfActive) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool value) {
+  if (selfActive == value) return;
+  const bool wasActive = activeInHierarchy();
+  selfActive = value;
+  HierarchyChanged(wasActive);
+}
+
+void GameObject::HierarchyChanged(bool wasActiveInHierarchy) {
+  const bool nowActive = activeInHierarchy();
+  if (nowActive == wasActiveInHierarchy) return;
+  if (nowActive)
+    ownerEngine->ActivateTree(*this);
+  else
+    ownerEngine->DeactivateTree(*this);
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+  Component* raw = component.get();
+  raw->owner = this;
+  components.push_back(std::move(component));
+  ownerEngine->RegisterComponent(raw);
+}
+
+int GameObject::RootIndex() const {
+  int index = 0;
+  for (GameObject* root : ownerEngine->RootObjects()) {
+    if (root == this) return index;
+    ++index;
+  }
+  return -1;
+}
+
+std::string GameObject::Path() const {
+  std::string path = objectName;
+  for (const Transform* t = ownTransform.parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+  return path;
+}
+
+}  // namespace lb

@@ -1,0 +1,84 @@
+#include "platform/input.h"
+
+namespace lb {
+
+void Input::PointerDown(Vector2 screen) {
+  queued.push_back({Event::Kind::down, screen});
+  downQueuedOrHeld = true;
+}
+
+void Input::PointerMove(Vector2 screen) { queued.push_back({Event::Kind::move, screen}); }
+
+void Input::PointerUp(Vector2 screen) {
+  queued.push_back({Event::Kind::up, screen});
+  downQueuedOrHeld = false;
+}
+
+void Input::BeginFrame() {
+  backThisFrame = backQueued;
+  backQueued = false;
+  pressedThisFrame = false;
+  releasedThisFrame = false;
+
+  // A touch that ended last frame is gone now.
+  if (!touches.empty() && (touches[0].phase == TouchPhase::ended || touches[0].phase == TouchPhase::canceled))
+    touches.clear();
+
+  // Moves collapse into the frame's position; a down or an up is a phase change of its
+  // own and ends this frame's consumption of the queue.
+  Vector2 position = pointer;
+  bool moved = false;
+  while (!queued.empty()) {
+    const Event event = queued.front();
+    if (event.kind == Event::Kind::move) {
+      position = event.position;
+      moved = true;
+      queued.pop_front();
+      continue;
+    }
+    if (event.kind == Event::Kind::down) {
+      if (held) {  // a down while held is a move
+        position = event.position;
+        moved = true;
+        queued.pop_front();
+        continue;
+      }
+      if (moved && !held) {
+        // Hover moves before the press only move the pointer.
+      }
+      queued.pop_front();
+      pointer = event.position;
+      held = true;
+      pressedThisFrame = true;
+      fingerId = nextFingerId++;
+      touches.assign(1, Touch{fingerId, pointer, Vector2(0.0f), TouchPhase::began});
+      lastTouchPosition = pointer;
+      return;
+    }
+    // up
+    if (!held) {
+      queued.pop_front();
+      continue;
+    }
+    if (moved) break;  // report the move this frame, the release next frame
+    queued.pop_front();
+    pointer = event.position;
+    held = false;
+    releasedThisFrame = true;
+    touches.assign(1, Touch{fingerId, pointer, pointer - lastTouchPosition, TouchPhase::ended});
+    lastTouchPosition = pointer;
+    return;
+  }
+
+  pointer = position;
+  if (!held) {
+    touches.clear();
+    return;
+  }
+  const Vector2 delta = pointer - lastTouchPosition;
+  const bool changed = delta.x != 0.0f || delta.y != 0.0f;
+  touches.assign(1, Touch{fingerId, pointer, delta, changed ? TouchPhase::moved : TouchPhase::stationary});
+  lastTouchPosition = pointer;
+}
+
+}  // namespace lb

@@ -1,0 +1,66 @@
+#pragma once
+// Touch input as the game reads it: touches with a phase, the primary pointer and the back
+// key. A backend (the desktop's mouse, the headless script) reports pointer events between
+// frames; at the start of each frame the engine turns them into this frame's touches, one
+// phase change per frame, so a press and release between two frames still gives a frame
+// with a began touch and a later frame with an ended one.
+
+#include <deque>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace lb {
+
+enum class TouchPhase { began, moved, stationary, ended, canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vector2 position{0.0f};       // screen pixels, origin bottom left
+  Vector2 deltaPosition{0.0f};  // since the previous frame
+  TouchPhase phase = TouchPhase::began;
+};
+
+class Input {
+ public:
+  // The game's side.
+  int touchCount() const { return static_cast<int>(touches.size()); }
+  const Touch& GetTouch(int index) const { return touches[static_cast<size_t>(index)]; }
+  // The primary pointer, read the way a mouse is: pressed this frame, held, released.
+  bool GetMouseButtonDown(int button) const { return button == 0 && pressedThisFrame; }
+  bool GetMouseButton(int button) const { return button == 0 && held; }
+  bool GetMouseButtonUp(int button) const { return button == 0 && releasedThisFrame; }
+  Vector2 mousePosition() const { return pointer; }
+  bool BackPressed() const { return backThisFrame; }
+
+  // The backend's side: events since the last frame, in order.
+  void PointerDown(Vector2 screen);
+  void PointerMove(Vector2 screen);
+  void PointerUp(Vector2 screen);
+  void PressBack() { backQueued = true; }
+  bool PointerHeld() const { return downQueuedOrHeld; }
+
+  // Called by the engine at the start of each frame.
+  void BeginFrame();
+
+ private:
+  struct Event {
+    enum class Kind { down, move, up } kind;
+    Vector2 position;
+  };
+
+  std::deque<Event> queued;
+  std::vector<Touch> touches;
+  Vector2 pointer{0.0f};
+  Vector2 lastTouchPosition{0.0f};
+  bool held = false;
+  bool pressedThisFrame = false;
+  bool releasedThisFrame = false;
+  bool backQueued = false;
+  bool backThisFrame = false;
+  bool downQueuedOrHeld = false;
+  int nextFingerId = 0;
+  int fingerId = 0;
+};
+
+}  // namespace lb

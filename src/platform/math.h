@@ -1,0 +1,32 @@
+#pragma once
+// The vector types the engine and the game share. glm does the arithmetic.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace lb {
+
+using Vector2 = glm::vec2;
+using Vector3 = glm::vec3;
+using Vector4 = glm::vec4;
+using Quaternion = glm::quat;
+using Matrix4 = glm::mat4;
+
+inline constexpr float kDeg2Rad = 0.017453292519943295f;
+inline constexpr float kRad2Deg = 57.29577951308232f;
+
+// Rotation from Euler angles in degrees, applied z, then x, then y (the usual
+// game-engine convention: roll, pitch, yaw about the parent's axes).
+Quaternion Euler(float xDeg, float yDeg, float zDeg);
+inline Quaternion Euler(const Vector3& deg) { return Euler(deg.x, deg.y, deg.z); }
+// Euler angles in degrees (0..360) of a rotation, inverse of Euler().
+Vector3 EulerAngles(const Quaternion& q);
+
+// Normalised linear interpolation between two rotations, taking the short way round.
+Quaternion Nlerp(const Quaternion& a, const Quaternion& b, float t);
+
+inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+
+}  // namespace lb
