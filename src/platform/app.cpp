@@ -12,4 +12,9 @@ void AppServices::PlayFullScreenVideo(const std::string& path) {
   if (onPlayVideo) onPlayVideo(path);
 }
 
+void AppServices::Vibrate(int milliseconds) {
+  vibrations.push_back(milliseconds);
+  if (onVibrate) onVibrate(milliseconds);
+}
+
 }  // namespace lb

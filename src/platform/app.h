@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/haptics.h"
+
 namespace lb {
 
 class AppServices {
@@ -35,10 +37,20 @@ class AppServices {
   bool QuitRequested() const { return quit; }
   void PlayFullScreenVideo(const std::string& path);
 
+  // The haptics facility in front of the vibrator below.
+  Haptics& haptics() {
+    if (!hapticsFacility.device) hapticsFacility.device = [this](int ms) { Vibrate(ms); };
+    return hapticsFacility;
+  }
+  // The device's vibrator (the game goes through haptics(), never here directly).
+  void Vibrate(int milliseconds);
+  const std::vector<int>& Vibrations() const { return vibrations; }
+
   const std::vector<std::string>& OpenedUrls() const { return openedUrls; }
   const std::vector<std::string>& PlayedVideos() const { return playedVideos; }
   std::function<void(const std::string& url)> onOpenUrl;
   std::function<void(const std::string& path)> onPlayVideo;
+  std::function<void(int milliseconds)> onVibrate;
 
  private:
   int targetRate = -1;
@@ -50,6 +62,8 @@ class AppServices {
   bool quit = false;
   std::vector<std::string> openedUrls;
   std::vector<std::string> playedVideos;
+  std::vector<int> vibrations;
+  Haptics hapticsFacility;
 };
 
 }  // namespace lb

@@ -29,5 +29,6 @@ struct Sprite {
 };
 
 using SpriteRef = std::shared_ptr<const Sprite>;
+using TextureRef = std::shared_ptr<Texture>;
 
 }  // namespace lb

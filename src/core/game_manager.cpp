@@ -1,0 +1,135 @@
+#include "core/game_manager.h"
+
+#include <algorithm>
+
+#include "core/level_manager.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+#include "screens/ui_manager.h"
+
+namespace lb {
+
+void BoxOfObjectsHolder::PrepareItems(const std::vector<std::int32_t>& items) {
+  Engine& e = engine();
+  for (size_t i = 0; i < items.size(); ++i) {
+    // The data loader guarantees both indices; a hand-built box that breaks them is a
+    // scene set-up fault, logged and skipped rather than read out of bounds.
+    const int kind = items[i];
+    if (i >= instantiatePoints.size() || kind < 0 || static_cast<size_t>(kind) >= itemsPrefabs.size() ||
+        !instantiatePoints[i]) {
+      e.log().Error("Box of decorations has no place for item " + std::to_string(i) + " (kind " +
+                    std::to_string(kind) + ")");
+      continue;
+    }
+    for (int copy = 0; copy < 3; ++copy) {
+      GameObject* clone = e.Instantiate(itemsPrefabs[static_cast<size_t>(kind)], instantiatePoints[i].get());
+      if (!clone) continue;
+      Random& random = e.random();
+      const float x = random.Range(-0.15f, 0.15f);
+      const float y = random.Range(-0.01f, 0.01f);
+      const float z = random.Range(-0.3f, 0.3f);
+      Transform& t = clone->transform();
+      t.SetLocalPosition(t.localPosition() + Vector3(x, y, z));
+    }
+  }
+}
+
+int GameManager::DayOfLevel(int level) {
+  // The division is done in single precision, as the day counter always has been.
+  const int day = static_cast<int>(static_cast<float>(level) / 3.0f) + 1;
+  return std::max(day, 1);
+}
+
+bool GameManager::IsLastClientOfDay(int level) { return level == 2 || (level - 2) % 3 == 0; }
+
+int GameManager::FrameRateFor(int refreshRate) { return std::max(refreshRate, 60); }
+
+void GameManager::Awake() {
+  if (instance) {
+    engine().Destroy(&gameObject());
+    return;
+  }
+  instance = this;
+  registered = true;
+
+  PersistentStore& store = engine().store();
+  currentCoinAmount = store.GetInt(coinSaveID, 0);
+  currentLevel = store.GetInt(levelSaveId, 1);
+  const int orders = neackleasVariationData ? static_cast<int>(neackleasVariationData->neackleasVariationDatas.size()) : 0;
+  // A negative stored level must not pick a negative order.
+  currentPrefabIndex = orders > 0 ? ((currentLevel % orders) + orders) % orders : 0;
+  currentDay = DayOfLevel(currentLevel);
+  CheckIsLastClient(currentLevel);
+  engine().app().SetTargetFrameRate(FrameRateFor(engine().app().refreshRate()));
+}
+
+void GameManager::Start() {
+  if (!registered) return;
+  if (UIManager* ui = UIManager::instance.get()) {
+    ui->UpdateCoinsText(currentCoinAmount);
+    ui->ChangeLevelNumber(currentLevel);
+  }
+  if (currentLevel <= showHintToLevel)
+    if (LevelManager* level = LevelManager::instance.get()) level->showHint = true;
+  if (currentLevel <= 1)
+    if (UIManager* ui = UIManager::instance.get()) ui->HideFirstLevelUI();
+  InstantiateGamePrefab();
+}
+
+const VariationItem& GameManager::GetVariationData() const {
+  return neackleasVariationData->neackleasVariationDatas[static_cast<size_t>(currentPrefabIndex)];
+}
+
+SpriteRef GameManager::GetSelectedSprite() {
+  if (!requestInGameData || requestInGameData->data.empty()) return nullptr;
+  const auto& data = requestInGameData->data;
+  const RequestData* chosen = &data.front();
+  for (auto it = data.rbegin(); it != data.rend(); ++it)
+    if (it->level <= currentDay) {
+      chosen = &*it;
+      break;
+    }
+  if (chosen->sprites.empty()) return nullptr;
+  const int index = engine().random().Range(0, static_cast<int>(chosen->sprites.size()));
+  return chosen->sprites[static_cast<size_t>(index)];
+}
+
+void GameManager::InstantiateGamePrefab() {
+  SpriteRef sprite = GetSelectedSprite();
+  if (UIManager* ui = UIManager::instance.get()) ui->ChangeRefrenceImage(sprite);
+  if (boxHolder && neackleasVariationData) boxHolder->PrepareItems(GetVariationData().mainShapesID);
+}
+
+void GameManager::AddCoinsAmount(int value) {
+  currentCoinAmount += value;
+  engine().store().SetInt(coinSaveID, currentCoinAmount);
+  engine().store().Save();
+  if (UIManager* ui = UIManager::instance.get()) ui->UpdateCoinsText(currentCoinAmount);
+}
+
+void GameManager::LevelCompleted() {
+  currentLevel += 1;
+  engine().store().SetInt(levelSaveId, currentLevel);
+  engine().store().Save();
+}
+
+void GameManager::OnRestartLevel() { engine().LoadScene(1); }
+
+void GameManager::CheckIsLastClient(int value) {
+  if (IsLastClientOfDay(value)) isLastClientOfDay = true;
+}
+
+void SplashScene::Start() { StartRoutine(ShowThenLoad()); }
+
+Routine SplashScene::ShowThenLoad() {
+  if (versionNumber) versionNumber->text = "v" + engine().app().version();
+  co_await Seconds(showSeconds);
+  StartRoutine(LoadGameScene());
+}
+
+Routine SplashScene::LoadGameScene() {
+  std::shared_ptr<AsyncOperation> loading = engine().LoadSceneAsync(1);
+  while (!loading->isDone) co_await NextFrame();
+}
+
+}  // namespace lb

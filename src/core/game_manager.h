@@ -1,0 +1,92 @@
+#pragma once
+// The game scene's state holder and the splash scene.
+//
+// GameManager reads the coin balance and the level number from the store each time the
+// game scene loads, derives the day, whether this is the day's last customer and which
+// order the customer brings, sets the frame rate, and before the first frame fills the
+// HUD, switches hints on for the first levels, and lays out the box of decorations. It
+// owns the two writes on that state: adding coins and advancing the level.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/level_data.h"
+#include "platform/component.h"
+#include "platform/prefab.h"
+#include "platform/ref.h"
+#include "platform/routine.h"
+
+namespace lb {
+
+class Text;
+class Transform;
+
+// The box the player takes decorations from.
+class BoxOfObjectsHolder : public Component {
+ public:
+  std::vector<Ref<Transform>> instantiatePoints;  // one per compartment
+  std::vector<PrefabRef> itemsPrefabs;            // indexed by an order's mainShapesID
+
+  // Lays out each listed decoration kind in its compartment as three scattered copies.
+  void PrepareItems(const std::vector<std::int32_t>& items);
+};
+
+class GameManager : public Component {
+ public:
+  static inline Ref<GameManager> instance;
+
+  std::shared_ptr<const NeackleasVariationData> neackleasVariationData;
+  std::shared_ptr<const RequestInGameData> requestInGameData;
+  Ref<BoxOfObjectsHolder> boxHolder;
+  int showHintToLevel = 3;
+
+  int currentCoinAmount = 0;
+  int currentLevel = 1;
+  int currentPrefabIndex = 0;
+  std::string coinSaveID = "coinSaveId";
+  std::string levelSaveId = "levelSaveId";
+  int currentDay = 1;
+  bool isLastClientOfDay = false;
+
+  const VariationItem& GetVariationData() const;
+  // The reference picture for the current day: one of the last entry unlocked by today.
+  SpriteRef GetSelectedSprite();
+  void InstantiateGamePrefab();
+  // value may be negative (spending); no lower bound is applied here.
+  void AddCoinsAmount(int value);
+  // Advances and saves the level number; the running level is not reloaded.
+  void LevelCompleted();
+  void OnRestartLevel();
+  void CheckIsLastClient(int value);
+
+  int GetCurrentLevel() const { return currentLevel; }
+  int GetCurrentDay() const { return currentDay; }
+  int GetCoinsAmount() const { return currentCoinAmount; }
+  bool CheckIslastClient() const { return isLastClientOfDay; }
+
+  // The day a level belongs to (day 1 has levels 1 and 2, later days three each).
+  static int DayOfLevel(int level);
+  static bool IsLastClientOfDay(int level);
+  // A 30 Hz or 50 Hz display still runs at 60; faster displays run at their own rate.
+  static int FrameRateFor(int refreshRate);
+
+ private:
+  void Awake() override;
+  void Start() override;
+  bool registered = false;
+};
+
+// Scene 0: shows the version, then loads the game scene.
+class SplashScene : public Component {
+ public:
+  Ref<Text> versionNumber;
+  float showSeconds = 0.75f;
+
+ private:
+  void Start() override;
+  Routine ShowThenLoad();
+  Routine LoadGameScene();
+};
+
+}  // namespace lb

@@ -1,0 +1,335 @@
+#include "core/level_manager.h"
+
+#include <charconv>
+
+#include "core/game_manager.h"
+#include "customer/character.h"
+#include "customer/reactions.h"
+#include "effects/camera_effects.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/tween.h"
+#include "platform/tween_animation.h"
+#include "screens/ui_manager.h"
+#include "services/audio_manager.h"
+#include "steps/neacleas_holder.h"
+#include "steps/step_controllers.h"
+
+namespace lb {
+
+namespace {
+
+constexpr int kNextPressVibrationMs = 25;
+constexpr int kWinVibrationMs = 60;
+constexpr float kReactionChance = 0.35f;  // a reaction follows when the draw is above this
+constexpr float kPhotoCameraX = 0.4f;
+constexpr float kPhotoFinaleCameraX = 2.4f;
+constexpr float kCameraSlideSeconds = 0.5f;
+constexpr float kPhotoFov = 65;
+constexpr float kAttachShiftX = 1.1f;
+constexpr float kFlightWait = 0.25f;
+constexpr float kFlightSeconds = 0.7f;
+constexpr float kWinSoundWait = 2;
+constexpr float kButtonsOffWait = 0.5f;
+
+std::string FloatText(float value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+const char* GameStepName(GameSteps step) {
+  switch (step) {
+    case GameSteps::selectingRing: return "selectingRing";
+    case GameSteps::puttingResin: return "puttingResin";
+    case GameSteps::coloringResin: return "coloringResin";
+    case GameSteps::puttingDecorations: return "puttingDecorations";
+    case GameSteps::glitterPutting: return "glitterPutting";
+    case GameSteps::uvPart: return "uvPart";
+    case GameSteps::neaclesHolder: return "neaclesHolder";
+    case GameSteps::pickImage: return "pickImage";
+  }
+  return "unknown";
+}
+
+void CameraRig::Awake() {
+  if (!instance) instance = this;
+}
+
+void CameraRig::MoveCameraToPlayPos() {
+  if (!cameraTrans || !gamePlayPos) return;
+  DOMove(engine(), *cameraTrans, gamePlayPos->position(), animTime);
+  DORotateQuaternion(engine(), *cameraTrans, gamePlayPos->rotation(), animTime);
+}
+
+void CameraRig::SetFovSecondry(float value) {
+  if (secondryRenderCamera) DOFieldOfView(engine(), *secondryRenderCamera, value, 0.35f);
+}
+
+void LevelManager::Awake() {
+  if (instance) {
+    engine().Destroy(&gameObject());
+    return;
+  }
+  instance = this;
+  registered = true;
+}
+
+void LevelManager::Start() {
+  if (!registered || !charctersPrefabs_Data || charctersPrefabs_Data->charcterPrefabs.empty()) return;
+  const auto& templates = charctersPrefabs_Data->charcterPrefabs;
+  const int index = engine().random().Range(0, static_cast<int>(templates.size()));
+  GameObject* customer = engine().Instantiate(templates[static_cast<size_t>(index)], charcterTransHolder.get());
+  if (customer) charcterHolder = customer->GetComponent<CharcterHolder>();
+}
+
+void LevelManager::StartPlaying() {
+  currentStep = GameSteps::selectingRing;
+  if (UIManager* ui = UIManager::instance.get()) ui->ChangeProgressState(0);
+  StartRoutine(StartFrameStepNextFrame());
+}
+
+Routine LevelManager::StartFrameStepNextFrame() {
+  co_await NextFrame();
+  if (selectingFrame_Manager) selectingFrame_Manager->StartPlaying(showHint);
+}
+
+GameObject* LevelManager::FrameObject() const {
+  return selectingFrame_Manager ? selectingFrame_Manager->instantiatedPrefab.get() : nullptr;
+}
+
+void LevelManager::PlayReactionMaybe() {
+  if (engine().random().Value() > kReactionChance)
+    if (EmojiParticles_Manager* reactions = EmojiParticles_Manager::instance.get())
+      reactions->PlayRandomGoodAnimatedEmoji();
+}
+
+void LevelManager::OnNextButtonPressed() {
+  engine().app().haptics().Vibrate(kNextPressVibrationMs);
+  UIManager* ui = UIManager::instance.get();
+  GameObject* frame = FrameObject();
+
+  switch (currentStep) {
+    case GameSteps::selectingRing:
+      currentStep = GameSteps::puttingResin;
+      if (selectingFrame_Manager) selectingFrame_Manager->OnStopStepPlaying();
+      if (resinStep_Manager)
+        resinStep_Manager->StartStepPlaying(frame ? frame->GetComponent<NeacleasHolder>() : nullptr, showHint);
+      if (ui) ui->ChangeProgressState(1);
+      break;
+    case GameSteps::puttingResin:
+      currentStep = GameSteps::coloringResin;
+      if (resinStep_Manager) resinStep_Manager->ToResinColorStep();
+      if (colorCubs) colorCubs->gameObject().SetActive(true);
+      break;
+    case GameSteps::coloringResin: {
+      currentStep = GameSteps::puttingDecorations;
+      if (resinStep_Manager) resinStep_Manager->StopPlaying();
+      if (colorCubs) colorCubs->FAdeOut();
+      const int childID = GameManager::instance ? GameManager::instance->GetVariationData().firstFlowerChildID : 0;
+      if (dragingItems_Manager) dragingItems_Manager->StartStepPlaying(showHint, childID);
+      if (ui) ui->ChangeProgressState(2);
+      break;
+    }
+    case GameSteps::puttingDecorations:
+      currentStep = GameSteps::glitterPutting;
+      if (dragingItems_Manager) dragingItems_Manager->StopStepPlaying();
+      if (glitterCanMover_Manager) glitterCanMover_Manager->StartLevelPlaying(showHint);
+      if (glitterSelectHolderUI) glitterSelectHolderUI->SetActive(true);
+      if (ui) ui->ChangeProgressState(3);
+      break;
+    case GameSteps::glitterPutting: {
+      currentStep = GameSteps::uvPart;
+      if (glitterSelectHolderUI) glitterSelectHolderUI->SetActive(false);
+      if (glitterCanMover_Manager) glitterCanMover_Manager->StopLevelPlaying();
+      MeshRenderer* resin = nullptr;
+      if (frame && frame->transform().childCount() > 1)
+        resin = frame->transform().GetChild(1)->gameObject().GetComponent<MeshRenderer>();
+      if (uVStep_Manager) uVStep_Manager->StartStepPlaying(resin, showHint);
+      if (ui) ui->ChangeProgressState(4);
+      break;
+    }
+    case GameSteps::uvPart:
+      currentStep = GameSteps::pickImage;
+      if (ui) ui->ChangeProgressState(5);
+      if (uVStep_Manager) uVStep_Manager->StopPlayingStep();
+      if (selectingNeacklesHolder) selectingNeacklesHolder->StartStepPlaying();
+      if (charcterHolder) charcterHolder->gameObject().SetActive(false);
+      OnNextButtonPressed();
+      break;
+    case GameSteps::pickImage:
+      currentStep = GameSteps::neaclesHolder;
+      neacleasHolder = frame ? frame->GetComponent<NeacleasHolder>() : nullptr;
+      if (!neacleasHolder) engine().log().Error("The chosen frame carries no pendant");
+      if (neacleasHolder && neacleasHolder->hasPhotoFrame) {
+        if (CameraRig* rig = CameraRig::instance.get(); rig && rig->cameraTrans)
+          DOMoveX(engine(), *rig->cameraTrans, kPhotoCameraX, kCameraSlideSeconds);
+        if (ui) ui->EnablePickImagePanel();
+        neacleasHolder->ActivateFrame();
+        photoFrame = neacleasHolder->photoFrame;
+        if (ui) ui->SetTakePhotoComponenetsState(false);
+      } else {
+        OnNextButtonPressed();
+      }
+      break;
+    case GameSteps::neaclesHolder:
+      RunFinale();
+      break;
+  }
+  PlayReactionMaybe();
+}
+
+void LevelManager::RunFinale() {
+  if (plasticSheet) plasticSheet->DOPlayById("moveout");
+  StartRoutine(MoveToOuterring());
+  if (pointLight) pointLight->SetActive(true);
+  for (const Ref<ParticleSystem>& particles : endParticles)
+    if (particles) particles->Play();
+
+  SelectingNeacklesHolder* holder = selectingNeacklesHolder.get();
+  if (neacleasHolder && neacleasHolder->hasPhotoFrame && imageSelected) {
+    if (CameraRig* rig = CameraRig::instance.get(); rig && rig->cameraTrans)
+      DOMoveX(engine(), *rig->cameraTrans, kPhotoFinaleCameraX, kCameraSlideSeconds);
+    if (holder) holder->RotateForOneRound();
+    neacleasHolder->SetFrameState(true);
+  } else {
+    if (holder) holder->EnableRotation();
+    if (neacleasHolder) neacleasHolder->DisableFrame();
+  }
+
+  lastRatingPercent = CalculateRating() * 100;
+  if (UIManager* ui = UIManager::instance.get()) ui->LevelCompleted(lastRatingPercent);
+  StartRoutine(OnLevelCompleted(kWinSoundWait));
+}
+
+float LevelManager::CalculateRating() {
+  if (!GameManager::instance) {
+    engine().log().Error("No game manager to rate the pendant against");
+    return 0.35f;
+  }
+  const VariationItem& order = GameManager::instance->GetVariationData();
+  float r = engine().random().Range(0.35f, 0.55f);
+  if (selectingFrame_Manager && selectingFrame_Manager->selectedID == order.shapeId) r += 0.3f;
+  static const std::vector<Color32> kNoColours;
+  static const std::vector<int> kNoIds;
+  r += MatchScore(order.rihgtColors, resinStep_Manager ? resinStep_Manager->selectedColors : kNoColours);
+  r += MatchScore(order.rightShapesID, dragingItems_Manager ? dragingItems_Manager->dragedItemsIds : kNoIds);
+  const bool glitterUsed = glitterCanMover_Manager && glitterCanMover_Manager->glitterUsed;
+  if (order.containsGlitter == glitterUsed) r += 0.05f;
+  engine().log().Debug("Final " + FloatText(r));
+  return std::clamp(r, 0.35f, 1.0f);
+}
+
+void LevelManager::NativeGaleeryPickerCallBack(const TextureRef& value) {
+  if (photoFrame)
+    photoFrame->SetFramePhoto(value);
+  else
+    engine().log().Error("Photo Frame not set");
+  if (UIManager* ui = UIManager::instance.get()) ui->DisablepickImagePanel();
+  imageSelected = true;
+  if (neacleasHolder) neacleasHolder->ActivateFrame();
+  OnNextButtonPressed();
+  if (CameraRig* rig = CameraRig::instance.get()) rig->SetFovSecondry(kPhotoFov);
+  // Before the flight first reads the attach point, so the pendant lands on the shifted one.
+  if (selectingNeacklesHolder && selectingNeacklesHolder->attachPoint)
+    selectingNeacklesHolder->attachPoint->Translate(Vector3(kAttachShiftX, 0, 0));
+}
+
+Routine LevelManager::MoveToOuterring() {
+  co_await Seconds(kFlightWait);
+  if (cameraEffects) cameraEffects->MoveEndPos();
+  GameObject* frame = FrameObject();
+  if (!frame || !selectingNeacklesHolder || !selectingNeacklesHolder->attachPoint) co_return;
+  Ref<Transform> target(frame->transform());
+  const Vector3 p0 = target->position();
+  const Quaternion q0 = target->rotation();
+  const Quaternion q1 = Euler(Vector3(90, 0, 0));
+  float t = 0;
+  while (t < kFlightSeconds) {
+    t += engine().time().deltaTime;
+    const float f = Clamp01(t / kFlightSeconds);
+    Transform* attach = selectingNeacklesHolder ? selectingNeacklesHolder->attachPoint.get() : nullptr;
+    if (!target || !attach) co_return;
+    target->SetPosition(Lerp(p0, attach->position(), f));
+    target->SetRotation(Nlerp(q0, q1, f));
+    co_await NextFrame();
+  }
+  Transform* attach = selectingNeacklesHolder ? selectingNeacklesHolder->attachPoint.get() : nullptr;
+  if (!target || !attach) co_return;
+  target->SetRotation(q1);
+  target->SetPosition(attach->position());
+  target->SetParent(attach, true);
+}
+
+Routine LevelManager::OnLevelCompleted(float startWait) {
+  co_await Seconds(startWait);
+  if (AudioManagerMain* audio = AudioManagerMain::instance.get()) audio->Play("win");
+  engine().app().haptics().Vibrate(kWinVibrationMs);
+  for (const Ref<ParticleSystem>& particles : endParticles)
+    if (particles) particles->Play();
+  co_await Seconds(kButtonsOffWait);
+  for (const Ref<GameObject>& button : decativateButtons)
+    if (button) button->SetActive(false);
+}
+
+void LevelManager::OnNeaclesSelectButtonPressed(int id) {
+  switch (currentStep) {
+    case GameSteps::selectingRing:
+      if (selectingFrame_Manager) selectingFrame_Manager->OnNeaclesSelectButtonPressed(id);
+      break;
+    case GameSteps::puttingDecorations:
+      if (dragingItems_Manager) dragingItems_Manager->OnSelectItemButtonPressed(id);
+      break;
+    case GameSteps::glitterPutting:
+      if (glitterCanMover_Manager) glitterCanMover_Manager->ChangeGlitterPrefabs(id);
+      break;
+    case GameSteps::neaclesHolder:
+      if (selectingNeacklesHolder) selectingNeacklesHolder->OnNeaclesHolderSelectButtonPressed(id);
+      break;
+    default:
+      break;
+  }
+}
+
+void LevelManager::OnChangeColorCalled(const Color& value) {
+  if (resinStep_Manager) resinStep_Manager->ChangeBrushColor(value);
+}
+
+void LevelManager::UpdatePlayerItem(StoreItemType itemType, int index) {
+  switch (itemType) {
+    case StoreItemType::uvScanner:
+      if (uVStep_Manager) uVStep_Manager->UpdateUvScannerPrefab(index);
+      break;
+    case StoreItemType::resintool:
+      if (resinStep_Manager) resinStep_Manager->UpdateResignToolPrefab(index);
+      break;
+    case StoreItemType::tong:
+      if (dragingItems_Manager) dragingItems_Manager->UpdateTongPrefab(index);
+      break;
+  }
+}
+
+void LevelManager::DisableWorld() {
+  if (levelHolder) levelHolder->SetActive(false);
+}
+
+void LevelManager::DisablePhotoFrame() {
+  if (photoFrame) photoFrame->gameObject().SetActive(false);
+}
+
+void LevelManager::SetNeacklessRotationState(bool value) {
+  if (!selectingNeacklesHolder) return;
+  if (value)
+    selectingNeacklesHolder->EnableRotation();
+  else
+    selectingNeacklesHolder->DisableRotation();
+}
+
+Rotate* LevelManager::GetRotateObject() {
+  return selectingNeacklesHolder ? selectingNeacklesHolder->GetRotateScript() : nullptr;
+}
+
+}  // namespace lb

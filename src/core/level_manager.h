@@ -1,0 +1,152 @@
+#pragma once
+// The spine of a level: LevelManager owns the current crafting step, advances it on each
+// press of the next button, starts and stops the step controllers in their fixed order,
+// routes the selection bars' item buttons to the active step, decides whether the photo
+// step is needed, runs the finale and rates the pendant against the customer's order.
+// CameraRig is the small camera controller it and the level start use.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/level_data.h"
+#include "platform/color.h"
+#include "platform/component.h"
+#include "platform/ref.h"
+#include "platform/routine.h"
+#include "platform/texture.h"
+
+namespace lb {
+
+class Camera;
+class CameraZoomEffect;
+class CharcterHolder;
+class ColorCubsHolder;
+class DragingItems_Manager;
+class GalleryPhotoRetriver;
+class GameObject;
+class GlitterCanMover_Manager;
+class NeacleasHolder;
+class ParticleSystem;
+class PhotoFrame;
+class ResinStep_Manager;
+class Rotate;
+class SelectingFrame_Manager;
+class SelectingNeacklesHolder;
+class Transform;
+class TweenAnimation;
+class UVStep_Manager;
+
+// The steps of a level, played in the order 0, 1, 2, 3, 4, 5, 7, 6: the photo step comes
+// before the finale on the necklace holder although it is numbered after it.
+enum class GameSteps : std::int32_t {
+  selectingRing = 0,
+  puttingResin = 1,
+  coloringResin = 2,
+  puttingDecorations = 3,
+  glitterPutting = 4,
+  uvPart = 5,
+  neaclesHolder = 6,
+  pickImage = 7,
+};
+const char* GameStepName(GameSteps step);
+
+// The tool whose skin a shop tab sells.
+enum class StoreItemType : std::int32_t { uvScanner = 0, resintool = 1, tong = 2 };
+
+class CameraRig : public Component {
+ public:
+  static inline Ref<CameraRig> instance;
+
+  float animTime = 1;
+  Ref<Camera> secondryRenderCamera;
+  Ref<Transform> cameraTrans;
+  Ref<Transform> gamePlayPos;
+
+  // Moves the camera to the play position and rotation over animTime.
+  void MoveCameraToPlayPos();
+  void SetFovSecondry(float value);
+
+ private:
+  void Awake() override;
+};
+
+class LevelManager : public Component {
+ public:
+  static inline Ref<LevelManager> instance;
+
+  GameSteps currentStep = GameSteps::selectingRing;
+  std::vector<Ref<GameObject>> decativateButtons;
+  Ref<ColorCubsHolder> colorCubs;
+  Ref<TweenAnimation> plasticSheet;
+  Ref<CameraZoomEffect> cameraEffects;
+  Ref<GameObject> pointLight;
+  Ref<GameObject> levelHolder;
+  PrefabRef colorPickerLockObject;
+  Ref<GameObject> glitterSelectHolderUI;
+  Ref<SelectingFrame_Manager> selectingFrame_Manager;
+  Ref<ResinStep_Manager> resinStep_Manager;
+  Ref<DragingItems_Manager> dragingItems_Manager;
+  Ref<GlitterCanMover_Manager> glitterCanMover_Manager;
+  Ref<UVStep_Manager> uVStep_Manager;
+  Ref<SelectingNeacklesHolder> selectingNeacklesHolder;
+  Ref<Transform> charcterTransHolder;
+  std::shared_ptr<const CharctersPrefabs_Data> charctersPrefabs_Data;
+  Ref<CharcterHolder> charcterHolder;
+  std::vector<Ref<ParticleSystem>> endParticles;
+  Ref<GalleryPhotoRetriver> galleryPhotoRetriver;
+  bool showHint = false;
+  bool imageSelected = false;
+  Ref<PhotoFrame> photoFrame;
+  Ref<NeacleasHolder> neacleasHolder;
+
+  // Starts the step machine at frame selection; the frame step begins one frame later.
+  void StartPlaying();
+  // Ends the current step and starts the next one (nested passes included).
+  void OnNextButtonPressed();
+  // Routes an item button's id to the step that has a selection bar.
+  void OnNeaclesSelectButtonPressed(int id);
+  void OnChangeColorCalled(const Color& value);
+  // A picked photo: into the frame, then the finale.
+  void NativeGaleeryPickerCallBack(const TextureRef& value);
+  void NoPickImageSelected() {}
+  void UpdatePlayerItem(StoreItemType itemType, int index);
+  void DisableWorld();
+  void DisablePhotoFrame();
+  void SetCurrentPhotoFrame(const Ref<PhotoFrame>& value) { photoFrame = value; }
+  void SetNeacklessRotationState(bool value);
+  Rotate* GetRotateObject();
+  void ShowHintInGame() { showHint = true; }
+
+  // Between 0.35 and 1: how well the pendant matches the order.
+  float CalculateRating();
+
+  // The last rating computed (as a percentage), or below 0 before the finale.
+  float lastRatingPercent = -1;
+
+ private:
+  void Awake() override;
+  void Start() override;
+  Routine StartFrameStepNextFrame();
+  void RunFinale();
+  Routine MoveToOuterring();
+  Routine OnLevelCompleted(float startWait);
+  GameObject* FrameObject() const;
+  void PlayReactionMaybe();
+  bool registered = false;
+};
+
+// The share of wanted entries found among what the player did: each wanted entry counts
+// once (so an entry listed twice counts twice), added with weight 0.25 when the player did
+// exactly as many things as were wanted, 0.2 otherwise; nothing wanted gives the weight.
+template <class T>
+float MatchScore(const std::vector<T>& wanted, const std::vector<T>& done) {
+  const float weight = done.size() == wanted.size() ? 0.25f : 0.2f;
+  if (wanted.empty()) return weight;
+  int found = 0;
+  for (const T& entry : wanted)
+    if (std::find(done.begin(), done.end(), entry) != done.end()) ++found;
+  return static_cast<float>(found) / static_cast<float>(wanted.size()) * weight;
+}
+
+}  // namespace lb

@@ -1,0 +1,204 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+
+namespace lb {
+
+float Canvas::scaleFactor() const {
+  const AppServices& app = engine().app();
+  return std::min(static_cast<float>(app.screenWidth()) / kReferenceWidth,
+                  static_cast<float>(app.screenHeight()) / kReferenceHeight);
+}
+
+void RectTransform::Stretch() {
+  anchorMin = Vector2(0.0f);
+  anchorMax = Vector2(1.0f);
+  anchoredPosition = Vector2(0.0f);
+  sizeDelta = Vector2(0.0f);
+}
+
+Canvas* RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
+
+Rect RectTransform::CanvasRect() const {
+  Rect parentRect;
+  const Transform* parentTransform = transform().parent();
+  const RectTransform* parentRectTransform =
+      parentTransform ? parentTransform->gameObject().GetComponent<RectTransform>() : nullptr;
+  const bool isCanvasRoot = gameObject().GetComponent<Canvas>() != nullptr;
+  if (parentRectTransform && !isCanvasRoot) {
+    parentRect = parentRectTransform->CanvasRect();
+  } else {
+    // A canvas covers the screen; its units are screen pixels divided by its scale.
+    const Canvas* c = canvas();
+    const float scale = c ? c->scaleFactor() : 1.0f;
+    const AppServices& app = engine().app();
+    parentRect.size = Vector2(static_cast<float>(app.screenWidth()), static_cast<float>(app.screenHeight())) / scale;
+    if (isCanvasRoot) return parentRect;
+  }
+  const Vector2 anchorLow = parentRect.min + parentRect.size * anchorMin;
+  const Vector2 anchorHigh = parentRect.min + parentRect.size * anchorMax;
+  const Vector2 size = (anchorHigh - anchorLow) + sizeDelta;
+  const Vector2 pivotPoint = anchorLow + (anchorHigh - anchorLow) * pivot + anchoredPosition;
+  // The transform's own scale grows the rectangle about its pivot, as scale animations do.
+  const Vector2 scale(transform().localScale());
+  const Vector2 scaledSize = size * scale;
+  return {pivotPoint - scaledSize * pivot, scaledSize};
+}
+
+Rect RectTransform::ScreenRect() const {
+  const Canvas* c = canvas();
+  const float scale = c ? c->scaleFactor() : 1.0f;
+  const Rect r = CanvasRect();
+  return {r.min * scale, r.size * scale};
+}
+
+void Button::Click() {
+  // A listener may replace the list (a button that rebinds itself); run a copy.
+  const auto listeners = onClick;
+  for (const auto& listener : listeners)
+    if (listener) listener();
+}
+
+bool Button::IsInteractable() const {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  for (const Transform* t = &transform(); t; t = t->parent())
+    if (const CanvasGroup* group = t->gameObject().GetComponent<CanvasGroup>(); group && !group->interactable)
+      return false;
+  return true;
+}
+
+float GroupAlpha(const GameObject& object) {
+  float alpha = 1;
+  for (const Transform* t = &object.transform(); t; t = t->parent())
+    if (const CanvasGroup* group = t->gameObject().GetComponent<CanvasGroup>()) alpha *= group->alpha;
+  return alpha;
+}
+
+namespace {
+
+bool BlocksRays(const GameObject& object) {
+  for (const Transform* t = &object.transform(); t; t = t->parent())
+    if (const CanvasGroup* group = t->gameObject().GetComponent<CanvasGroup>(); group && !group->blocksRaycasts)
+      return false;
+  return true;
+}
+
+bool TakesRays(const GameObject& object) {
+  if (const Image* image = object.GetComponent<Image>(); image && image->isActiveAndEnabled() && image->raycastTarget)
+    return true;
+  if (const Text* text = object.GetComponent<Text>(); text && text->isActiveAndEnabled() && text->raycastTarget)
+    return true;
+  return false;
+}
+
+// Depth first in drawing order: later entries are drawn over earlier ones.
+void CollectTargets(GameObject& object, const Vector2& screen, std::vector<GameObject*>& out) {
+  if (!object.activeInHierarchy()) return;
+  if (TakesRays(object) && BlocksRays(object))
+    if (const RectTransform* rect = object.GetComponent<RectTransform>(); rect && rect->ScreenRect().Contains(screen))
+      out.push_back(&object);
+  for (int i = 0; i < object.transform().childCount(); ++i)
+    CollectTargets(object.transform().GetChild(i)->gameObject(), screen, out);
+}
+
+}  // namespace
+
+std::vector<GameObject*> EventSystem::RaycastAll(const Vector2& screen) const {
+  std::vector<Canvas*> canvases;
+  for (GameObject* root : engine().RootObjects())
+    for (Canvas* c : root->GetComponentsInChildren<Canvas>())
+      if (!c->transform().parent() || !c->transform().parent()->gameObject().GetComponentInParent<Canvas>())
+        canvases.push_back(c);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::vector<GameObject*> hits;
+  for (Canvas* c : canvases) CollectTargets(c->gameObject(), screen, hits);
+  std::reverse(hits.begin(), hits.end());
+  return hits;
+}
+
+GameObject* EventSystem::RaycastTop(const Vector2& screen) const {
+  const auto hits = RaycastAll(screen);
+  return hits.empty() ? nullptr : hits.front();
+}
+
+bool EventSystem::IsPointerOverGameObject() const { return RaycastTop(engine().input().mousePosition()) != nullptr; }
+
+bool EventSystem::IsPointerOverGameObject(int fingerId) const {
+  const Input& input = engine().input();
+  for (int i = 0; i < input.touchCount(); ++i)
+    if (input.GetTouch(i).fingerId == fingerId) return RaycastTop(input.GetTouch(i).position) != nullptr;
+  return false;
+}
+
+void EventSystem::Awake() {
+  if (current && current.get() != this) return;
+  current = this;
+}
+
+void EventSystem::Update() {
+  const Input& input = engine().input();
+  if (input.GetMouseButtonDown(0)) {
+    pressed.reset();
+    if (GameObject* top = RaycastTop(input.mousePosition()))
+      if (Button* button = top->GetComponentInParent<Button>()) pressed = button;
+  }
+  if (input.GetMouseButtonUp(0)) {
+    Button* button = pressed.get();
+    pressed.reset();
+    if (!button || !button->IsInteractable()) return;
+    GameObject* top = RaycastTop(input.mousePosition());
+    if (top && top->GetComponentInParent<Button>() == button) button->Click();
+  }
+}
+
+namespace {
+template <class Get, class Set>
+Tween FloatTween(Engine& engine, const Object& target, float goal, float duration, Get get, Set set) {
+  return engine.tweens().To(target, duration, [get, set, goal] {
+    const float from = get();
+    return [set, from, goal](float e) { set(from + (goal - from) * e); };
+  });
+}
+}  // namespace
+
+Tween DOFade(Engine& engine, CanvasGroup& group, float goal, float duration) {
+  Ref<CanvasGroup> ref(group);
+  return FloatTween(engine, group, goal, duration, [ref] { return ref->alpha; }, [ref](float v) { ref->alpha = v; });
+}
+
+Tween DOFade(Engine& engine, Image& image, float goal, float duration) {
+  Ref<Image> ref(image);
+  return FloatTween(engine, image, goal, duration, [ref] { return ref->color.a; }, [ref](float v) { ref->color.a = v; });
+}
+
+Tween DOFade(Engine& engine, Text& text, float goal, float duration) {
+  Ref<Text> ref(text);
+  return FloatTween(engine, text, goal, duration, [ref] { return ref->color.a; }, [ref](float v) { ref->color.a = v; });
+}
+
+Tween DOFillAmount(Engine& engine, Image& image, float goal, float duration) {
+  Ref<Image> ref(image);
+  return FloatTween(engine, image, std::clamp(goal, 0.0f, 1.0f), duration, [ref] { return ref->fillAmount; },
+                    [ref](float v) { ref->fillAmount = v; });
+}
+
+Tween DOAnchorPos(Engine& engine, RectTransform& rect, const Vector2& goal, float duration) {
+  Ref<RectTransform> ref(rect);
+  return engine.tweens().To(rect, duration, [ref, goal] {
+    const Vector2 from = ref->anchoredPosition;
+    return [ref, from, goal](float e) { ref->anchoredPosition = from + (goal - from) * e; };
+  });
+}
+
+Tween DOSizeDelta(Engine& engine, RectTransform& rect, const Vector2& goal, float duration) {
+  Ref<RectTransform> ref(rect);
+  return engine.tweens().To(rect, duration, [ref, goal] {
+    const Vector2 from = ref->sizeDelta;
+    return [ref, from, goal](float e) { ref->sizeDelta = from + (goal - from) * e; };
+  });
+}
+
+}  // namespace lb

@@ -1,0 +1,123 @@
+#pragma once
+// The UI model: canvases laid out at a reference resolution of 1080 x 1920 and scaled to
+// the screen, rectangles with anchors and pivots, images, text labels, canvas groups,
+// buttons, and the event system that turns a press and release over the same button into
+// a click. Rectangles are in canvas units until ScreenRect converts them to pixels.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/component.h"
+#include "platform/texture.h"
+#include "platform/tween.h"
+
+namespace lb {
+
+struct Rect {
+  Vector2 min{0.0f};
+  Vector2 size{0.0f};
+  Vector2 max() const { return min + size; }
+  Vector2 center() const { return min + size * 0.5f; }
+  bool Contains(const Vector2& p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+};
+
+class Canvas : public Component {
+ public:
+  static constexpr float kReferenceWidth = 1080;
+  static constexpr float kReferenceHeight = 1920;
+  int sortingOrder = 0;
+  // Pixels per canvas unit: the reference resolution fitted inside the screen.
+  float scaleFactor() const;
+};
+
+class RectTransform : public Component {
+ public:
+  Vector2 anchorMin{0.5f};
+  Vector2 anchorMax{0.5f};
+  Vector2 pivot{0.5f};
+  Vector2 anchoredPosition{0.0f};
+  Vector2 sizeDelta{100.0f};
+
+  // Stretches over the whole parent.
+  void Stretch();
+  // The rectangle in its canvas's units (origin at the canvas's bottom left).
+  Rect CanvasRect() const;
+  // The rectangle in screen pixels, origin bottom left.
+  Rect ScreenRect() const;
+  Canvas* canvas() const;
+};
+
+class Image : public Component {
+ public:
+  SpriteRef sprite;
+  Color color{1, 1, 1, 1};
+  float fillAmount = 1;  // 0..1 for filled images
+  bool filled = false;
+  bool preserveAspect = false;
+  bool raycastTarget = true;
+};
+
+class Text : public Component {
+ public:
+  enum class Alignment { left, center, right };
+  std::string text;
+  Color color{0, 0, 0, 1};
+  float fontSize = 48;
+  Alignment alignment = Alignment::center;
+  bool raycastTarget = false;
+};
+
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  std::vector<std::function<void()>> onClick;
+
+  void AddListener(std::function<void()> listener) { onClick.push_back(std::move(listener)); }
+  void RemoveAllListeners() { onClick.clear(); }
+  // Runs the listeners in order, as a click does.
+  void Click();
+  // Interactable itself and in every enclosing canvas group.
+  bool IsInteractable() const;
+};
+
+// Effective opacity: the product of the canvas groups above the object.
+float GroupAlpha(const GameObject& object);
+
+// The one event system of a scene: routes the primary pointer to the topmost UI element.
+class EventSystem : public Component {
+ public:
+  static inline Ref<EventSystem> current;
+
+  // Whether the pointer (or the touch with this finger) is over a UI element that takes
+  // rays, as the steps ask before acting on a touch.
+  bool IsPointerOverGameObject() const;
+  bool IsPointerOverGameObject(int fingerId) const;
+  // The topmost raycast target at a screen point, in drawing order; null over no UI.
+  GameObject* RaycastTop(const Vector2& screen) const;
+  // Every raycast target at a screen point, topmost first.
+  std::vector<GameObject*> RaycastAll(const Vector2& screen) const;
+
+ private:
+  void Awake() override;
+  void Update() override;
+  Ref<Button> pressed;
+  bool overUi = false;
+};
+
+Tween DOFade(Engine& engine, CanvasGroup& group, float goal, float duration);
+Tween DOFade(Engine& engine, Image& image, float goal, float duration);
+Tween DOFade(Engine& engine, Text& text, float goal, float duration);
+Tween DOFillAmount(Engine& engine, Image& image, float goal, float duration);
+Tween DOAnchorPos(Engine& engine, RectTransform& rect, const Vector2& goal, float duration);
+Tween DOSizeDelta(Engine& engine, RectTransform& rect, const Vector2& goal, float duration);
+
+}  // namespace lb
