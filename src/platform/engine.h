@@ -57,6 +57,10 @@ class Engine {
   // Services.
   Log& log() { return logger; }
   PersistentStore& store() { return *persistentStore; }
+  // For a store that reports through this engine's log (opened once the engine exists).
+  void ReplaceStore(std::unique_ptr<PersistentStore> store) {
+    if (store) persistentStore = std::move(store);
+  }
   Time& time() { return clock; }
   const Time& time() const { return clock; }
   Random& random() { return rng; }

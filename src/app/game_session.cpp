@@ -1,0 +1,150 @@
+#include "app/game_session.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "core/level_manager.h"
+#include "platform/camera.h"
+#include "platform/headless/input_script.h"
+#include "platform/store.h"
+#include "platform/ui.h"
+#include "steps/step_controllers.h"
+
+namespace lb {
+
+namespace {
+constexpr const char* kAppName = "lustrabee";
+constexpr const char* kStoreFile = "store.db";
+constexpr const char* kLogFile = "lustrabee.log";
+}  // namespace
+
+GameSession::GameSession(const SessionOptions& options) {
+  folders_ = options.dataDir ? FoldersUnder(*options.dataDir) : DesktopFolders(kAppName);
+  std::error_code ignored;
+  std::filesystem::create_directories(folders_.persistentData, ignored);
+  std::filesystem::create_directories(folders_.temporaryCache, ignored);
+
+  content_ = BuildGameContent();
+  GameDataResult loaded = LoadGameData(options.assetsDir, content_->Catalog());
+  if (!loaded.data) {
+    error_ = loaded.error;
+    return;
+  }
+  data_ = std::move(loaded.data);
+
+  EngineOptions engineOptions;
+  engineOptions.seed = options.seed;
+  engineOptions.screenWidth = options.screenWidth;
+  engineOptions.screenHeight = options.screenHeight;
+  engineOptions.echoLog = options.echoLog;
+  engine_ = std::make_unique<Engine>(std::move(engineOptions));
+  // The log file opens before the store, so that a store moved aside is reported there too,
+  // and the store reports through the engine's own log.
+  engine_->log().OpenFile(folders_.persistentData / kLogFile);
+  engine_->ReplaceStore(PersistentStore::Open(folders_.persistentData / kStoreFile, engine_->log()));
+  engine_->app().SetVersion(LUSTRABEE_VERSION);
+  RegisterScenes(*engine_, content_, data_);
+}
+
+void GameSession::Start() { engine_->LoadScene(kSplashScene); }
+
+void GameSession::StartAtGameScene() { engine_->LoadScene(kGameScene); }
+
+std::optional<Vector2> GameSession::ScreenPointOf(std::string_view name) const {
+  GameObject* object = engine_->Find(name);
+  if (!object) return std::nullopt;
+  if (const RectTransform* rect = object->GetComponent<RectTransform>()) return rect->ScreenRect().center();
+  const Camera* camera = Camera::Main(*engine_);
+  if (!camera) return std::nullopt;
+  const Vector3 screen = camera->WorldToScreenPoint(object->transform().position());
+  if (screen.z <= 0) return std::nullopt;  // behind the camera
+  return Vector2(screen.x, screen.y);
+}
+
+nlohmann::json GameSession::Report() const {
+  using nlohmann::json;
+  json report;
+  json store = json::object();
+  for (const PersistentStore::Entry& entry : engine_->store().Entries()) {
+    switch (entry.type) {
+      case PersistentStore::Entry::Type::integer: store[entry.key] = entry.intValue; break;
+      case PersistentStore::Entry::Type::floating: store[entry.key] = entry.floatValue; break;
+      case PersistentStore::Entry::Type::text: store[entry.key] = entry.textValue; break;
+    }
+  }
+  report["store"] = store;
+  report["log"] = engine_->log().DebugLines();
+  report["errors"] = engine_->log().ErrorLines();
+  report["analytics"] = json::array();
+  report["scene"] = engine_->activeSceneIndex();
+  json haptics = json::array();
+  for (const Haptics::Request& r : engine_->app().haptics().Requests())
+    haptics.push_back({{"ms", r.milliseconds}, {"performed", r.performed}});
+  report["haptics"] = haptics;
+
+  if (const LevelManager* level = LevelManager::instance.get()) {
+    json state;
+    state["step"] = GameStepName(level->currentStep);
+    const SelectingFrame_Manager* frame = level->selectingFrame_Manager.get();
+    state["frameId"] = frame && frame->selectedID >= 0 ? json(frame->selectedID) : json(nullptr);
+    json colours = json::array();
+    if (const ResinStep_Manager* resin = level->resinStep_Manager.get())
+      for (const Color32& c : resin->selectedColors) colours.push_back({c.r, c.g, c.b, c.a});
+    state["colors"] = colours;
+    json decorations = json::array();
+    if (const DragingItems_Manager* items = level->dragingItems_Manager.get())
+      for (int id : items->dragedItemsIds) decorations.push_back(id);
+    state["decorations"] = decorations;
+    state["glitterUsed"] = level->glitterCanMover_Manager && level->glitterCanMover_Manager->glitterUsed;
+    state["rating"] = level->lastRatingPercent >= 0 ? json(level->lastRatingPercent) : json(nullptr);
+    report["level"] = state;
+  }
+  return report;
+}
+
+int RunHeadless(const HeadlessOptions& options) {
+  std::optional<InputScript> script;
+  if (options.script) {
+    InputScriptResult loaded = InputScript::Load(*options.script);
+    if (!loaded.script) {
+      std::fprintf(stderr, "lustrabee: %s\n", loaded.error.c_str());
+      return kExitBadInput;
+    }
+    script = std::move(loaded.script);
+  }
+
+  GameSession session(options.session);
+  if (!session.ok()) {
+    std::fprintf(stderr, "lustrabee: %s\n", session.error().c_str());
+    return kExitBadInput;
+  }
+  session.Start();
+
+  int status = kExitOk;
+  const auto frames = static_cast<long long>(std::llround(options.seconds / options.dt));
+  const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
+  for (long long i = 0; i < frames && !session.engine().app().QuitRequested(); ++i) {
+    if (script) {
+      script->Feed(session.engine(), options.dt, resolve);
+      if (script->Failed()) {
+        session.engine().log().Error(script->Error());
+        status = kExitScriptFailed;
+        break;
+      }
+    }
+    session.Frame(options.dt);
+  }
+
+  if (options.report) {
+    std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
+    out << session.Report().dump(2) << '\n';
+    if (!out) {
+      std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());
+      return kExitBadInput;
+    }
+  }
+  return status;
+}
+
+}  // namespace lb

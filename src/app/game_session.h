@@ -1,0 +1,77 @@
+#pragma once
+// One run of the game without a window: the content, the data assets, the engine with its
+// store and log, the two scenes, and the report a headless run writes at its end. The
+// executable, the integration tests and the benchmarks all drive the game through this.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/level_data.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "scenes/content.h"
+
+namespace lb {
+
+struct SessionOptions {
+  std::optional<std::filesystem::path> dataDir;  // default: the user's data folders
+  std::filesystem::path assetsDir;                // the data assets (JSON)
+  std::uint32_t seed = 1;
+  bool echoLog = true;
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+};
+
+class GameSession {
+ public:
+  // Loads the content and the data assets and opens the store. On bad data assets the
+  // session is not started and error() says which file, field and fault.
+  explicit GameSession(const SessionOptions& options);
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  Engine& engine() { return *engine_; }
+  const FileFolders& folders() const { return folders_; }
+
+  // Loads the splash scene; the game scene follows by itself.
+  void Start();
+  // Loads the game scene directly (tests and benchmarks that skip the splash).
+  void StartAtGameScene();
+  void Frame(float dt) { engine_->Step(dt); }
+
+  // The screen point of a named object: the centre of a UI rectangle, or where the main
+  // camera sees a scene object. Nothing for an unknown or hidden object.
+  std::optional<Vector2> ScreenPointOf(std::string_view name) const;
+
+  nlohmann::json Report() const;
+
+ private:
+  std::string error_;
+  FileFolders folders_;
+  std::shared_ptr<const GameContent> content_;
+  std::shared_ptr<const GameData> data_;
+  std::unique_ptr<Engine> engine_;
+};
+
+struct HeadlessOptions {
+  SessionOptions session;
+  float dt = 1.0f / 60.0f;
+  double seconds = 10;
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> report;
+};
+
+// Exit statuses of a headless run.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitScriptFailed = 1;  // an action named an object that was not there
+inline constexpr int kExitBadInput = 2;      // bad data assets, script file or options
+
+// Runs the game for the given game time and writes the report; returns the exit status.
+int RunHeadless(const HeadlessOptions& options);
+
+}  // namespace lb
