@@ -37,6 +37,8 @@ class GameSession {
   const std::string& error() const { return error_; }
   Engine& engine() { return *engine_; }
   const FileFolders& folders() const { return folders_; }
+  const GameContent& content() const { return *content_; }
+  const std::shared_ptr<const GameData>& data() const { return data_; }
 
   // Loads the splash scene; the game scene follows by itself.
   void Start();

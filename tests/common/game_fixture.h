@@ -1,0 +1,81 @@
+#pragma once
+// A real game scene in a throwaway data folder: the store is seeded first (as an earlier
+// run would have left it), then the game scene loads and frames are stepped by hand.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "app/game_session.h"
+#include "platform/store.h"
+
+namespace lb::testing {
+
+inline std::filesystem::path FreshTempFolder(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  auto dir = std::filesystem::temp_directory_path() /
+             ("lustrabee-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+class GameFixture : public ::testing::Test {
+ protected:
+  static constexpr float kDt = 1.0f / 60.0f;
+
+  void SetUp() override { dir = FreshTempFolder("game"); }
+  void TearDown() override {
+    session.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  std::filesystem::path StorePath() const { return dir / "data" / "store.db"; }
+
+  // Integer keys written and saved before the game starts, as a previous run would.
+  void SeedStore(const std::vector<std::pair<std::string, int>>& values) {
+    Log log;
+    log.SetEcho(false);
+    auto store = PersistentStore::Open(StorePath(), log);
+    for (const auto& [key, value] : values) store->SetInt(key, value);
+    ASSERT_TRUE(store->Save());
+  }
+
+  // Starts at the game scene and runs its first frame (Start of every component).
+  void Launch(std::uint32_t seed = 1, int refreshRate = 60) {
+    SessionOptions options;
+    options.dataDir = dir;
+    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+    options.seed = seed;
+    options.echoLog = false;
+    session = std::make_unique<GameSession>(options);
+    ASSERT_TRUE(session->ok()) << session->error();
+    engine().app().SetDisplayRefreshRate(refreshRate);
+    session->StartAtGameScene();
+    Step();
+  }
+
+  Engine& engine() { return session->engine(); }
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) session->Frame(kDt);
+  }
+  void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
+
+  // The store as the next process would read it from disk.
+  int StoredInt(const std::string& key, int fallback) const {
+    Log log;
+    log.SetEcho(false);
+    return PersistentStore::Open(StorePath(), log)->GetInt(key, fallback);
+  }
+
+  std::filesystem::path dir;
+  std::unique_ptr<GameSession> session;
+};
+
+}  // namespace lb::testing

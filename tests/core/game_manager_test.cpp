@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/game_fixture.h"
+#include "core/game_manager.h"
+#include "core/level_manager.h"
+#include "platform/ui.h"
+#include "screens/ui_manager.h"
+
+namespace lb {
+namespace {
+
+using testing::GameFixture;
+
+struct CalendarRow {
+  int level;
+  int day;
+  bool lastOfDay;
+  bool hints;
+};
+
+class GameManagerTest : public GameFixture {};
+
+TEST_F(GameManagerTest, CalendarOfTheFirstNineLevels) {
+  const CalendarRow rows[] = {
+      {1, 1, false, true}, {2, 1, true, true},   {3, 2, false, true},  {4, 2, false, false}, {5, 2, true, false},
+      {6, 3, false, false}, {7, 3, false, false}, {8, 3, true, false}, {9, 4, false, false},
+  };
+  for (const CalendarRow& row : rows) {
+    SCOPED_TRACE("level " + std::to_string(row.level));
+    SeedStore({{"levelSaveId", row.level}});
+    Launch();
+    GameManager* game = GameManager::instance.get();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->currentLevel, row.level);
+    EXPECT_EQ(game->currentDay, row.day);
+    EXPECT_EQ(game->isLastClientOfDay, row.lastOfDay);
+    EXPECT_EQ(LevelManager::instance->showHint, row.hints);
+    EXPECT_EQ(GameManager::DayOfLevel(row.level), row.day);
+    session.reset();
+  }
+}
+
+TEST_F(GameManagerTest, FirstRunStartsFromDefaults) {
+  Launch();
+  GameManager* game = GameManager::instance.get();
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->currentCoinAmount, 0);
+  EXPECT_EQ(game->currentLevel, 1);
+  EXPECT_EQ(game->currentDay, 1);
+  EXPECT_FALSE(game->isLastClientOfDay);
+  EXPECT_TRUE(LevelManager::instance->showHint);
+  // Level 1 plays order 1, not order 0, when there are several orders.
+  EXPECT_EQ(game->currentPrefabIndex, 1);
+  // The first level hides part of the HUD.
+  EXPECT_FALSE(engine().FindIncludingInactive("DayCounter")->activeSelf());
+  EXPECT_EQ(UIManager::instance->levelNumber, 1);
+  EXPECT_NE(UIManager::instance->referenceSprite, nullptr);
+  // Nothing is written at creation.
+  EXPECT_TRUE(engine().store().Entries().empty());
+}
+
+TEST_F(GameManagerTest, OrderIndexIsTheLevelModuloTheNumberOfOrders) {
+  Launch();
+  const int orders = static_cast<int>(session->data()->neackleasVariationData.neackleasVariationDatas.size());
+  ASSERT_GE(orders, 6);
+  session.reset();
+  for (int level : {1, 2, orders - 1, orders, orders + 1, 2 * orders}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    SeedStore({{"levelSaveId", level}});
+    Launch();
+    EXPECT_EQ(GameManager::instance->currentPrefabIndex, level % orders);
+    EXPECT_EQ(&GameManager::instance->GetVariationData(),
+              &session->data()->neackleasVariationData.neackleasVariationDatas[static_cast<size_t>(level % orders)]);
+    session.reset();
+  }
+}
+
+TEST_F(GameManagerTest, ReferencePictureComesFromTheLastEntryUnlockedByTheDay) {
+  Launch();
+  GameManager* game = GameManager::instance.get();
+  auto requests = std::make_shared<RequestInGameData>();
+  auto sprite = [](const char* name) { return std::make_shared<const Sprite>(Sprite{name, nullptr}); };
+  const SpriteRef a1 = sprite("a1"), a2 = sprite("a2"), b1 = sprite("b1"), c1 = sprite("c1"), c2 = sprite("c2");
+  requests->data = {{1, {a1, a2}}, {3, {b1}}, {6, {c1, c2}}};
+  game->requestInGameData = requests;
+  const struct {
+    int day;
+    std::set<SpriteRef> allowed;
+  } cases[] = {{0, {a1, a2}}, {1, {a1, a2}}, {2, {a1, a2}}, {3, {b1}}, {5, {b1}}, {6, {c1, c2}}, {40, {c1, c2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("day " + std::to_string(c.day));
+    game->currentDay = c.day;
+    std::set<SpriteRef> seen;
+    for (int i = 0; i < 64; ++i) seen.insert(game->GetSelectedSprite());
+    EXPECT_EQ(seen, c.allowed);  // every picture of the entry comes up, and no other
+  }
+}
+
+TEST_F(GameManagerTest, SpendingCoinsStoresAndShowsTheNewBalance) {
+  SeedStore({{"coinSaveId", 500}});
+  Launch();
+  GameManager::instance->AddCoinsAmount(-120);
+  EXPECT_EQ(GameManager::instance->currentCoinAmount, 380);
+  EXPECT_EQ(UIManager::instance->coinsText.front()->text, "380");
+  EXPECT_EQ(StoredInt("coinSaveId", -1), 380);
+  // No lower bound: callers check the balance before spending.
+  GameManager::instance->AddCoinsAmount(-400);
+  EXPECT_EQ(StoredInt("coinSaveId", 0), -20);
+}
+
+TEST_F(GameManagerTest, LevelCompletedAdvancesTheStoredLevelOnly) {
+  SeedStore({{"levelSaveId", 4}});
+  Launch();
+  GameManager* game = GameManager::instance.get();
+  game->LevelCompleted();
+  EXPECT_EQ(game->currentLevel, 5);
+  EXPECT_EQ(StoredInt("levelSaveId", -1), 5);
+  EXPECT_EQ(game->currentDay, 2);
+  EXPECT_FALSE(game->isLastClientOfDay);
+  EXPECT_EQ(engine().sceneLoadCount(), 1);  // nothing reloaded
+}
+
+TEST_F(GameManagerTest, RestartReloadsTheStoredLevelAndTheSingletonsReRegister) {
+  SeedStore({{"levelSaveId", 4}});
+  Launch();
+  Ref<GameManager> first = GameManager::instance;
+  Ref<LevelManager> firstLevel = LevelManager::instance;
+  first->LevelCompleted();
+  first->OnRestartLevel();
+  Step(2);
+  EXPECT_FALSE(first);  // destroyed with its scene
+  ASSERT_TRUE(GameManager::instance);
+  EXPECT_NE(GameManager::instance.get(), first.get());
+  EXPECT_TRUE(LevelManager::instance);
+  EXPECT_FALSE(firstLevel);
+  EXPECT_EQ(GameManager::instance->currentLevel, 5);
+}
+
+TEST_F(GameManagerTest, ASecondGameManagerInTheSceneDestroysItself) {
+  Launch();
+  Ref<GameManager> registered = GameManager::instance;
+  GameObject* extra = engine().CreateObject("ExtraManager");
+  auto* copy = extra->AddComponent<GameManager>();
+  Ref<GameManager> copyRef(copy);
+  Step();
+  EXPECT_FALSE(copyRef);
+  EXPECT_EQ(GameManager::instance.get(), registered.get());
+}
+
+TEST_F(GameManagerTest, FrameRateIsTheRefreshRateButAtLeastSixty) {
+  for (const auto& [hz, fps] : {std::pair{30, 60}, {50, 60}, {60, 60}, {90, 90}, {120, 120}}) {
+    SCOPED_TRACE(std::to_string(hz) + " Hz");
+    Launch(1, hz);
+    EXPECT_EQ(engine().app().targetFrameRate(), fps);
+    session.reset();
+  }
+}
+
+TEST_F(GameManagerTest, BoxHoldsThreeScatteredCopiesOfEachOrderedKind) {
+  Launch();
+  const VariationItem& order = GameManager::instance->GetVariationData();
+  BoxOfObjectsHolder* box = GameManager::instance->boxHolder.get();
+  ASSERT_NE(box, nullptr);
+  for (size_t i = 0; i < box->instantiatePoints.size(); ++i) {
+    const Transform& point = *box->instantiatePoints[i];
+    if (i >= order.mainShapesID.size()) {
+      EXPECT_EQ(point.childCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(point.childCount(), 3) << "point " << i;
+    const std::string expected = box->itemsPrefabs[static_cast<size_t>(order.mainShapesID[i])]->name;
+    for (int c = 0; c < 3; ++c) {
+      const Transform& clone = *point.GetChild(c);
+      EXPECT_EQ(clone.gameObject().name(), expected);
+      const Vector3 offset = clone.localPosition();  // the templates sit at the point itself
+      EXPECT_LE(std::abs(offset.x), 0.15f);
+      EXPECT_LE(std::abs(offset.y), 0.01f);
+      EXPECT_LE(std::abs(offset.z), 0.3f);
+    }
+    EXPECT_NE(point.GetChild(0)->localPosition(), point.GetChild(1)->localPosition());
+  }
+}
+
+TEST_F(GameManagerTest, SplashShowsTheVersionThenLoadsTheGameSceneAsynchronously) {
+  SessionOptions options;
+  options.dataDir = dir;
+  options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+  options.echoLog = false;
+  session = std::make_unique<GameSession>(options);
+  session->Start();
+  Step();
+  EXPECT_EQ(engine().activeSceneIndex(), 0);
+  EXPECT_EQ(engine().Find("VersionLabel")->GetComponent<Text>()->text, std::string("v") + LUSTRABEE_VERSION);
+  // 0.75 s is 45 frames; the load is asked for then and carried out on a later frame.
+  Step(44);
+  EXPECT_EQ(engine().activeSceneIndex(), 0);
+  Step(1);
+  EXPECT_EQ(engine().activeSceneIndex(), 0);
+  Step(2);
+  EXPECT_EQ(engine().activeSceneIndex(), 1);
+  EXPECT_TRUE(GameManager::instance);
+}
+
+}  // namespace
+}  // namespace lb
