@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+
+#include "common/game_fixture.h"
+#include "core/game_manager.h"
+#include "core/level_manager.h"
+#include "customer/character.h"
+#include "customer/reactions.h"
+#include "effects/camera_effects.h"
+#include "platform/camera.h"
+#include "platform/render.h"
+#include "platform/tween_animation.h"
+#include "scenes/layout.h"
+#include "screens/ui_manager.h"
+#include "services/audio_manager.h"
+#include "steps/neacleas_holder.h"
+#include "steps/step_controllers.h"
+
+namespace lb {
+namespace {
+
+using testing::GameFixture;
+
+constexpr int kPlainFrame = 0;
+constexpr int kPhotoFrame = layout::kPhotoFrameId;
+
+class LevelManagerTest : public GameFixture {
+ protected:
+  LevelManager& level() { return *LevelManager::instance; }
+  UIManager& ui() { return *UIManager::instance; }
+
+  // What the frame step does once the player has chosen a frame.
+  GameObject* ChooseFrame(int id) {
+    SelectingFrame_Manager& frameStep = *level().selectingFrame_Manager;
+    GameObject* frame = engine().Instantiate(session->content().frameTemplates[static_cast<size_t>(id)],
+                                             &frameStep.transform());
+    frameStep.instantiatedPrefab = frame;
+    frameStep.selectedID = id;
+    return frame;
+  }
+
+  void PressNext(int times) {
+    for (int i = 0; i < times; ++i) level().OnNextButtonPressed();
+  }
+
+  // Plays to the UV step with the given frame; the next press leaves it.
+  GameObject* PlayToUvStep(int frameId) {
+    level().StartPlaying();
+    Step(2);
+    GameObject* frame = ChooseFrame(frameId);
+    PressNext(5);
+    EXPECT_EQ(level().currentStep, GameSteps::uvPart);
+    return frame;
+  }
+
+  int VibrationRequests() const {
+    return static_cast<int>(session->engine().app().haptics().Requests().size());
+  }
+};
+
+TEST_F(LevelManagerTest, CustomerIsClonedUnderItsHolder) {
+  std::set<std::string> looks;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    Launch(seed);
+    CharcterHolder* customer = level().charcterHolder.get();
+    ASSERT_NE(customer, nullptr);
+    EXPECT_EQ(customer->transform().parent(), level().charcterTransHolder.get());
+    looks.insert(customer->look);
+    session.reset();
+  }
+  EXPECT_EQ(looks.size(), layout::kCustomers.size());
+}
+
+TEST_F(LevelManagerTest, StartPlayingStartsTheFrameStepOneFrameLater) {
+  Launch();
+  level().StartPlaying();
+  EXPECT_EQ(level().currentStep, GameSteps::selectingRing);
+  EXPECT_EQ(ui().progressState, 0);
+  EXPECT_FALSE(level().selectingFrame_Manager->isPlaying);
+  Step();
+  EXPECT_TRUE(level().selectingFrame_Manager->isPlaying);
+  EXPECT_TRUE(level().selectingFrame_Manager->showHint);  // level 1 shows hints
+}
+
+TEST_F(LevelManagerTest, EachPressStopsOneStepAndStartsTheNext) {
+  Launch();
+  level().StartPlaying();
+  Step(2);
+  GameObject* frame = ChooseFrame(kPlainFrame);
+  auto& resin = *level().resinStep_Manager;
+  auto& decorations = *level().dragingItems_Manager;
+  auto& glitter = *level().glitterCanMover_Manager;
+  auto& uv = *level().uVStep_Manager;
+  GameObject& cups = level().colorCubs->gameObject();
+  GameObject& glitterBar = *level().glitterSelectHolderUI;
+
+  struct Row {
+    GameSteps after;
+    int progress;
+    bool resinPlaying, decorationsPlaying, glitterPlaying, uvPlaying, cupsShown, glitterBarShown;
+  };
+  const Row rows[] = {
+      {GameSteps::puttingResin, 1, true, false, false, false, false, false},
+      {GameSteps::coloringResin, 1, true, false, false, false, true, false},
+      {GameSteps::puttingDecorations, 2, false, true, false, false, true, false},
+      {GameSteps::glitterPutting, 3, false, false, true, false, true, true},
+      {GameSteps::uvPart, 4, false, false, false, true, true, false},
+  };
+  int press = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE("press " + std::to_string(++press));
+    level().OnNextButtonPressed();
+    EXPECT_EQ(level().currentStep, row.after);
+    EXPECT_EQ(ui().progressState, row.progress);
+    EXPECT_FALSE(level().selectingFrame_Manager->isPlaying);
+    EXPECT_EQ(resin.isPlaying, row.resinPlaying);
+    EXPECT_EQ(decorations.isPlaying, row.decorationsPlaying);
+    EXPECT_EQ(glitter.isPlaying, row.glitterPlaying);
+    EXPECT_EQ(uv.isPlaying, row.uvPlaying);
+    EXPECT_EQ(cups.activeSelf(), row.cupsShown);
+    EXPECT_EQ(glitterBar.activeSelf(), row.glitterBarShown);
+    EXPECT_EQ(VibrationRequests(), press);
+    for (const auto& r : engine().app().haptics().Requests()) EXPECT_EQ(r.milliseconds, 25);
+  }
+  EXPECT_EQ(resin.neacleasHolder.get(), frame->GetComponent<NeacleasHolder>());
+  EXPECT_TRUE(resin.colouring);
+  EXPECT_EQ(uv.curing.get(), frame->transform().GetChild(1)->gameObject().GetComponent<MeshRenderer>());
+}
+
+TEST_F(LevelManagerTest, WithoutAPhotoFrameTheUvPressRunsTheFinaleInTheSameFrame) {
+  Launch();
+  GameObject* frame = PlayToUvStep(kPlainFrame);
+  const int before = VibrationRequests();
+  level().OnNextButtonPressed();
+
+  EXPECT_EQ(level().currentStep, GameSteps::neaclesHolder);
+  EXPECT_EQ(VibrationRequests() - before, 3);  // three passes
+  EXPECT_EQ(ui().progressState, 5);
+  EXPECT_FALSE(level().uVStep_Manager->isPlaying);
+  EXPECT_TRUE(level().selectingNeacklesHolder->gameObject().activeSelf());
+  EXPECT_FALSE(level().charcterHolder->gameObject().activeSelf());
+  EXPECT_TRUE(level().selectingNeacklesHolder->rotate->enabled());
+  EXPECT_TRUE(level().pointLight->activeSelf());
+  EXPECT_EQ(level().plasticSheet->playedCount(), 1);
+  for (const auto& particles : level().endParticles) EXPECT_EQ(particles->playCount(), 1);
+  EXPECT_EQ(level().neacleasHolder.get(), frame->GetComponent<NeacleasHolder>());
+  EXPECT_FALSE(ui().pickImagePanel->activeSelf());
+  EXPECT_GE(ui().completedPercent, 35);
+  EXPECT_LE(ui().completedPercent, 100);
+}
+
+TEST_F(LevelManagerTest, ReactionsFollowTheDrawsInnermostPassFirst) {
+  for (std::uint32_t seed : {3u, 17u, 99u, 2024u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Launch();
+    PlayToUvStep(kPlainFrame);
+    const int emojisBefore = EmojiParticles_Manager::instance->goodEmojisPlayed;
+    engine().random().Seed(seed);
+    Random replica(seed);
+    replica.Range(0.35f, 0.55f);  // the rating's base, drawn in the innermost pass
+    int expected = 0;
+    for (int pass = 0; pass < 3; ++pass)
+      if (replica.Value() > 0.35f) ++expected;
+    level().OnNextButtonPressed();
+    EXPECT_EQ(EmojiParticles_Manager::instance->goodEmojisPlayed - emojisBefore, expected);
+    session.reset();
+  }
+}
+
+TEST_F(LevelManagerTest, WithAPhotoFrameTheLevelWaitsAtThePickImagePanel) {
+  Launch();
+  GameObject* frame = PlayToUvStep(kPhotoFrame);
+  level().OnNextButtonPressed();
+  EXPECT_EQ(level().currentStep, GameSteps::neaclesHolder);
+  EXPECT_TRUE(ui().pickImagePanel->activeSelf());
+  EXPECT_EQ(level().photoFrame.get(), frame->GetComponent<NeacleasHolder>()->photoFrame.get());
+  EXPECT_TRUE(level().photoFrame->gameObject().activeSelf());
+  for (const auto& object : ui().takePhotoComponents) EXPECT_FALSE(object->activeSelf());
+  EXPECT_LT(ui().completedPercent, 0);  // no finale yet
+  EXPECT_EQ(level().plasticSheet->playedCount(), 0);
+  StepSeconds(0.6);
+  EXPECT_NEAR(CameraRig::instance->cameraTrans->position().x, 0.4f, 1e-4f);
+}
+
+TEST_F(LevelManagerTest, APickedPhotoGoesIntoTheFrameAndTheHolderTurnsOnce) {
+  Launch();
+  GameObject* frame = PlayToUvStep(kPhotoFrame);
+  level().OnNextButtonPressed();
+  Transform& attach = *level().selectingNeacklesHolder->attachPoint;
+  const Vector3 attachBefore = attach.position();
+  auto photo = std::make_shared<Texture>(4, 4);
+  level().NativeGaleeryPickerCallBack(photo);
+
+  EXPECT_EQ(level().photoFrame->photo, photo);
+  EXPECT_FALSE(ui().pickImagePanel->activeSelf());
+  EXPECT_TRUE(level().imageSelected);
+  EXPECT_TRUE(frame->GetComponent<NeacleasHolder>()->frameOpen);
+  EXPECT_FALSE(level().selectingNeacklesHolder->rotate->enabled());  // one slow turn instead
+  EXPECT_NEAR(attach.position().x - attachBefore.x, 1.1f, 1e-5f);
+  EXPECT_GE(ui().completedPercent, 35);
+  EXPECT_FALSE(engine().log().Contains("Photo Frame not set"));
+
+  StepSeconds(1.0);
+  EXPECT_NEAR(CameraRig::instance->cameraTrans->position().x, 2.4f, 1e-4f);
+  EXPECT_NEAR(CameraRig::instance->secondryRenderCamera->fieldOfView, 65, 1e-4f);
+  // The pendant flew to the shifted point.
+  EXPECT_EQ(frame->transform().parent(), &attach);
+  EXPECT_LT(glm::length(frame->transform().position() - attach.position()), 1e-4f);
+  StepSeconds(3.0);
+  EXPECT_NEAR(level().selectingNeacklesHolder->transform().localEulerAngles().y, 345, 0.5f);
+}
+
+TEST_F(LevelManagerTest, APhotoWithoutAPhotoFrameIsLoggedAndTheFinaleStillRuns) {
+  Launch();
+  PlayToUvStep(kPlainFrame);
+  level().OnNextButtonPressed();
+  level().photoFrame = nullptr;
+  level().NativeGaleeryPickerCallBack(std::make_shared<Texture>(2, 2));
+  EXPECT_TRUE(engine().log().Contains("Photo Frame not set"));
+  EXPECT_EQ(level().plasticSheet->playedCount(), 2);  // the finale ran again
+}
+
+TEST_F(LevelManagerTest, ASkippedPhotoRunsTheFinaleWithTheFrameHidden) {
+  Launch();
+  GameObject* frame = PlayToUvStep(kPhotoFrame);
+  level().OnNextButtonPressed();
+  // What the skip-photo button does.
+  level().OnNextButtonPressed();
+  level().DisablePhotoFrame();
+  EXPECT_TRUE(level().selectingNeacklesHolder->rotate->enabled());
+  EXPECT_FALSE(frame->GetComponent<NeacleasHolder>()->photoFrame->gameObject().activeSelf());
+  EXPECT_FALSE(frame->GetComponent<NeacleasHolder>()->frameOpen);
+  EXPECT_GE(ui().completedPercent, 35);
+}
+
+TEST_F(LevelManagerTest, FinaleTimings) {
+  Launch();
+  GameObject* frame = PlayToUvStep(kPlainFrame);
+  Transform& attach = *level().selectingNeacklesHolder->attachPoint;
+  GameObject& takePhoto = *ui().takePhotoComponents.front();
+  const Quaternion flat = Euler(Vector3(90, 0, 0));
+  level().OnNextButtonPressed();
+  const double start = engine().time().time;
+  auto elapsed = [&] { return engine().time().time - start; };
+  auto audio = [] { return AudioManagerMain::instance->played; };
+
+  while (elapsed() < 0.9) Step();
+  EXPECT_NE(frame->transform().parent(), &attach);
+  EXPECT_GT(glm::length(frame->transform().position() - attach.position()), 1e-3f);
+  EXPECT_TRUE(CameraZoomEffect::instance->atEndPosition);
+  while (frame->transform().parent() != &attach && elapsed() < 1.5) Step();
+  // 0.25 s of waiting and 0.7 s of flight.
+  EXPECT_NEAR(elapsed(), 0.95, 1.5 * kDt);
+  EXPECT_EQ(frame->transform().parent(), &attach);
+  EXPECT_LT(glm::length(frame->transform().position() - attach.position()), 1e-4f);
+  EXPECT_GT(std::abs(glm::dot(frame->transform().rotation(), flat)), 1 - 1e-5f);
+
+  while (elapsed() < 1.95) Step();
+  EXPECT_TRUE(audio().empty());
+  while (elapsed() < 2.0 - 1e-6) Step();
+  Step();
+  EXPECT_EQ(audio(), std::vector<std::string>{"win"});
+  EXPECT_EQ(engine().app().haptics().Requests().back().milliseconds, 60);
+  for (const auto& particles : level().endParticles) EXPECT_EQ(particles->playCount(), 2);
+  while (elapsed() < 2.45) Step();
+  EXPECT_TRUE(takePhoto.activeSelf());
+  while (elapsed() < 2.55) Step();
+  EXPECT_FALSE(takePhoto.activeSelf());
+}
+
+TEST_F(LevelManagerTest, ItemButtonsReachOnlyTheStepsWithASelectionBar) {
+  Launch();
+  level().StartPlaying();
+  Step(2);
+  ChooseFrame(kPlainFrame);
+  auto& frameStep = *level().selectingFrame_Manager;
+  auto& decorations = *level().dragingItems_Manager;
+  auto& glitter = *level().glitterCanMover_Manager;
+  auto& holder = *level().selectingNeacklesHolder;
+  auto snapshot = [&] {
+    return std::vector<int>{frameStep.selectedID, decorations.selectedItem, glitter.glitterKind, holder.holderId};
+  };
+  const struct {
+    GameSteps step;
+    int changed;  // index into the snapshot, -1 for none
+  } cases[] = {
+      {GameSteps::selectingRing, 0}, {GameSteps::puttingResin, -1},      {GameSteps::coloringResin, -1},
+      {GameSteps::puttingDecorations, 1}, {GameSteps::glitterPutting, 2}, {GameSteps::uvPart, -1},
+      {GameSteps::pickImage, -1},    {GameSteps::neaclesHolder, 3},
+  };
+  int id = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(GameStepName(c.step));
+    level().currentStep = c.step;
+    std::vector<int> expected = snapshot();
+    if (c.changed >= 0) expected[static_cast<size_t>(c.changed)] = id;
+    level().OnNeaclesSelectButtonPressed(id);
+    EXPECT_EQ(snapshot(), expected);
+    ++id;
+  }
+}
+
+TEST_F(LevelManagerTest, ShopItemsReachTheirTool) {
+  Launch();
+  level().UpdatePlayerItem(StoreItemType::uvScanner, 2);
+  level().UpdatePlayerItem(StoreItemType::resintool, 3);
+  level().UpdatePlayerItem(StoreItemType::tong, 4);
+  level().UpdatePlayerItem(static_cast<StoreItemType>(7), 9);
+  EXPECT_EQ(level().uVStep_Manager->scannerSkin, 2);
+  EXPECT_EQ(level().resinStep_Manager->toolSkin, 3);
+  EXPECT_EQ(level().dragingItems_Manager->tongSkin, 4);
+}
+
+TEST_F(LevelManagerTest, CameraRigMovesToThePlayPosition) {
+  Launch();
+  CameraRig& rig = *CameraRig::instance;
+  rig.MoveCameraToPlayPos();
+  StepSeconds(rig.animTime + 0.05);
+  EXPECT_LT(glm::length(rig.cameraTrans->position() - rig.gamePlayPos->position()), 1e-4f);
+  EXPECT_GT(std::abs(glm::dot(rig.cameraTrans->rotation(), rig.gamePlayPos->rotation())), 1 - 1e-5f);
+  level().DisableWorld();
+  EXPECT_FALSE(level().levelHolder->activeSelf());
+}
+
+// The rating: a base drawn from 0.35..0.55 plus the matches. The engine's generator is
+// re-seeded and replayed so the base is known exactly.
+class RatingTest : public LevelManagerTest {
+ protected:
+  void SetUp() override {
+    LevelManagerTest::SetUp();
+    Launch();
+    GameManager::instance->neackleasVariationData = orders;
+    GameManager::instance->currentPrefabIndex = 0;
+  }
+
+  float Rate(std::uint32_t seed, float* base) {
+    engine().random().Seed(seed);
+    Random replica(seed);
+    *base = replica.Range(0.35f, 0.55f);
+    return level().CalculateRating();
+  }
+
+  VariationItem& order() { return orders->neackleasVariationDatas[0]; }
+  std::shared_ptr<NeackleasVariationData> orders = std::make_shared<NeackleasVariationData>(
+      NeackleasVariationData{{VariationItem{}}});
+};
+
+constexpr Color32 kRed{255, 0, 0, 255};
+constexpr Color32 kBlue{0, 0, 255, 255};
+constexpr Color32 kGreen{0, 255, 0, 255};
+
+TEST_F(RatingTest, WorkedExampleAddsUpToTheDocumentedSum) {
+  order().shapeId = 3;
+  order().rihgtColors = {kRed, kBlue};
+  order().rightShapesID = {4, 7};
+  order().containsGlitter = true;
+  level().selectingFrame_Manager->selectedID = 1;
+  level().resinStep_Manager->selectedColors = {kRed, kGreen};
+  level().dragingItems_Manager->dragedItemsIds = {4};
+  level().glitterCanMover_Manager->glitterUsed = true;
+  float base = 0;
+  const float rating = Rate(11, &base);
+  // With a base of 0.40 this is 0.675, sent as 67.5.
+  EXPECT_NEAR(rating - base, 0.125f + 0.1f + 0.05f, 1e-6f);
+  EXPECT_NEAR(0.40f + (rating - base), 0.675f, 1e-6f);
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof(text), rating);
+  EXPECT_TRUE(engine().log().Contains("Final " + std::string(text, end.ptr)));
+}
+
+TEST_F(RatingTest, NothingWantedAndWrongChoicesGiveTheEmptyListWeights) {
+  order().shapeId = 3;
+  order().containsGlitter = true;
+  level().selectingFrame_Manager->selectedID = 1;
+  level().dragingItems_Manager->dragedItemsIds = {2};
+  float base = 0;
+  const float rating = Rate(5, &base);
+  // Base 0.35 would give 0.35 + 0.25 + 0.2 = 0.8, sent as 80.
+  EXPECT_NEAR(rating - base, 0.25f + 0.2f, 1e-6f);
+}
+
+TEST_F(RatingTest, PerfectPendantIsClampedToOne) {
+  order().shapeId = 2;
+  order().rihgtColors = {kRed};
+  order().rightShapesID = {6};
+  order().containsGlitter = false;
+  level().selectingFrame_Manager->selectedID = 2;
+  level().resinStep_Manager->selectedColors = {kRed};
+  level().dragingItems_Manager->dragedItemsIds = {6};
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    float base = 0;
+    EXPECT_EQ(Rate(seed, &base), 1.0f);
+  }
+  // The log keeps the sum before clamping.
+  const auto lines = engine().log().DebugLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_GT(std::stof(lines.back().substr(6)), 1.0f);
+}
+
+TEST(MatchScoreTest, CountsWantedEntriesWithTheWeightOfTheListLengths) {
+  const struct {
+    std::vector<Color32> wanted, done;
+    float score;
+  } cases[] = {
+      {{}, {}, 0.25f},
+      {{}, {kRed, kBlue}, 0.2f},
+      {{kRed, kBlue}, {kRed, kGreen}, 0.125f},
+      {{kRed, kBlue}, {kRed}, 0.1f},
+      {{kRed, kRed}, {kRed, kGreen}, 0.25f},  // a colour wanted twice counts twice
+      {{kRed}, {kBlue, kGreen, kRed}, 0.2f},
+      {{kRed}, {Color32{255, 0, 0, 254}}, 0.0f},  // all four bytes must match
+  };
+  for (const auto& c : cases) EXPECT_NEAR(MatchScore(c.wanted, c.done), c.score, 1e-6f);
+}
+
+}  // namespace
+}  // namespace lb
