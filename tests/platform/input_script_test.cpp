@@ -1,0 +1,322 @@
+#include "platform/headless/input_script.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+
+#include "platform/engine.h"
+
+namespace lb {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// What the game saw in one frame.
+struct Seen {
+  std::int64_t frame = 0;
+  bool touching = false;
+  TouchPhase phase = TouchPhase::began;
+  Vector2 position{0.0f};
+  Vector2 delta{0.0f};
+  bool back = false;
+};
+
+InputScript Parsed(const std::string& json) {
+  InputScriptResult result = InputScript::Parse(json, "test.json");
+  EXPECT_TRUE(result.script) << result.error;
+  return result.script ? std::move(*result.script) : InputScript{};
+}
+
+// Steps frames the way the headless loop does, feeding before each step, and records what
+// the game saw in every frame.
+std::vector<Seen> Play(Engine& engine, InputScript& script, int frames, const TargetResolver& resolve = {},
+                       float dt = kFrame) {
+  std::vector<Seen> seen;
+  for (int i = 0; i < frames; ++i) {
+    script.Feed(engine, dt, resolve);
+    engine.Step(dt);
+    const Input& input = engine.input();
+    Seen s{engine.time().frameCount};
+    s.touching = input.touchCount() > 0;
+    if (s.touching) {
+      s.phase = input.GetTouch(0).phase;
+      s.position = input.GetTouch(0).position;
+      s.delta = input.GetTouch(0).deltaPosition;
+    }
+    s.back = input.BackPressed();
+    seen.push_back(s);
+  }
+  return seen;
+}
+
+class InputScriptTest : public testing::Test {
+ protected:
+  std::vector<Seen> Run(InputScript& script, int frames, const TargetResolver& resolve = {}) {
+    return Play(engine, script, frames, resolve);
+  }
+
+  Engine engine{EngineOptions{.echoLog = false}};
+};
+
+// Frame numbers count from 1; frame n reaches n * dt.
+TEST(InputScriptPlay, TapPressesInTheFrameReachingItsTimeAndReleasesInTheNext) {
+  struct Case {
+    const char* t;
+    float dt;
+    std::int64_t pressFrame;
+  };
+  const Case cases[] = {
+      {"0", kFrame, 1},         // t = 0 goes into the first frame
+      {"0.5", kFrame, 30},      // exactly on a frame's time
+      {"0.501", kFrame, 31},    // just after it: the next frame
+      {"0.51666", kFrame, 31},  // just before frame 31's time
+      {"0.1", 0.02f, 5},        // 5 * 0.02f falls a hair short of 0.1 and still reaches it
+      {"0.1", 0.05f, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "t " << c.t << " dt " << c.dt);
+    Engine own{EngineOptions{.echoLog = false}};
+    InputScript script = Parsed(std::string("[{\"t\": ") + c.t + ", \"tap\": [120, 340]}]");
+    std::vector<Seen> seen;
+    for (int i = 0; i < 40; ++i) {
+      std::vector<Seen> frame = Play(own, script, 1, {}, c.dt);
+      seen.push_back(frame[0]);
+      EXPECT_EQ(script.Finished(), frame[0].frame > c.pressFrame) << "frame " << frame[0].frame;
+    }
+    for (const Seen& s : seen) {
+      if (s.frame == c.pressFrame) {
+        ASSERT_TRUE(s.touching) << "frame " << s.frame;
+        EXPECT_EQ(s.phase, TouchPhase::began);
+        EXPECT_EQ(s.position, Vector2(120, 340));
+      } else if (s.frame == c.pressFrame + 1) {
+        ASSERT_TRUE(s.touching) << "frame " << s.frame;
+        EXPECT_EQ(s.phase, TouchPhase::ended);
+        EXPECT_EQ(s.position, Vector2(120, 340));
+      } else {
+        EXPECT_FALSE(s.touching) << "frame " << s.frame;
+      }
+    }
+  }
+}
+
+TEST_F(InputScriptTest, DownMoveUpAndBackEachArriveInTheirOwnFrame) {
+  InputScript script = Parsed(R"([
+    {"t": 0.2, "up": [30, 40]},
+    {"t": 0, "down": [10, 20]},
+    {"t": 0.1, "move": [30, 40]},
+    {"t": 0.25, "key": "back"}
+  ])");
+  const std::vector<Seen> seen = Run(script, 20);
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.frame);
+    EXPECT_EQ(s.back, s.frame == 15);
+    if (s.frame == 1) {
+      EXPECT_EQ(s.phase, TouchPhase::began);
+      EXPECT_EQ(s.position, Vector2(10, 20));
+    } else if (s.frame < 6) {
+      EXPECT_EQ(s.phase, TouchPhase::stationary);
+    } else if (s.frame == 6) {
+      EXPECT_EQ(s.phase, TouchPhase::moved);
+      EXPECT_EQ(s.delta, Vector2(20, 20));
+    } else if (s.frame < 12) {
+      EXPECT_EQ(s.phase, TouchPhase::stationary);
+    } else if (s.frame == 12) {
+      EXPECT_EQ(s.phase, TouchPhase::ended);
+      EXPECT_EQ(s.position, Vector2(30, 40));
+    } else {
+      EXPECT_FALSE(s.touching);
+    }
+  }
+  EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(InputScriptTest, HoldStaysStillForItsDurationThenReleases) {
+  InputScript script = Parsed(R"([{"t": 0.5, "hold": {"at": [200, 300], "for": 0.25}}])");
+  const std::vector<Seen> seen = Run(script, 50);
+  // Pressed at frame 30 (0.5 s), released in the first frame reaching 0.75 s: frame 45.
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.frame);
+    if (s.frame < 30 || s.frame > 45) {
+      EXPECT_FALSE(s.touching);
+      continue;
+    }
+    ASSERT_TRUE(s.touching);
+    EXPECT_EQ(s.position, Vector2(200, 300));
+    EXPECT_EQ(s.delta, Vector2(0, 0));
+    const TouchPhase expected =
+        s.frame == 30 ? TouchPhase::began : s.frame == 45 ? TouchPhase::ended : TouchPhase::stationary;
+    EXPECT_EQ(s.phase, expected);
+  }
+  EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(InputScriptTest, DragMovesEvenlyAlongEverySegmentAndLiftsAtTheLastPoint) {
+  // 600 px of path over 0.5 s: 20 px a frame, turning the corner at frame 45.
+  InputScript script = Parsed(R"([{"t": 0.5, "drag": {"path": [[100, 100], [400, 100], [400, 400]], "for": 0.5}}])");
+  const std::vector<Seen> seen = Run(script, 65);
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.frame);
+    if (s.frame < 30 || s.frame > 61) {
+      EXPECT_FALSE(s.touching);
+      continue;
+    }
+    ASSERT_TRUE(s.touching);
+    if (s.frame == 30) {
+      EXPECT_EQ(s.phase, TouchPhase::began);
+      EXPECT_EQ(s.position, Vector2(100, 100));
+    } else if (s.frame <= 60) {
+      EXPECT_EQ(s.phase, TouchPhase::moved);
+      const float along = 20.0f * static_cast<float>(s.frame - 30);
+      const Vector2 expected = along <= 300 ? Vector2(100 + along, 100) : Vector2(400, 100 + along - 300);
+      EXPECT_NEAR(s.position.x, expected.x, 0.01f);
+      EXPECT_NEAR(s.position.y, expected.y, 0.01f);
+      EXPECT_NEAR(glm::length(s.delta), 20.0f, 0.01f);
+    } else {
+      EXPECT_EQ(s.phase, TouchPhase::ended);
+      EXPECT_EQ(s.position, Vector2(400, 400));
+      EXPECT_EQ(s.delta, Vector2(0, 0));
+    }
+  }
+  // The game saw the finger reach the end while still down.
+  EXPECT_EQ(seen[59].position, Vector2(400, 400));
+  EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(InputScriptTest, NamedTargetsAreResolvedWhenTheActionStarts) {
+  // The jar appears at frame 10 and moves at frame 20; the taps come after each.
+  InputScript script = Parsed(R"([
+    {"t": 0.4, "tap": "Jar"},
+    {"t": 0.2, "drag": {"path": ["Jar", [0, 0]], "for": 0}}
+  ])");
+  std::vector<std::pair<std::string, std::int64_t>> asked;
+  const TargetResolver resolve = [&](std::string_view name) -> std::optional<Vector2> {
+    asked.emplace_back(std::string(name), engine.time().frameCount + 1);
+    if (GameObject* object = engine.Find(name)) {
+      const Vector3 p = object->transform().position();
+      return Vector2(p.x, p.y);
+    }
+    return std::nullopt;
+  };
+  std::map<std::int64_t, Seen> began;
+  for (int i = 0; i < 30; ++i) {
+    if (engine.time().frameCount == 9) engine.CreateObject("Jar")->transform().SetPosition(Vector3(50, 60, 0));
+    if (engine.time().frameCount == 19) engine.Find("Jar")->transform().SetPosition(Vector3(500, 700, 0));
+    for (const Seen& s : Run(script, 1, resolve))
+      if (s.touching && s.phase == TouchPhase::began) began[s.frame] = s;
+  }
+  ASSERT_FALSE(script.Failed()) << script.Error();
+  const std::vector<std::pair<std::string, std::int64_t>> expectedAsks = {{"Jar", 12}, {"Jar", 24}};
+  EXPECT_EQ(asked, expectedAsks);
+  ASSERT_EQ(began.size(), 2u);
+  EXPECT_EQ(began[12].position, Vector2(50, 60));
+  EXPECT_EQ(began[24].position, Vector2(500, 700));
+  EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(InputScriptTest, UnknownTargetStopsTheScriptNamingTheActionInTheFile) {
+  // In the file the ghost comes first, but it runs second.
+  InputScript script = Parsed(R"([
+    {"t": 0.1, "tap": "Ghost"},
+    {"t": 0, "tap": [5, 5]},
+    {"t": 0.2, "key": "back"}
+  ])");
+  const TargetResolver resolve = [](std::string_view) { return std::optional<Vector2>{}; };
+  const std::vector<Seen> seen = Run(script, 20, resolve);
+  ASSERT_TRUE(script.Failed());
+  EXPECT_EQ(script.Error(), "test.json: action 0: unknown target \"Ghost\"");
+  EXPECT_FALSE(script.Finished());
+  EXPECT_EQ(seen[0].phase, TouchPhase::began);  // the tap before it still played
+  EXPECT_EQ(seen[1].phase, TouchPhase::ended);
+  for (const Seen& s : seen) {
+    if (s.frame > 2) {
+      EXPECT_FALSE(s.touching) << "frame " << s.frame;
+    }
+    EXPECT_FALSE(s.back) << "frame " << s.frame;  // nothing is fed after the failure
+  }
+}
+
+TEST(InputScriptParse, ActionsRunInOrderOfTimeKeepingFileOrderForEqualTimes) {
+  // Enough actions that an unstable sort would shuffle the equal times.
+  std::string json = "[";
+  for (int i = 0; i < 40; ++i) json += (i ? "," : "") + std::string("{\"t\": ") + std::to_string((i * 7) % 3) + ", \"key\": \"back\"}";
+  InputScript script = Parsed(json + "]");
+  std::vector<std::pair<double, int>> order;
+  for (const ScriptAction& a : script.Actions()) order.emplace_back(a.t, a.index);
+  std::vector<std::pair<double, int>> expected = order;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(order.size(), 40u);
+}
+
+TEST(InputScriptParse, MalformedScriptsGiveOneLineNamingTheFault) {
+  struct Case {
+    const char* json;
+    const char* error;  // the whole message after "bad.json: "
+  };
+  const Case cases[] = {
+      {"[{\"t\": 0, \"tap\": [1, 2]", "not valid JSON: "},
+      {"{\"t\": 0, \"tap\": [1, 2]}", "expected a JSON array of actions"},
+      {"[{\"t\": 0, \"tap\": [1, 2]}, 7]", "action 1: not an object"},
+      {"[{\"tap\": [1, 2]}]", "action 0: \"t\" missing"},
+      {"[{\"t\": \"soon\", \"tap\": [1, 2]}]", "action 0: \"t\" is not a number"},
+      {"[{\"t\": -0.5, \"tap\": [1, 2]}]", "action 0: \"t\" is negative"},
+      {"[{\"t\": 0, \"tap\": [1, 2]}, {\"t\": 1}]", "action 1: no action"},
+      {"[{\"t\": 0, \"jump\": [1, 2]}]", "action 0: unknown action \"jump\""},
+      {"[{\"t\": 0, \"tap\": [1, 2], \"up\": [1, 2]}]", "action 0: more than one action"},
+      {"[{\"t\": 0, \"tap\": [1]}]", "action 0: tap: expected [x, y] or an object name"},
+      {"[{\"t\": 0, \"down\": [1, \"2\"]}]", "action 0: down: expected [x, y] or an object name"},
+      {"[{\"t\": 0, \"move\": {\"x\": 1}}]", "action 0: move: expected [x, y] or an object name"},
+      {"[{\"t\": 0, \"up\": \"\"}]", "action 0: up: empty object name"},
+      {"[{\"t\": 0, \"key\": \"home\"}]", "action 0: unknown key \"home\""},
+      {"[{\"t\": 0, \"key\": 4}]", "action 0: key: expected a key name"},
+      {"[{\"t\": 0, \"hold\": [1, 2]}]", "action 0: hold: expected {"},
+      {"[{\"t\": 0, \"hold\": {\"for\": 1}}]", "action 0: hold: \"at\" missing"},
+      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2]}}]", "action 0: hold: \"for\" missing"},
+      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2], \"for\": -1}}]", "action 0: hold: negative duration"},
+      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2], \"fro\": 1}}]", "action 0: hold: unknown field \"fro\""},
+      {"[{\"t\": 0, \"drag\": {\"for\": 1}}]", "action 0: drag: \"path\" missing"},
+      {"[{\"t\": 0, \"drag\": {\"path\": [], \"for\": 1}}]", "action 0: drag: empty path"},
+      {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2]], \"for\": \"1\"}}]", "action 0: drag: \"for\" is not a number"},
+      {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2], [3]], \"for\": 1}}]",
+       "action 0: drag path point 1: expected [x, y] or an object name"},
+      {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2]], \"for\": -2}}]", "action 0: drag: negative duration"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const InputScriptResult result = InputScript::Parse(c.json, "bad.json");
+    EXPECT_FALSE(result.script);
+    EXPECT_TRUE(result.error.starts_with(std::string("bad.json: ") + c.error)) << result.error;
+    EXPECT_EQ(result.error.find('\n'), std::string::npos) << result.error;
+  }
+}
+
+TEST(InputScriptLoad, ReadsAFileAndNamesAMissingOne) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("lb_input_script_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "play.json";
+  std::ofstream(file) << R"([{"t": 0.25, "hold": {"at": "Button", "for": 1.5}}])";
+
+  const InputScriptResult loaded = InputScript::Load(file);
+  ASSERT_TRUE(loaded.script) << loaded.error;
+  ASSERT_EQ(loaded.script->Actions().size(), 1u);
+  const ScriptAction& hold = loaded.script->Actions()[0];
+  EXPECT_EQ(hold.kind, ScriptAction::Kind::hold);
+  EXPECT_DOUBLE_EQ(hold.t, 0.25);
+  EXPECT_DOUBLE_EQ(hold.duration, 1.5);
+  ASSERT_EQ(hold.targets.size(), 1u);
+  EXPECT_EQ(hold.targets[0].name, "Button");
+  EXPECT_FALSE(hold.targets[0].point);
+
+  const InputScriptResult missing = InputScript::Load(dir / "none.json");
+  EXPECT_FALSE(missing.script);
+  EXPECT_TRUE(missing.error.starts_with((dir / "none.json").string() + ": cannot read")) << missing.error;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lb
