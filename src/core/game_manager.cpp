@@ -53,8 +53,8 @@ void GameManager::Awake() {
   registered = true;
 
   PersistentStore& store = engine().store();
-  currentCoinAmount = store.GetInt(coinSaveID, 0);
-  currentLevel = store.GetInt(levelSaveId, 1);
+  currentCoinAmount = store.GetInt(coinSaveID, store_keys::kCoinsDefault);
+  currentLevel = store.GetInt(levelSaveId, store_keys::kLevelDefault);
   const int orders = neackleasVariationData ? static_cast<int>(neackleasVariationData->neackleasVariationDatas.size()) : 0;
   // A negative stored level must not pick a negative order.
   currentPrefabIndex = orders > 0 ? ((currentLevel % orders) + orders) % orders : 0;

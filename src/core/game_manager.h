@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/level_data.h"
+#include "core/store_keys.h"
 #include "platform/component.h"
 #include "platform/prefab.h"
 #include "platform/ref.h"
@@ -44,8 +45,8 @@ class GameManager : public Component {
   int currentCoinAmount = 0;
   int currentLevel = 1;
   int currentPrefabIndex = 0;
-  std::string coinSaveID = "coinSaveId";
-  std::string levelSaveId = "levelSaveId";
+  std::string coinSaveID{store_keys::kCoins};
+  std::string levelSaveId{store_keys::kLevel};
   int currentDay = 1;
   bool isLastClientOfDay = false;
 

@@ -45,9 +45,15 @@ std::string Describe(const Json& value) {
   }
 }
 
-std::string Count(long n, std::string_view thing) {
-  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+// "1 channel", "3 channels"; words with another plural give it ("entry", "entries").
+std::string Count(long n, std::string_view one, std::string_view many = {}) {
+  if (n == 1) return "1 " + std::string(one);
+  return std::to_string(n) + " " + (many.empty() ? std::string(one) + "s" : std::string(many));
 }
+
+// Names from the file are quoted the JSON way, so a stray "\n" in one cannot break the
+// error across lines.
+std::string Quote(const std::string& text) { return Json(text).dump(); }
 
 // A JSON value and the field path that led to it, so that every fault says where it is.
 struct Node {
@@ -69,7 +75,7 @@ class ObjectNode {
       if (std::find(fields.begin(), fields.end(), key) != fields.end()) continue;
       std::string known;
       for (std::string_view field : fields) known += (known.empty() ? "" : ", ") + std::string(field);
-      self.Fail("unknown field \"" + key + "\" (known fields: " + known + ")");
+      self.Fail("unknown field " + Quote(key) + " (known fields: " + known + ")");
     }
   }
 
@@ -131,11 +137,24 @@ void RequireEntries(const Node& node, size_t count) {
 void RequireFourChannels(const Node& node, std::string_view range) {
   if (!node.value.is_array() || node.value.size() != 4) {
     const std::string found = node.value.is_array() ? Count(long(node.value.size()), "channel") : Describe(node.value);
-    node.Fail("expected a colour [r, g, b, a] of numbers " + std::string(range) + ", found " + found);
+    node.Fail("expected a colour \"#RRGGBBAA\" or [r, g, b, a] of numbers " + std::string(range) + ", found " +
+              found);
   }
 }
 
+// "#RRGGBBAA", or "#RRGGBB" for an opaque colour.
+Color32 ReadHexColor(const Node& node) {
+  const std::string text = node.value.get<std::string>();
+  const bool wellFormed = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
+                          std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); });
+  if (!wellFormed) node.Fail(Quote(text) + " is not a colour (write \"#RRGGBBAA\" or \"#RRGGBB\")");
+  const auto byte = [&](size_t at) { return static_cast<std::uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)); };
+  return {byte(1), byte(3), byte(5), text.size() == 9 ? byte(7) : std::uint8_t{255}};
+}
+
+// Authors write colours the same way everywhere: as "#RRGGBBAA" text, or as four numbers.
 Color ReadColor(const Node& node) {
+  if (node.value.is_string()) return ToColor(ReadHexColor(node));
   RequireFourChannels(node, "0..1");
   float channels[4];
   for (size_t i = 0; i < 4; ++i) {
@@ -146,16 +165,6 @@ Color ReadColor(const Node& node) {
     channels[i] = static_cast<float>(value);
   }
   return {channels[0], channels[1], channels[2], channels[3]};
-}
-
-// "#RRGGBBAA", or "#RRGGBB" for an opaque colour.
-Color32 ReadHexColor(const Node& node) {
-  const std::string text = node.value.get<std::string>();
-  const bool wellFormed = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
-                          std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); });
-  if (!wellFormed) node.Fail("\"" + text + "\" is not a colour (write \"#RRGGBBAA\" or \"#RRGGBB\")");
-  const auto byte = [&](size_t at) { return static_cast<std::uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)); };
-  return {byte(1), byte(3), byte(5), text.size() == 9 ? byte(7) : std::uint8_t{255}};
 }
 
 Color32 ReadColor32(const Node& node) {
@@ -176,14 +185,14 @@ Color32 ReadColor32(const Node& node) {
 SpriteRef ReadSprite(const Node& node, const AssetCatalog& catalog) {
   const std::string name = ReadString(node);
   SpriteRef sprite = catalog.findSprite ? catalog.findSprite(name) : nullptr;
-  if (!sprite) node.Fail("unknown sprite \"" + name + "\"");
+  if (!sprite) node.Fail("unknown sprite " + Quote(name));
   return sprite;
 }
 
 PrefabRef ReadPrefab(const Node& node, const AssetCatalog& catalog) {
   const std::string name = ReadString(node);
   PrefabRef prefab = catalog.findPrefab ? catalog.findPrefab(name) : nullptr;
-  if (!prefab) node.Fail("unknown template \"" + name + "\"");
+  if (!prefab) node.Fail("unknown template " + Quote(name));
   return prefab;
 }
 
@@ -202,7 +211,7 @@ std::vector<std::int32_t> ReadBoxLayout(const Node& node, const AssetCatalog& ca
     return index;
   });
   if (static_cast<long>(layout.size()) > catalog.boxPointCount) {
-    node.Fail("holds " + Count(long(layout.size()), "entry") + " but the box has only " +
+    node.Fail("holds " + Count(long(layout.size()), "entry", "entries") + " but the box has only " +
               Count(catalog.boxPointCount, "placement point"));
   }
   return layout;
@@ -248,8 +257,10 @@ RequestInGameData ReadRequests(const Node& root, const AssetCatalog& catalog) {
   for (size_t i = 1; i < asset.data.size(); ++i) {
     const std::int32_t level = asset.data[i].level, previous = asset.data[i - 1].level;
     if (level <= previous) {
-      list[i].Fail("level " + std::to_string(level) + " does not come after level " + std::to_string(previous) +
-                   " of the entry before (entries go in ascending order of day)");
+      const Node entry = list[i];
+      const Node levelNode{entry.value.at("level"), entry.path + ".level"};
+      levelNode.Fail("level " + std::to_string(level) + " does not come after level " + std::to_string(previous) +
+                     " of the entry before (entries go in ascending order of day)");
     }
   }
   return asset;
@@ -272,12 +283,19 @@ CharctersPrefabs_Data ReadCharacters(const Node& root, const AssetCatalog& catal
   return asset;
 }
 
+// Both lists are drawn from at random, so an empty one would leave nothing to show.
 TextEffectData ReadPhrases(const Node& root) {
-  return {ReadArray(ObjectNode(root, {"phrases"}).Field("phrases"), ReadString)};
+  const Node list = ObjectNode(root, {"phrases"}).Field("phrases");
+  TextEffectData asset{ReadArray(list, ReadString)};
+  RequireEntries(list, asset.phrases.size());
+  return asset;
 }
 
 Words_Data ReadWords(const Node& root) {
-  return {ReadArray(ObjectNode(root, {"goodWords"}).Field("goodWords"), ReadString)};
+  const Node list = ObjectNode(root, {"goodWords"}).Field("goodWords");
+  Words_Data asset{ReadArray(list, ReadString)};
+  RequireEntries(list, asset.goodWords.size());
+  return asset;
 }
 
 // "assets/orders.json": the folder's own name and the file, enough to find it.
@@ -331,6 +349,7 @@ bool LoadFile(const std::filesystem::path& dir, std::string_view file, std::stri
     error = label + ": " + (fault.path.empty() ? "" : fault.path + ": ") + fault.message;
   } catch (const std::exception& fault) {  // from the catalogue, or out of memory
     error = label + ": " + fault.what();
+    std::replace_if(error.begin(), error.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   }
   return false;
 }

@@ -69,10 +69,12 @@ struct CharctersPrefabs_Data {
   std::vector<PrefabRef> charcterPrefabs;
 };
 
+// Praise shown during play, one drawn at random each time. Never empty.
 struct TextEffectData {
   std::vector<std::string> phrases;
 };
 
+// Praise on the end screen, one drawn at random. Never empty.
 struct Words_Data {
   std::vector<std::string> goodWords;
 };

@@ -110,6 +110,21 @@ TEST_F(GameManagerTest, SpendingCoinsStoresAndShowsTheNewBalance) {
   EXPECT_EQ(StoredInt("coinSaveId", 0), -20);
 }
 
+TEST_F(GameManagerTest, CoinsAndLevelSurviveAReloadAndAProcessRestart) {
+  Launch();
+  GameManager::instance->AddCoinsAmount(75);
+  GameManager::instance->LevelCompleted();
+  GameManager::instance->OnRestartLevel();
+  Step(2);
+  EXPECT_EQ(GameManager::instance->currentCoinAmount, 75);
+  EXPECT_EQ(GameManager::instance->currentLevel, 2);
+  session.reset();  // the process ends
+  Launch();
+  EXPECT_EQ(GameManager::instance->currentCoinAmount, 75);
+  EXPECT_EQ(GameManager::instance->currentLevel, 2);
+  EXPECT_TRUE(GameManager::instance->isLastClientOfDay);
+}
+
 TEST_F(GameManagerTest, LevelCompletedAdvancesTheStoredLevelOnly) {
   SeedStore({{"levelSaveId", 4}});
   Launch();

@@ -1,0 +1,308 @@
+// Loading the level data assets: the real assets folder, hand-written variants whose every
+// value is known, and a table of broken files, each of which must stop the load with one
+// line that says which file, which field and what is wrong.
+
+#include "core/level_data.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace lb {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Stands in for the scene content: pictures are "Reference.*" and "Prize.*", customers are
+// "Customer.*", the box has 8 decoration templates and 6 placement points. The same name
+// always resolves to the same object, as a real catalogue would.
+AssetCatalog MakeCatalog() {
+  auto sprites = std::make_shared<std::map<std::string, SpriteRef, std::less<>>>();
+  auto prefabs = std::make_shared<std::map<std::string, PrefabRef, std::less<>>>();
+  AssetCatalog catalog;
+  catalog.findSprite = [sprites](std::string_view name) -> SpriteRef {
+    if (!name.starts_with("Reference.") && !name.starts_with("Prize.")) return nullptr;
+    auto [it, added] = sprites->try_emplace(std::string(name));
+    if (added) it->second = std::make_shared<const Sprite>(Sprite{std::string(name), nullptr});
+    return it->second;
+  };
+  catalog.findPrefab = [prefabs](std::string_view name) -> PrefabRef {
+    if (!name.starts_with("Customer.")) return nullptr;
+    auto [it, added] = prefabs->try_emplace(std::string(name));
+    if (added) it->second = MakePrefab(std::string(name), nullptr);
+    return it->second;
+  };
+  catalog.boxTemplateCount = 8;
+  catalog.boxPointCount = 6;
+  return catalog;
+}
+
+std::vector<std::string> Names(const std::vector<SpriteRef>& sprites) {
+  std::vector<std::string> names;
+  for (const SpriteRef& sprite : sprites) names.push_back(sprite ? sprite->name : "<null>");
+  return names;
+}
+
+// Small valid files whose every value the tests know. Broken variants are edits of these.
+const Json& BaseFile(std::string_view file) {
+  static const std::map<std::string_view, Json> files = {
+      {kOrdersFile, Json::parse(R"({ "neackleasVariationDatas": [
+          { "shapeId": 2, "sprite": "Reference.Star.Lemon",
+            "colors": ["#FF000080", [0, 0.5, 1, 1]],
+            "mainShapesID": [0, 7, 3],
+            "rihgtColors": ["#11223344", "#aabbcc", [1, 2, 3, 4]],
+            "rightShapesID": [7, 3],
+            "containsGlitter": true, "firstFlowerChildID": 1 },
+          { "shapeId": 0, "sprite": null, "colors": [], "mainShapesID": [0, 1, 2, 3, 4, 5],
+            "rihgtColors": ["#FFFFFF"], "rightShapesID": [1],
+            "containsGlitter": false, "firstFlowerChildID": 0 } ] })")},
+      {kRequestsFile, Json::parse(R"({ "data": [
+          { "level": 1, "sprites": ["Reference.A"] },
+          { "level": 4, "sprites": ["Reference.B", "Reference.C"] },
+          { "level": 9, "sprites": ["Reference.D"] } ] })")},
+      {kPrizesFile, Json::parse(R"({ "lockedItems": [
+          { "level": 2, "sprites": ["Prize.A", "Prize.B"] },
+          { "level": 1, "sprites": ["Prize.C"] },
+          { "level": 2, "sprites": ["Prize.D"] } ] })")},
+      {kCharactersFile, Json::parse(R"({ "charcterPrefabs": ["Customer.Maya", "Customer.Theo"] })")},
+      {kPhrasesFile, Json::parse(R"({ "phrases": ["So shiny!", "Love it!"] })")},
+      {kWordsFile, Json::parse(R"({ "goodWords": ["Lovely"] })")},
+  };
+  return files.at(file);
+}
+
+std::string Edited(std::string_view file, const std::function<void(Json&)>& edit) {
+  Json copy = BaseFile(file);
+  edit(copy);
+  return copy.dump(2);
+}
+
+class LevelDataTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    root = fs::path(testing::TempDir()) / ("lustrabee_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    assets = root / "assets";
+    fs::copy(LUSTRABEE_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  void Write(std::string_view file, const std::string& text) {
+    std::ofstream(assets / file, std::ios::binary | std::ios::trunc) << text;
+  }
+  void WriteBase(std::string_view file) { Write(file, BaseFile(file).dump(2)); }
+  GameDataResult Load() { return LoadGameData(assets, catalog); }
+
+  fs::path root;
+  fs::path assets;  // a copy of the real folder, free to spoil
+  AssetCatalog catalog = MakeCatalog();
+};
+
+TEST_F(LevelDataTest, TheRealAssetsLoad) {
+  const GameDataResult result = LoadGameData(LUSTRABEE_SOURCE_ASSETS, catalog);
+  ASSERT_NE(result.data, nullptr) << result.error;
+  EXPECT_EQ(result.error, "");
+
+  const GameData& data = *result.data;
+  EXPECT_FALSE(data.neackleasVariationData.neackleasVariationDatas.empty());
+  EXPECT_FALSE(data.requestInGameData.data.empty());
+  EXPECT_FALSE(data.charctersPrefabs_Data.charcterPrefabs.empty());
+  EXPECT_FALSE(data.textEffectData.phrases.empty());
+  EXPECT_FALSE(data.words_Data.goodWords.empty());
+  for (const RequestData& request : data.requestInGameData.data) {
+    EXPECT_FALSE(request.sprites.empty()) << "day " << request.level;
+    for (const std::string& name : Names(request.sprites)) EXPECT_TRUE(name.starts_with("Reference.")) << name;
+  }
+  for (const LockedItem& item : data.lockedItemsData.lockedItems)
+    for (const std::string& name : Names(item.sprites)) EXPECT_TRUE(name.starts_with("Prize.")) << name;
+}
+
+TEST_F(LevelDataTest, EveryValueIsReadAsWritten) {
+  for (std::string_view file : {kOrdersFile, kRequestsFile, kPrizesFile, kCharactersFile, kPhrasesFile, kWordsFile})
+    WriteBase(file);
+  const GameDataResult result = Load();
+  ASSERT_NE(result.data, nullptr) << result.error;
+
+  const std::vector<VariationItem>& orders = result.data->neackleasVariationData.neackleasVariationDatas;
+  ASSERT_EQ(orders.size(), 2u);
+  const VariationItem& star = orders[0];
+  EXPECT_EQ(star.shapeId, 2);
+  ASSERT_NE(star.sprite, nullptr);
+  EXPECT_EQ(star.sprite->name, "Reference.Star.Lemon");
+  EXPECT_EQ(star.colors, (std::vector<Color>{ToColor(Color32{255, 0, 0, 128}), Color{0, 0.5f, 1, 1}}));
+  EXPECT_EQ(star.mainShapesID, (std::vector<std::int32_t>{0, 7, 3}));
+  // Text colours are exact bytes, lower case is fine and "#RRGGBB" is opaque.
+  EXPECT_EQ(star.rihgtColors,
+            (std::vector<Color32>{{0x11, 0x22, 0x33, 0x44}, {0xAA, 0xBB, 0xCC, 0xFF}, {1, 2, 3, 4}}));
+  EXPECT_EQ(star.rightShapesID, (std::vector<std::int32_t>{7, 3}));
+  EXPECT_TRUE(star.containsGlitter);
+  EXPECT_EQ(star.firstFlowerChildID, 1);
+  EXPECT_EQ(orders[1].sprite, nullptr);
+  EXPECT_EQ(orders[1].mainShapesID.size(), 6u);  // one per placement point is the most allowed
+  EXPECT_FALSE(orders[1].containsGlitter);
+
+  const std::vector<RequestData>& requests = result.data->requestInGameData.data;
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].level, 4);
+  EXPECT_EQ(Names(requests[1].sprites), (std::vector<std::string>{"Reference.B", "Reference.C"}));
+
+  std::vector<std::string> customers;
+  for (const PrefabRef& prefab : result.data->charctersPrefabs_Data.charcterPrefabs) customers.push_back(prefab->name);
+  EXPECT_EQ(customers, (std::vector<std::string>{"Customer.Maya", "Customer.Theo"}));
+  EXPECT_EQ(result.data->textEffectData.phrases, (std::vector<std::string>{"So shiny!", "Love it!"}));
+  EXPECT_EQ(result.data->words_Data.goodWords, std::vector<std::string>{"Lovely"});
+
+  const LockedItemsData& prizes = result.data->lockedItemsData;
+  EXPECT_EQ(Names(prizes.GetSpriteForLevel(2)), (std::vector<std::string>{"Prize.A", "Prize.B", "Prize.D"}));
+}
+
+TEST_F(LevelDataTest, AnOrderWantingNoColoursAndNoDecorationsIsValid) {
+  Write(kOrdersFile, R"({ "neackleasVariationDatas": [
+      { "shapeId": 3, "colors": [], "mainShapesID": [2], "rihgtColors": [], "rightShapesID": [],
+        "containsGlitter": false, "firstFlowerChildID": 0 } ] })");
+  const GameDataResult result = Load();
+  ASSERT_NE(result.data, nullptr) << result.error;
+  const VariationItem& order = result.data->neackleasVariationData.neackleasVariationDatas.at(0);
+  EXPECT_TRUE(order.rihgtColors.empty());
+  EXPECT_TRUE(order.rightShapesID.empty());
+  EXPECT_EQ(order.sprite, nullptr);  // "sprite" may be left out
+}
+
+TEST(LockedItemsDataTest, GetSpriteForLevelJoinsEveryEntryOfThatDayInOrder) {
+  auto sprite = [](const char* name) { return std::make_shared<const Sprite>(Sprite{name, nullptr}); };
+  const LockedItemsData prizes{{
+      {2, {sprite("frame.star"), sprite("cup.lilac")}},
+      {1, {sprite("frame.drop")}},
+      {2, {sprite("cup.coral")}},
+      {4, {}},
+  }};
+  EXPECT_EQ(Names(prizes.GetSpriteForLevel(2)), (std::vector<std::string>{"frame.star", "cup.lilac", "cup.coral"}));
+  EXPECT_EQ(Names(prizes.GetSpriteForLevel(1)), std::vector<std::string>{"frame.drop"});
+  EXPECT_TRUE(prizes.GetSpriteForLevel(3).empty());
+  EXPECT_TRUE(prizes.GetSpriteForLevel(4).empty());
+  EXPECT_TRUE(prizes.GetSpriteForLevel(0).empty());
+  EXPECT_TRUE(LockedItemsData{}.GetSpriteForLevel(1).empty());
+}
+
+// One file of the assets folder replaced by a broken variant.
+struct BrokenCase {
+  const char* name;
+  std::string_view file;
+  std::optional<std::string> content;  // nothing: the file is deleted
+  std::string field;                   // the field path the error must name; empty for the whole file
+  std::string fault;                   // words the error must hold
+};
+
+void PrintTo(const BrokenCase& broken, std::ostream* out) { *out << broken.name; }
+
+std::vector<BrokenCase> BrokenCases() {
+  return {
+      {"NotJson", kOrdersFile, "{ \"neackleasVariationDatas\": [\n  { \"shapeId\": 1,, }\n", "",
+       "not valid JSON (line 2, column 18"},
+      {"RootIsNotAnObject", kPrizesFile, "[]", "", "expected an object, found an array"},
+      {"FileMissing", kPhrasesFile, std::nullopt, "", "cannot be read"},
+      {"WrongType", kOrdersFile, Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["shapeId"] = "2"; }),
+       "neackleasVariationDatas[0].shapeId", "expected an integer, found a string"},
+      {"FractionForAnInteger", kRequestsFile, Edited(kRequestsFile, [](Json& j) { j["data"][0]["level"] = 1.5; }),
+       "data[0].level", "expected an integer, found 1.5"},
+      {"MissingField", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][1].erase("rightShapesID"); }),
+       "neackleasVariationDatas[1]", "missing field \"rightShapesID\""},
+      {"MissingList", kWordsFile, "{}", "", "missing field \"goodWords\""},
+      {"UnknownField", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["rightColors"] = Json::array(); }),
+       "neackleasVariationDatas[0]", "unknown field \"rightColors\""},
+      {"NoOrders", kOrdersFile, R"({ "neackleasVariationDatas": [] })", "neackleasVariationDatas",
+       "must hold at least one entry"},
+      {"NoRequests", kRequestsFile, R"({ "data": [] })", "data", "must hold at least one entry"},
+      {"RequestWithoutSprites", kRequestsFile,
+       Edited(kRequestsFile, [](Json& j) { j["data"][1]["sprites"] = Json::array(); }), "data[1].sprites",
+       "must hold at least one entry"},
+      {"RequestDaysGoingBack", kRequestsFile, Edited(kRequestsFile, [](Json& j) { j["data"][2]["level"] = 3; }),
+       "data[2].level", "level 3 does not come after level 4"},
+      {"RequestDayRepeated", kRequestsFile, Edited(kRequestsFile, [](Json& j) { j["data"][1]["level"] = 1; }),
+       "data[1].level", "level 1 does not come after level 1"},
+      {"TemplateIndexPastTheBox", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["mainShapesID"][1] = 8; }),
+       "neackleasVariationDatas[0].mainShapesID[1]", "8 is out of range (the box holds 8 decoration templates)"},
+      {"NegativeTemplateIndex", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["mainShapesID"][0] = -1; }),
+       "neackleasVariationDatas[0].mainShapesID[0]", "-1 is out of range"},
+      {"MoreShapesThanPlacementPoints", kOrdersFile,
+       Edited(kOrdersFile,
+              [](Json& j) { j["neackleasVariationDatas"][1]["mainShapesID"] = {0, 1, 2, 3, 4, 5, 6}; }),
+       "neackleasVariationDatas[1].mainShapesID", "holds 7 entries but the box has only 6 placement points"},
+      {"UnknownSprite", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["sprite"] = "Photo.Sky"; }),
+       "neackleasVariationDatas[0].sprite", "unknown sprite \"Photo.Sky\""},
+      {"TemplateNameUsedAsSprite", kPrizesFile,
+       Edited(kPrizesFile, [](Json& j) { j["lockedItems"][2]["sprites"][0] = "Customer.Maya"; }),
+       "lockedItems[2].sprites[0]", "unknown sprite \"Customer.Maya\""},
+      {"NameWithALineBreak", kRequestsFile,
+       Edited(kRequestsFile, [](Json& j) { j["data"][0]["sprites"][0] = "Photo\nSky"; }), "data[0].sprites[0]",
+       "unknown sprite \"Photo\\nSky\""},
+      {"UnknownTemplate", kCharactersFile,
+       Edited(kCharactersFile, [](Json& j) { j["charcterPrefabs"][1] = "Reference.A"; }), "charcterPrefabs[1]",
+       "unknown template \"Reference.A\""},
+      {"NoCharacters", kCharactersFile, R"({ "charcterPrefabs": [] })", "charcterPrefabs",
+       "must hold at least one entry"},
+      {"NoPhrases", kPhrasesFile, R"({ "phrases": [] })", "phrases", "must hold at least one entry"},
+      {"BadColourText", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["rihgtColors"][0] = "#12345"; }),
+       "neackleasVariationDatas[0].rihgtColors[0]", "\"#12345\" is not a colour"},
+      {"ColourNamedInWords", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["colors"][0] = "red"; }),
+       "neackleasVariationDatas[0].colors[0]", "\"red\" is not a colour"},
+      {"ColourByteTooLarge", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["rihgtColors"][2][3] = 256; }),
+       "neackleasVariationDatas[0].rihgtColors[2][3]", "256 is outside 0..255"},
+      {"ColourWithThreeChannels", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["colors"][1] = {0, 0, 1}; }),
+       "neackleasVariationDatas[0].colors[1]", "found 3 channels"},
+  };
+}
+
+class BrokenAssetTest : public LevelDataTest, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenAssetTest, StopsTheLoadWithOneLineNamingFileFieldAndFault) {
+  const BrokenCase& broken = GetParam();
+  if (broken.content)
+    Write(broken.file, *broken.content);
+  else
+    fs::remove(assets / broken.file);
+
+  const GameDataResult result = Load();
+  EXPECT_EQ(result.data, nullptr);
+  const std::string& error = result.error;
+  EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << error;
+  const std::string where = "assets/" + std::string(broken.file) + ": " + (broken.field.empty() ? "" : broken.field + ": ");
+  EXPECT_EQ(error.rfind(where, 0), 0u) << error << "\nshould start with: " << where;
+  EXPECT_NE(error.find(broken.fault), std::string::npos) << error << "\nshould say: " << broken.fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenAssetTest, testing::ValuesIn(BrokenCases()),
+                         [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lb
