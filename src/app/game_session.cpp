@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/game_manager.h"
 #include "core/level_manager.h"
+#include "customer/character.h"
 #include "platform/camera.h"
 #include "platform/headless/input_script.h"
 #include "platform/store.h"
@@ -86,6 +88,12 @@ nlohmann::json GameSession::Report() const {
   if (const LevelManager* level = LevelManager::instance.get()) {
     json state;
     state["step"] = GameStepName(level->currentStep);
+    state["customer"] = level->charcterHolder ? json(level->charcterHolder->look) : json(nullptr);
+    if (const GameManager* game = GameManager::instance.get()) {
+      state["levelNumber"] = game->currentLevel;
+      state["day"] = game->currentDay;
+      state["order"] = game->currentPrefabIndex;
+    }
     const SelectingFrame_Manager* frame = level->selectingFrame_Manager.get();
     state["frameId"] = frame && frame->selectedID >= 0 ? json(frame->selectedID) : json(nullptr);
     json colours = json::array();

@@ -1,0 +1,152 @@
+// Frame cost of the real game scene, and what a scene reload costs, in time and in heap
+// allocations. A frame that allocates is a frame that can hitch on a phone, so the
+// allocation counts matter as much as the times.
+//
+// The global operator new/delete are replaced for this binary only, so every allocation the
+// game makes is counted; they stay plain malloc/free underneath.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "app/game_session.h"
+
+namespace {
+
+std::atomic<std::uint64_t> allocationCount{0};
+
+void* Allocate(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  // malloc(0) may give nullptr, which operator new must not.
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+  void* p = nullptr;
+  if (posix_memalign(&p, align, size == 0 ? 1 : size) == 0) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return AllocateAligned(size, alignment);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept {
+  return operator new(size, alignment, tag);
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kWarmUpFrames = 120;
+
+// A session at the game scene in a data folder of its own, removed with it.
+class BenchSession {
+ public:
+  BenchSession() {
+    static int counter = 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("lustrabee-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    lb::SessionOptions options;
+    options.dataDir = dir;
+    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+    options.echoLog = false;
+    session = std::make_unique<lb::GameSession>(options);
+    if (!session->ok()) return;
+    session->StartAtGameScene();
+    for (int i = 0; i < kWarmUpFrames; ++i) session->Frame(kDt);
+  }
+  ~BenchSession() {
+    session.reset();  // closes the store and the log before their folder goes
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  BenchSession(const BenchSession&) = delete;
+  BenchSession& operator=(const BenchSession&) = delete;
+
+  std::filesystem::path dir;
+  std::unique_ptr<lb::GameSession> session;
+};
+
+// Allocations per iteration, as a counter that benchmark divides by the iterations itself.
+benchmark::Counter PerIteration(std::uint64_t allocations) {
+  return benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+void BM_GameSceneFrame(benchmark::State& state) {
+  BenchSession bench;
+  if (!bench.session->ok()) {
+    state.SkipWithError(bench.session->error().c_str());
+    return;
+  }
+  lb::GameSession& session = *bench.session;
+  const std::uint64_t before = allocationCount.load();
+  for (auto _ : state) session.Frame(kDt);
+  state.counters["allocs_per_frame"] = PerIteration(allocationCount.load() - before);
+}
+BENCHMARK(BM_GameSceneFrame)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ReloadGameScene(benchmark::State& state) {
+  BenchSession bench;
+  if (!bench.session->ok()) {
+    state.SkipWithError(bench.session->error().c_str());
+    return;
+  }
+  lb::GameSession& session = *bench.session;
+  const std::uint64_t before = allocationCount.load();
+  for (auto _ : state) {
+    session.engine().LoadScene(lb::kGameScene);  // outside a frame: carried out at once
+    session.Frame(kDt);
+  }
+  state.counters["allocs_per_reload"] = PerIteration(allocationCount.load() - before);
+  if (session.engine().activeSceneIndex() != lb::kGameScene) state.SkipWithError("the game scene did not load");
+}
+BENCHMARK(BM_ReloadGameScene)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

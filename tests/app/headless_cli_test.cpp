@@ -1,0 +1,266 @@
+// The real `lustrabee --headless` executable, run as a bot or a CI job would run it: exit
+// statuses, the report it writes, the store it keeps between runs and the one-line messages
+// it gives for bad input. Every test runs in a fresh folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_session.h"
+#include "common/game_fixture.h"
+
+namespace lb {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  ASSERT_TRUE(out) << "cannot write " << file;
+}
+
+// Single quotes keep the shell away from everything in a temporary path.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct RunResult {
+  int status = -1;  // the exit status, or -1 when the process did not exit normally
+  std::string err;  // everything written on stderr
+};
+
+class HeadlessCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = testing::FreshTempFolder("cli"); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path DataDir() const { return dir / "home"; }
+  fs::path StorePath() const { return DataDir() / "data" / "store.db"; }
+  fs::path ReportPath() const { return dir / "report.json"; }
+
+  // A headless run into DataDir() that writes its report to ReportPath().
+  RunResult RunGame(const std::string& seconds, std::initializer_list<std::string> extra = {}) const {
+    std::vector<std::string> args = {"--headless", "--data-dir", DataDir().string(), "--seconds", seconds,
+                                     "--report", ReportPath().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunArgs(args);
+  }
+
+  // Runs the executable with the given arguments, capturing stderr.
+  RunResult RunArgs(const std::vector<std::string>& args) const {
+    std::string command = ShellQuoted(LUSTRABEE_BINARY);
+    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+    const fs::path errFile = dir / "stderr.txt";
+    command += " >" + ShellQuoted((dir / "stdout.txt").string()) + " 2>" + ShellQuoted(errFile.string());
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+    result.err = ReadText(errFile);
+    return result;
+  }
+
+  json Report() const {
+    const std::string text = ReadText(ReportPath());
+    EXPECT_FALSE(text.empty()) << "no report at " << ReportPath();
+    return json::parse(text, nullptr, /*allow_exceptions=*/false);
+  }
+
+  fs::path WriteScript(const std::string& text) const {
+    const fs::path file = dir / "script.json";
+    WriteText(file, text);
+    return file;
+  }
+
+  fs::path dir;
+};
+
+// Exactly one line, ending in a newline, so a CI log shows one message per fault.
+::testing::AssertionResult IsOneLine(const std::string& text) {
+  if (text.empty() || text.back() != '\n' || std::count(text.begin(), text.end(), '\n') != 1)
+    return ::testing::AssertionFailure() << "expected one line, got:\n" << text;
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(HeadlessCliTest, SplashHandsOverToTheGameSceneOnAFreshDataFolder) {
+  // Before 0.75 s the splash is still showing; after it, the game scene waits for a ring.
+  const RunResult splash = RunGame("0.5");
+  ASSERT_EQ(splash.status, kExitOk) << splash.err;
+  const json early = Report();
+  EXPECT_EQ(early["scene"], 0);
+  EXPECT_FALSE(early.contains("level"));
+
+  const RunResult run = RunGame("3");
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.err, "");
+  const json report = Report();
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["scene"], 1);
+  ASSERT_TRUE(report["errors"].is_array());
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  ASSERT_TRUE(report["level"].is_object()) << report.dump(2);
+  EXPECT_EQ(report["level"]["step"], "selectingRing");
+  EXPECT_TRUE(report["store"].is_object());
+  EXPECT_TRUE(fs::exists(StorePath()));
+}
+
+TEST_F(HeadlessCliTest, CorruptStoreIsMovedAsideAndTheNextRunIsClean) {
+  const std::string garbage = "this is no database, just bytes left by a crash \x01\x02\x03\xff";
+  fs::create_directories(StorePath().parent_path());
+  WriteText(StorePath(), garbage);
+
+  const RunResult first = RunGame("1");
+  ASSERT_EQ(first.status, kExitOk) << first.err;
+  const json errors = Report()["errors"];
+  ASSERT_EQ(errors.size(), 1u) << errors.dump();
+  const std::string line = errors[0];
+  EXPECT_NE(line.find("store.db"), std::string::npos) << line;
+  EXPECT_NE(line.find("moved"), std::string::npos) << line;
+
+  std::vector<fs::path> aside;
+  for (const fs::directory_entry& entry : fs::directory_iterator(StorePath().parent_path()))
+    if (entry.path().filename().string().starts_with("store.db.corrupt-")) aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadText(aside[0]), garbage) << "the bad file must be kept as it was, for a bug report";
+  EXPECT_NE(line.find(aside[0].filename().string()), std::string::npos) << line;
+
+  const RunResult second = RunGame("1");
+  ASSERT_EQ(second.status, kExitOk) << second.err;
+  EXPECT_TRUE(Report()["errors"].empty()) << Report()["errors"].dump();
+}
+
+struct BrokenOrders {
+  const char* name;
+  std::function<std::string(json orders)> text;  // the broken file from the good one
+  std::vector<std::string> mentions;             // file, field and fault
+};
+
+TEST_F(HeadlessCliTest, BrokenOrdersRefuseToStartWithOneLineNamingFileFieldAndFault) {
+  const BrokenOrders cases[] = {
+      {"not JSON", [](json) { return std::string("{\"neackleasVariationDatas\": [\n"); },
+       {"orders.json", "not valid JSON", "line 2"}},
+      {"layout index out of range",
+       [](json orders) {
+         orders["neackleasVariationDatas"][1]["mainShapesID"][2] = 99;
+         return orders.dump(2);
+       },
+       {"orders.json", "neackleasVariationDatas[1].mainShapesID[2]", "99", "out of range"}},
+      {"no orders at all",
+       [](json orders) {
+         orders["neackleasVariationDatas"] = json::array();
+         return orders.dump(2);
+       },
+       {"orders.json", "neackleasVariationDatas", "at least one entry"}},
+  };
+  const fs::path assets = dir / "assets";
+  fs::copy(LUSTRABEE_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+  const json goodOrders = json::parse(ReadText(assets / "orders.json"));
+
+  for (const BrokenOrders& broken : cases) {
+    SCOPED_TRACE(broken.name);
+    WriteText(assets / "orders.json", broken.text(goodOrders));
+    fs::remove(ReportPath());
+    const RunResult run = RunGame("1", {"--assets", assets.string()});
+    EXPECT_EQ(run.status, kExitBadInput);
+    EXPECT_TRUE(IsOneLine(run.err));
+    for (const std::string& mention : broken.mentions)
+      EXPECT_NE(run.err.find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << run.err;
+    EXPECT_FALSE(fs::exists(ReportPath())) << "a run that never started wrote a report";
+  }
+}
+
+TEST_F(HeadlessCliTest, BadOptionsExitWithBadInput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* mention;
+  };
+  const Case cases[] = {
+      {"unknown option", {"--headless", "--frobnicate"}, "--frobnicate"},
+      {"frame time out of range", {"--headless", "--dt", "1"}, "--dt"},
+      {"missing script file", {"--headless", "--script", (dir / "nowhere.json").string()}, "nowhere.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--data-dir", DataDir().string()});
+    const RunResult run = RunArgs(args);
+    EXPECT_EQ(run.status, kExitBadInput);
+    EXPECT_NE(run.err.find(c.mention), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(HeadlessCliTest, SameSeedAndScriptGiveByteIdenticalReports) {
+  // Input through the splash and into the game scene, so the runs have something to diverge on.
+  const fs::path script = WriteScript(R"([
+    {"t": 0.2, "tap": [540, 960]},
+    {"t": 1.0, "drag": {"path": [[200, 400], [800, 1400], [540, 960]], "for": 0.5}},
+    {"t": 1.8, "hold": {"at": [300, 300], "for": 0.3}},
+    {"t": 2.4, "tap": [900, 200]}
+  ])");
+  std::string reports[2];
+  for (std::string& text : reports) {
+    fs::remove_all(DataDir());
+    const RunResult run = RunGame("3", {"--seed", "12345", "--script", script.string()});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    text = ReadText(ReportPath());
+    fs::remove(ReportPath());
+  }
+  ASSERT_FALSE(reports[0].empty());
+  EXPECT_EQ(reports[0], reports[1]);
+}
+
+TEST_F(HeadlessCliTest, UnknownScriptActionIsRejectedBeforeTheRunWithItsIndex) {
+  const fs::path script = WriteScript(R"([{"t": 0.1, "tap": [10, 10]}, {"t": 0.5, "jump": [1, 2]}])");
+  const RunResult run = RunGame("2", {"--script", script.string()});
+  EXPECT_EQ(run.status, kExitBadInput);
+  EXPECT_TRUE(IsOneLine(run.err));
+  EXPECT_NE(run.err.find("script.json"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("action 1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("jump"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(ReportPath()));
+}
+
+TEST_F(HeadlessCliTest, TapOnUnknownObjectFailsTheRunAndReportsTheActionIndex) {
+  const fs::path script =
+      WriteScript(R"([{"t": 0.1, "tap": [10, 10]}, {"t": 0.2, "key": "back"}, {"t": 1.5, "tap": "NoSuchButton"}])");
+  const RunResult run = RunGame("3", {"--script", script.string()});
+  EXPECT_EQ(run.status, kExitScriptFailed) << run.err;
+  const json errors = Report()["errors"];
+  ASSERT_EQ(errors.size(), 1u) << errors.dump();
+  const std::string line = errors[0];
+  EXPECT_NE(line.find("action 2"), std::string::npos) << line;
+  EXPECT_NE(line.find("NoSuchButton"), std::string::npos) << line;
+}
+
+TEST_F(HeadlessCliTest, ScriptTappingAPointAndPressingBackRunsToTheEnd) {
+  const fs::path script = WriteScript(R"([{"t": 1.2, "tap": [540, 960]}, {"t": 1.6, "key": "back"}])");
+  const RunResult run = RunGame("3", {"--script", script.string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const json report = Report();
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  EXPECT_EQ(report["scene"], 1);
+}
+
+}  // namespace
+}  // namespace lb
