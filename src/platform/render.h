@@ -8,6 +8,7 @@
 #include "platform/color.h"
 #include "platform/component.h"
 #include "platform/math.h"
+#include "platform/mesh.h"
 #include "platform/texture.h"
 
 namespace lb {
@@ -21,8 +22,19 @@ struct Material {
 
 class MeshRenderer : public Component {
  public:
-  std::string mesh;  // the name of a generated mesh
+  std::string meshName;  // which generated mesh this is (content looks it up by name)
+  MeshRef mesh;
   Material material;
+  bool castShadows = false;
+};
+
+// A textured quad in the world, one world unit per pixelsPerUnit pixels of its sprite.
+class SpriteRenderer : public Component {
+ public:
+  SpriteRef sprite;
+  Color color{1, 1, 1, 1};
+  float pixelsPerUnit = 100;
+  int sortingOrder = 0;
 };
 
 class Light : public Component {
@@ -38,10 +50,18 @@ class Light : public Component {
 class ParticleSystem : public Component {
  public:
   int burstCount = 30;
-  float lifetime = 1;
+  float lifetime = 1;       // seconds each particle lives
+  float startSpeed = 1.5f;  // world units per second, in random directions of a cone
+  float coneAngle = 35;     // degrees around the object's up axis
+  float gravity = 2;        // world units per second squared, downwards
   Color startColor{1, 1, 1, 1};
+  Color endColor{1, 1, 1, 0};  // colour over life: start to end
   float startSize = 0.1f;
+  float endSize = 0.02f;       // size over life: start to end
+  SpriteRef sprite;            // null: a soft round dot
   bool playOnAwake = false;
+
+  double lastPlayTime() const { return playedAt; }
 
   void Play();
   void Stop();

@@ -18,7 +18,7 @@ std::string Lower(std::string_view text) {
 
 MeshRenderer* AddMesh(GameObject& object, std::string mesh, Color color) {
   auto* renderer = object.AddComponent<MeshRenderer>();
-  renderer->mesh = std::move(mesh);
+  renderer->meshName = std::move(mesh);
   renderer->material.color = color;
   return renderer;
 }

@@ -83,10 +83,10 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   GameObject* light = Child(engine, "KeyLight", level, {2, 6, -3});
   light->AddComponent<Light>()->kind = Light::Kind::directional;
   GameObject* bench = Child(engine, "Workbench", level);
-  bench->AddComponent<MeshRenderer>()->mesh = "workbench";
+  bench->AddComponent<MeshRenderer>()->meshName = "workbench";
   bench->GetComponent<MeshRenderer>()->material.color = layout::kWorkbench;
   GameObject* sheet = Child(engine, "PlasticSheet", level, {0, 1.0f, 0});
-  sheet->AddComponent<MeshRenderer>()->mesh = "plastic.sheet";
+  sheet->AddComponent<MeshRenderer>()->meshName = "plastic.sheet";
   sheet->GetComponent<MeshRenderer>()->material.color = layout::kSheet;
   auto* sheetAnimation = sheet->AddComponent<TweenAnimation>();
   sheetAnimation->animations.push_back({"moveout", [](Engine& e, GameObject& object) {
@@ -96,7 +96,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   GameObject* pendantSpot = Child(engine, "PendantSpot", level, layout::kPendantSpot);
 
   GameObject* box = Child(engine, "BoxOfObjects", level, layout::kBoxSpot);
-  box->AddComponent<MeshRenderer>()->mesh = "decoration.box";
+  box->AddComponent<MeshRenderer>()->meshName = "decoration.box";
   auto* boxHolder = box->AddComponent<BoxOfObjectsHolder>();
   for (int row = 0; row < layout::kBoxRows; ++row)
     for (int column = 0; column < layout::kBoxColumns; ++column) {
@@ -107,7 +107,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   boxHolder->itemsPrefabs = content.decorationTemplates;
 
   GameObject* holderObject = Child(engine, "NecklaceHolder", level, layout::kHolderSpot);
-  holderObject->AddComponent<MeshRenderer>()->mesh = "necklace.holder";
+  holderObject->AddComponent<MeshRenderer>()->meshName = "necklace.holder";
   GameObject* attach = Child(engine, "AttachPoint", holderObject, layout::kAttachOffset);
   auto* spin = holderObject->AddComponent<Rotate>();
   spin->SetEnabled(false);
