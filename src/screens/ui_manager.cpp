@@ -1,6 +1,8 @@
 #include "screens/ui_manager.h"
 
-#include "platform/game_object.h"
+#include "core/level_manager.h"
+#include "core/store_keys.h"
+#include "platform/engine.h"
 #include "platform/ui.h"
 
 namespace lb {
@@ -36,6 +38,24 @@ void UIManager::SetTakePhotoComponenetsState(bool value) {
 
 void UIManager::ActivateNextButton() {
   if (nextButton) nextButton->SetActive(true);
+}
+
+void UIManager::OnStartButtonPressed() {
+  engine().app().haptics().Vibrate(25);
+  if (startGameHolder) startGameHolder->SetActive(false);
+  StartRoutine(WaitStart());
+  PersistentStore& store = engine().store();
+  const int stored = store.GetInt(store_keys::kMission, 0);
+  engine().log().Debug(".." + std::to_string(stored));
+  // Written now, saved with the next save of the store, as the mission counter always was.
+  if (stored <= 0) store.SetInt(store_keys::kMission, 1);
+}
+
+Routine UIManager::WaitStart() {
+  if (CameraRig* rig = CameraRig::instance.get()) rig->MoveCameraToPlayPos();
+  co_await Seconds(0.75f);
+  if (inGameholder) inGameholder->SetActive(true);
+  if (LevelManager* level = LevelManager::instance.get()) level->StartPlaying();
 }
 
 }  // namespace lb

@@ -7,6 +7,7 @@
 
 #include "platform/component.h"
 #include "platform/ref.h"
+#include "platform/routine.h"
 #include "platform/texture.h"
 
 namespace lb {
@@ -19,6 +20,8 @@ class UIManager : public Component {
   static inline Ref<UIManager> instance;
 
   std::vector<Ref<Text>> coinsText;
+  Ref<GameObject> startGameHolder;  // the start screen
+  Ref<GameObject> inGameholder;     // the in-level HUD shown when play begins
   Ref<GameObject> nextButton;
   Ref<GameObject> pickImagePanel;
   std::vector<Ref<GameObject>> takePhotoComponents;
@@ -41,8 +44,13 @@ class UIManager : public Component {
   void LevelCompleted(float progressValue) { completedPercent = progressValue; }
   void ActivateNextButton();
 
+  // The start screen's button: hides the start screen, moves the camera to the play
+  // position and begins the level 0.75 s later.
+  void OnStartButtonPressed();
+
  private:
   void Awake() override;
+  Routine WaitStart();
 };
 
 }  // namespace lb
