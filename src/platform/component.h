@@ -59,6 +59,8 @@ class Component : public Object {
   bool IsInvoking(void (T::*method)()) const {
     return Invoking(KeyOf(method));
   }
+  // Any invocation of this component pending.
+  bool IsInvoking() const { return Invoking({}); }
 
  protected:
   Component() = default;

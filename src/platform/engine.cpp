@@ -18,8 +18,14 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
   // Objects go before the services their components might still reach in OnDestroy.
-  std::vector<GameObject*> roots = RootObjects();
-  for (GameObject* root : roots) DestroyNow(*root);
+  // Roots already waiting for the end of a frame are freed here too, with their hooks.
+  std::vector<GameObject*> roots;
+  for (const auto& o : objects)
+    if (!o->transform().parent()) roots.push_back(o.get());
+  destroyQueue.clear();
+  componentDestroyQueue.clear();
+  for (GameObject* root : roots)
+    if (Owns(root)) DestroyNow(*root);
   objects.clear();
 }
 
@@ -90,6 +96,7 @@ void Engine::Destroy(GameObject* object, float delay) {
     o->transform().MarkDestroyed();
     for (auto& c : o->components) {
       scheduler.StopAllOf(c.get());
+      CancelInvocations(c.get(), {});
       c->destroyPending = true;
       c->MarkDestroyed();
     }
@@ -100,6 +107,7 @@ void Engine::Destroy(GameObject* object, float delay) {
 void Engine::Destroy(Component* component) {
   if (!component || component->destroyPending) return;
   scheduler.StopAllOf(component);
+  CancelInvocations(component, {});
   component->destroyPending = true;
   component->MarkDestroyed();
   componentDestroyQueue.push_back(component);
@@ -124,9 +132,24 @@ size_t Engine::ObjectCount() const {
 }
 
 GameObject* Engine::FindByName(std::string_view name, bool includeInactive) const {
-  for (const auto& o : objects)
-    if (!o->destroyPending && o->name() == name && (includeInactive || o->activeInHierarchy())) return o.get();
+  // "Panel/Button" is a path below any object named Panel; "/Canvas/Panel" starts at a root.
+  const bool fromRoot = name.starts_with('/');
+  if (fromRoot) name.remove_prefix(1);
+  const size_t slash = name.find('/');
+  const std::string_view head = name.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : name.substr(slash + 1);
+  for (const auto& o : objects) {
+    if (o->destroyPending || o->name() != head || (fromRoot && o->transform().parent())) continue;
+    Transform* found = rest.empty() ? &o->transform() : o->transform().Find(rest);
+    if (!found) continue;
+    GameObject& object = found->gameObject();
+    if (!object.destroyPending && (includeInactive || object.activeInHierarchy())) return &object;
+  }
   return nullptr;
+}
+
+bool Engine::Owns(const GameObject* object) const {
+  return std::any_of(objects.begin(), objects.end(), [object](const auto& p) { return p.get() == object; });
 }
 
 GameObject* Engine::Find(std::string_view name) const { return FindByName(name, false); }
@@ -138,10 +161,22 @@ void Engine::EndBuild() {
   assert(buildDepth > 0);
   if (--buildDepth > 0) return;
   // Components of one build wake in the order they were added, after all of them exist.
-  std::vector<Component*> built;
-  built.swap(builtComponents);
-  for (Component* c : built)
-    if (!c->destroyPending) Wake(*c);
+  // The batch stays where DestroyComponentNow can clear it: a component woken first may
+  // destroy one still waiting. An Awake that builds again appends its own batch and
+  // removes it when done.
+  const size_t first = wakingComponents.size();
+  wakingComponents.insert(wakingComponents.end(), builtComponents.begin(), builtComponents.end());
+  builtComponents.clear();
+  const size_t last = wakingComponents.size();
+  for (size_t i = first; i < last; ++i) {
+    Component* c = wakingComponents[i];
+    if (c && !c->destroyPending) Wake(*c);
+  }
+  wakingComponents.resize(first);
+}
+
+bool Engine::WaitsForBuild(const Component* component) const {
+  return std::find(builtComponents.begin(), builtComponents.end(), component) != builtComponents.end();
 }
 
 void Engine::RegisterComponent(Component* component) {
@@ -171,7 +206,7 @@ void Engine::ActivateTree(GameObject& object) {
   std::vector<Component*> own;
   for (auto& c : object.components) own.push_back(c.get());
   for (Component* c : own) {
-    if (buildDepth > 0 && !c->awoken) continue;  // the open build wakes it
+    if (buildDepth > 0 && WaitsForBuild(c)) continue;  // the open build wakes it
     Wake(*c);
   }
   std::vector<GameObject*> children;
@@ -206,9 +241,8 @@ void Engine::DestroyComponentNow(Component& c) {
     c.OnDisable();
   }
   if (c.awoken) c.OnDestroy();
-  std::replace(liveComponents.begin(), liveComponents.end(), &c, static_cast<Component*>(nullptr));
-  std::replace(startQueue.begin(), startQueue.end(), &c, static_cast<Component*>(nullptr));
-  std::replace(builtComponents.begin(), builtComponents.end(), &c, static_cast<Component*>(nullptr));
+  for (auto* list : {&liveComponents, &startQueue, &builtComponents, &wakingComponents, &componentDestroyQueue})
+    std::replace(list->begin(), list->end(), &c, static_cast<Component*>(nullptr));
   needsCompaction = true;
 }
 
@@ -218,7 +252,14 @@ void Engine::DestroyNow(GameObject& object) {
   for (GameObject* o : tree) {
     o->destroyPending = true;
     o->MarkDestroyed();
-    for (auto& c : o->components) {
+    o->transform().MarkDestroyed();
+  }
+  for (GameObject* o : tree) {
+    // A snapshot: a hook may still touch the list (AddComponent on a dying object only
+    // adds a dead component).
+    std::vector<Component*> own;
+    for (auto& c : o->components) own.push_back(c.get());
+    for (Component* c : own) {
       c->destroyPending = true;
       c->MarkDestroyed();
       DestroyComponentNow(*c);
@@ -234,11 +275,31 @@ void Engine::DestroyNow(GameObject& object) {
 }
 
 void Engine::FreeDestroyed() {
+  if (destroyQueue.empty() && componentDestroyQueue.empty()) return;
+  FreeQueued();
+  // A child moved out from under a destroyed parent before the frame ended was marked with
+  // it and reads as destroyed: it goes now as well.
+  for (const auto& o : objects) {
+    const Transform* parent = o->transform().parent();
+    if (o->destroyPending && (!parent || !parent->gameObject().destroyPending)) destroyQueue.push_back(o.get());
+  }
+  FreeQueued();
+  if (needsCompaction) {
+    std::erase(liveComponents, nullptr);
+    std::erase(startQueue, nullptr);
+    std::erase(builtComponents, nullptr);
+    std::erase(componentDestroyQueue, nullptr);
+    needsCompaction = false;
+  }
+}
+
+void Engine::FreeQueued() {
   // Destroying may queue more (an OnDestroy that destroys another object).
   while (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
     std::vector<Component*> components;
     components.swap(componentDestroyQueue);
     for (Component* c : components) {
+      if (!c) continue;  // freed with its object meanwhile
       GameObject* owner = c->owner;
       if (owner->destroyPending) continue;  // goes with its object
       DestroyComponentNow(*c);
@@ -247,17 +308,8 @@ void Engine::FreeDestroyed() {
     }
     std::vector<GameObject*> queue;
     queue.swap(destroyQueue);
-    for (GameObject* o : queue) {
-      // A child whose ancestor is also queued goes with that ancestor.
-      bool alreadyGone = std::none_of(objects.begin(), objects.end(), [o](const auto& p) { return p.get() == o; });
-      if (!alreadyGone) DestroyNow(*o);
-    }
-  }
-  if (needsCompaction) {
-    std::erase(liveComponents, nullptr);
-    std::erase(startQueue, nullptr);
-    std::erase(builtComponents, nullptr);
-    needsCompaction = false;
+    for (GameObject* o : queue)
+      if (Owns(o)) DestroyNow(*o);  // a child whose ancestor was queued too went with it
   }
 }
 
@@ -274,7 +326,9 @@ const std::string& Engine::activeSceneName() const {
 }
 
 void Engine::LoadScene(int buildIndex) {
-  if (!inFrame) {
+  // A load asked for while a scene is being built (from an Awake, say) waits for that
+  // build to finish: loading at once would free the very components being woken.
+  if (!inFrame && !loading) {
     CarryOutLoad(buildIndex);
     return;
   }
@@ -295,6 +349,7 @@ void Engine::CarryOutLoad(int buildIndex) {
     logger.Error("Scene with build index " + std::to_string(buildIndex) + " is not registered");
     return;
   }
+  const bool wasLoading = std::exchange(loading, true);
   for (GameObject* root : RootObjects())
     if (!root->survivesLoads) Destroy(root);
   FreeDestroyed();
@@ -306,7 +361,10 @@ void Engine::CarryOutLoad(int buildIndex) {
     entry->builder(*this);
   }
   ++loadsDone;
+  loading = wasLoading;
   if (onSceneLoaded) onSceneLoaded(buildIndex);
+  // A load the new scene asked for while it was being built.
+  if (!inFrame && !loading) CarryOutPendingLoad();
 }
 
 void Engine::CarryOutPendingLoad() {

@@ -4,10 +4,11 @@
 // the persistent store, the log and the application services. Nothing global survives it.
 //
 // One call of Step() is one frame:
-//   time advances; input for the frame is taken; Start for components not yet started;
-//   FixedUpdate for each fixed step that fits (physics after each); Update; routines
-//   resumed; delayed invocations; tweens; LateUpdate; render; end-of-frame routines;
-//   objects destroyed this frame are freed; a requested scene load is carried out.
+//   time advances; input for the frame is taken; delayed destroys that fell due take
+//   effect (those objects read as destroyed from here on); Start for components not yet
+//   started; FixedUpdate for each fixed step that fits (physics after each); Update;
+//   routines resumed; delayed invocations; tweens; LateUpdate; render; end-of-frame
+//   routines; objects destroyed this frame are freed; a requested scene load is carried out.
 
 #include <cstdint>
 #include <functional>
@@ -77,8 +78,10 @@ class Engine {
   GameObject* Instantiate(const PrefabRef& prefab, const Vector3& position, const Quaternion& rotation,
                           Transform* parent = nullptr);
   // Clones a live object by building its template again; the clone takes the original's
-  // local placement and active flag. An object not built from a template cannot be cloned
-  // (a programmer's error: asserted, and an empty result in release builds).
+  // local placement and active flag (without a parent, a child's clone becomes a root at
+  // the original's world placement) and is named "<name>(Clone)". An object not built from
+  // a template cannot be cloned (a programmer's error: asserted, and an empty result in
+  // release builds).
   GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
   // Destroys at the end of this frame (or after delay seconds of game time); outside a
   // frame, at the end of the next one or at the next scene load. The object and its
@@ -88,6 +91,8 @@ class Engine {
   void DontDestroyOnLoad(GameObject* object);
 
   // The first object by name that is active in the hierarchy, searching the whole scene.
+  // A name with slashes is a path of child names below any object with the first name
+  // ("Panel/Button"); a leading slash makes the first name a root ("/Canvas/Panel").
   GameObject* Find(std::string_view name) const;
   GameObject* FindIncludingInactive(std::string_view name) const;
   template <class T>
@@ -118,7 +123,8 @@ class Engine {
   // Scenes by build index.
   void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
   // Unloads every object that does not survive loads, then builds the scene; at the end of
-  // this frame (or at once when called outside a frame).
+  // this frame (or at once when called outside a frame). Asked for while a scene is being
+  // loaded (from an Awake of the new scene, say), it follows right after that load.
   void LoadScene(int buildIndex);
   // Carried out at the end of the next frame; the operation reads done from then on.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
@@ -170,9 +176,12 @@ class Engine {
   void RunStarts();
   void RunInvocations();
   void FreeDestroyed();
+  void FreeQueued();
   void CarryOutLoad(int buildIndex);
   void CarryOutPendingLoad();
   GameObject* FindByName(std::string_view name, bool includeInactive) const;
+  bool Owns(const GameObject* object) const;  // still present (not yet freed)
+  bool WaitsForBuild(const Component* component) const;
 
   void Schedule(const Component* owner, std::string key, std::function<void()> call, float delay, float rate);
   void CancelInvocations(const Component* owner, const std::string& key);
@@ -191,6 +200,7 @@ class Engine {
   std::vector<Component*> liveComponents;   // Update order; nulls compacted at frame end
   std::vector<Component*> startQueue;
   std::vector<Component*> builtComponents;  // waiting for the open build to close
+  std::vector<Component*> wakingComponents;  // the batches EndBuild is waking right now
   std::vector<GameObject*> destroyQueue;
   std::vector<Component*> componentDestroyQueue;
   std::vector<DelayedDestroy> delayedDestroys;
@@ -201,6 +211,7 @@ class Engine {
   int activeScene = -1;
   int loadsDone = 0;
   bool inFrame = false;
+  bool loading = false;  // a scene is being unloaded or built
   bool needsCompaction = false;
 };
 

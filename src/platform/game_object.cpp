@@ -38,6 +38,12 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->owner = this;
   components.push_back(std::move(component));
+  if (destroyPending) {
+    // Added to an object that is already going: it never wakes and goes with the object.
+    raw->destroyPending = true;
+    raw->MarkDestroyed();
+    return;
+  }
   ownerEngine->RegisterComponent(raw);
 }
 

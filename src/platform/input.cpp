@@ -56,7 +56,8 @@ void Input::BeginFrame() {
       return;
     }
     // up
-    if (!held) {
+    if (!held) {  // a release without a press only moves the pointer
+      position = event.position;
       queued.pop_front();
       continue;
     }

@@ -29,7 +29,8 @@ Vector3 EulerAngles(const Quaternion& q) {
     float deg = rad * kRad2Deg;
     deg = std::fmod(deg, 360.0f);
     if (deg < 0) deg += 360.0f;
-    return deg;
+    // A hair below zero comes back from the addition as exactly 360.
+    return deg >= 360.0f ? 0.0f : deg;
   };
   return {wrap(x), wrap(y), wrap(z)};
 }

@@ -19,13 +19,15 @@ inline constexpr float kRad2Deg = 57.29577951308232f;
 // game-engine convention: roll, pitch, yaw about the parent's axes).
 Quaternion Euler(float xDeg, float yDeg, float zDeg);
 inline Quaternion Euler(const Vector3& deg) { return Euler(deg.x, deg.y, deg.z); }
-// Euler angles in degrees (0..360) of a rotation, inverse of Euler().
+// Euler angles in degrees, each in [0, 360), of a rotation; inverse of Euler(). Looking
+// straight up or down, the roll is folded into the yaw and reported as 0.
 Vector3 EulerAngles(const Quaternion& q);
 
 // Normalised linear interpolation between two rotations, taking the short way round.
 Quaternion Nlerp(const Quaternion& a, const Quaternion& b, float t);
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// NaN clamps to 0, so a bad value from outside cannot spread through volumes and fills.
+inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
 

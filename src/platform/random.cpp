@@ -14,10 +14,17 @@ int Random::Range(int minInclusive, int maxExclusive) {
   return static_cast<int>(minInclusive + static_cast<std::int64_t>(draw % span));
 }
 
-float Random::Value() { return static_cast<float>(static_cast<double>(engine()) / 4294967295.0); }
+namespace {
+// A draw scaled to [0, 1], both ends included.
+double UnitDraw(std::mt19937& engine) { return static_cast<double>(engine()) / 4294967295.0; }
+}  // namespace
+
+float Random::Value() { return static_cast<float>(UnitDraw(engine)); }
 
 float Random::Range(float minInclusive, float maxInclusive) {
-  const float v = minInclusive + (maxInclusive - minInclusive) * Value();
+  // In double, so that the width of a range as wide as the float type cannot overflow.
+  const double lo = minInclusive, hi = maxInclusive;
+  const float v = static_cast<float>(lo + (hi - lo) * UnitDraw(engine));
   // Rounding must not step outside the closed range.
   if (minInclusive <= maxInclusive) return v < minInclusive ? minInclusive : (v > maxInclusive ? maxInclusive : v);
   return v;

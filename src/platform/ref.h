@@ -28,7 +28,8 @@ class Object {
   bool IsAlive() const { return life->alive; }
 
  private:
-  friend class Engine;  // marks objects destroyed the moment Destroy is called
+  friend class Engine;      // marks objects destroyed the moment Destroy is called
+  friend class GameObject;  // and a component added to an object already going
   void MarkDestroyed() { life->alive = false; }
 
 

@@ -76,7 +76,10 @@ class Routine {
   Handle handle;
 };
 
-// Identifies a started sequence; empty once stopped or finished.
+// Identifies a started sequence. It is empty when StartRoutine kept nothing (the routine
+// ended before its first wait, or the object was inactive) and once StopRoutine cleared it;
+// a copy still held after the sequence ended is not cleared (ask Routines::IsRunning), and
+// stopping it then does nothing.
 class RoutineHandle {
  public:
   RoutineHandle() = default;

@@ -107,7 +107,8 @@ Transform* Transform::Find(std::string_view path) const {
   const size_t slash = path.find('/');
   const std::string_view head = path.substr(0, slash);
   for (Transform* child : children) {
-    if (child->owner->name() != head) continue;
+    // A child destroyed this frame reads as gone, as every Ref to it does.
+    if (child->owner->destroyPending || child->owner->name() != head) continue;
     if (slash == std::string_view::npos) return child;
     if (Transform* found = child->Find(path.substr(slash + 1))) return found;
   }

@@ -62,7 +62,8 @@ class Transform final : public Object {
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling() { SetSiblingIndex(-1); }
-  // First descendant by a '/'-separated path of child names ("Panel/Button").
+  // First descendant by a '/'-separated path of child names ("Panel/Button"), skipping
+  // children that are being destroyed.
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;
   Transform& root();

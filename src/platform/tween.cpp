@@ -9,12 +9,19 @@
 
 namespace lb {
 
+namespace {
+// Frame times are floats: sixty frames of 1/60 s add up to a hair under one second in float
+// and a hair over it in double. Clocks are summed in double and compared with this slack so
+// that a one-second tween at 60 frames per second ends in exactly the sixtieth frame.
+constexpr double kClockSlack = 1e-6;
+}  // namespace
+
 struct TweenState {
   std::shared_ptr<Liveness> target;
   float duration = 0;
   float delay = 0;
-  float elapsed = 0;       // within the current loop
-  float delayElapsed = 0;
+  double elapsed = 0;  // within the current loop
+  double delayElapsed = 0;
   Ease ease = Ease::outQuad;
   bool autoKill = true;
   bool unscaled = false;
@@ -31,7 +38,10 @@ struct TweenState {
 
 float EaseValue(Ease ease, float t) {
   using std::numbers::pi_v;
-  t = std::clamp(t, 0.0f, 1.0f);
+  // Exact ends, whatever rounding the curves below would give: a finished tween sits on
+  // its goal.
+  if (!(t > 0.0f)) return 0.0f;
+  if (t >= 1.0f) return 1.0f;
   constexpr float kBack = 1.70158f;
   switch (ease) {
     case Ease::linear: return t;
@@ -125,8 +135,9 @@ void Tween::Kill(bool complete) {
 }
 
 void Tween::Restart() {
-  if (!state) return;
-  state->killed = false;
+  // A killed tween (auto-killed when it finished, or killed by hand) has left the engine's
+  // list; only a kept one can run again.
+  if (!state || state->killed || !state->target->alive) return;
   state->complete = false;
   state->started = false;
   state->elapsed = 0;
@@ -134,9 +145,9 @@ void Tween::Restart() {
   state->loopsDone = 0;
 }
 
-bool Tween::IsActive() const { return state && !state->killed && !state->complete; }
+bool Tween::IsActive() const { return state && !state->killed && !state->complete && state->target->alive; }
 bool Tween::IsComplete() const { return state && state->complete; }
-float Tween::Elapsed() const { return state ? state->elapsed : 0; }
+float Tween::Elapsed() const { return state ? static_cast<float>(state->elapsed) : 0; }
 
 Tween Tweens::To(const Object& target, float duration, Setup setup) {
   auto state = std::make_shared<TweenState>();
@@ -150,7 +161,7 @@ Tween Tweens::To(const Object& target, float duration, Setup setup) {
 Tween Tweens::Value(const Object& owner, float from, float to, float duration,
                     std::function<void(float)> onStep) {
   return To(owner, duration, [from, to, onStep = std::move(onStep)] {
-    return [from, to, onStep](float e) { onStep(from + (to - from) * e); };
+    return [from, to, onStep](float e) { onStep(e == 1.0f ? to : from + (to - from) * e); };
   });
 }
 
@@ -184,11 +195,12 @@ int Tweens::PlayingCount() const {
   return count;
 }
 
-void Tweens::Advance(TweenState& tween, float dt) {
-  if (tween.delayElapsed < tween.delay) {
+void Tweens::Advance(TweenState& tween, float frameDelta) {
+  double dt = frameDelta;
+  if (tween.delayElapsed + kClockSlack < tween.delay) {
     tween.delayElapsed += dt;
-    if (tween.delayElapsed < tween.delay) return;
-    dt = tween.delayElapsed - tween.delay;
+    if (tween.delayElapsed + kClockSlack < tween.delay) return;
+    dt = std::max(0.0, tween.delayElapsed - tween.delay);
   }
   if (!tween.started) {
     tween.apply = tween.setup();
@@ -196,13 +208,14 @@ void Tweens::Advance(TweenState& tween, float dt) {
   }
   tween.elapsed += dt;
   while (true) {
-    const float t = tween.duration > 0 ? std::min(tween.elapsed / tween.duration, 1.0f) : 1.0f;
+    const bool atEnd = tween.duration <= 0 || tween.elapsed + kClockSlack >= tween.duration;
+    const float t = atEnd ? 1.0f : static_cast<float>(tween.elapsed / tween.duration);
     tween.apply(EaseValue(tween.ease, t));
-    if (t < 1) return;
+    if (!atEnd) return;
     ++tween.loopsDone;
     if (tween.loops > 0 && tween.loopsDone >= tween.loops) break;
     // Another loop: start over from the start value, carrying the overshoot.
-    tween.elapsed = tween.duration > 0 ? tween.elapsed - tween.duration : 0;
+    tween.elapsed = tween.duration > 0 ? std::max(0.0, tween.elapsed - tween.duration) : 0;
     if (tween.duration <= 0) return;
   }
   tween.complete = true;
@@ -234,7 +247,7 @@ template <class Get, class Set, class V>
 Tweens::Setup Lerping(Get get, Set set, V goal) {
   return [get, set, goal] {
     const V from = get();
-    return [from, set, goal](float e) { set(from + (goal - from) * e); };
+    return [from, set, goal](float e) { set(e == 1.0f ? goal : from + (goal - from) * e); };
   };
 }
 
@@ -244,7 +257,7 @@ Tween Axis(Engine& engine, Transform& target, int axis, float goal, float durati
     const float from = local ? ref->localPosition()[axis] : ref->position()[axis];
     return [ref, axis, goal, local, from](float e) {
       Vector3 p = local ? ref->localPosition() : ref->position();
-      p[axis] = from + (goal - from) * e;
+      p[axis] = e == 1.0f ? goal : from + (goal - from) * e;
       if (local)
         ref->SetLocalPosition(p);
       else
@@ -341,7 +354,7 @@ Tween DORotateQuaternion(Engine& engine, Transform& target, const Quaternion& go
   Ref<Transform> ref(target);
   return engine.tweens().To(target, duration, [ref, goal] {
     const Quaternion from = ref->rotation();
-    return [ref, from, goal](float e) { ref->SetRotation(glm::slerp(from, goal, e)); };
+    return [ref, from, goal](float e) { ref->SetRotation(e == 1.0f ? goal : glm::slerp(from, goal, e)); };
   });
 }
 
@@ -379,7 +392,11 @@ Tween DOJump(Engine& engine, Transform& target, const Vector3& goal, float jumpP
     return [ref, from, goal, jumpPower, jumps](float e) {
       const float phase = e * static_cast<float>(jumps);
       const float local = phase - std::floor(phase);
-      const float height = e >= 1 ? 0 : 4 * jumpPower * local * (1 - local);
+      if (e >= 1) {
+        ref->SetPosition(goal);
+        return;
+      }
+      const float height = 4 * jumpPower * local * (1 - local);
       ref->SetPosition(from + (goal - from) * e + Vector3(0, height, 0));
     };
   }).SetEase(Ease::linear);

@@ -59,6 +59,8 @@ class Tween {
   // Kills the tween where it stands; with complete, jumps to the end first (and calls
   // OnComplete).
   void Kill(bool complete = false);
+  // Runs a kept tween (SetAutoKill(false)) again from its delay, reading its start value
+  // anew; a killed tween stays dead.
   void Restart();
   bool IsActive() const;
   bool IsComplete() const;
@@ -89,7 +91,7 @@ class Tweens {
   void Update(float deltaTime, float unscaledDeltaTime);
 
  private:
-  void Advance(TweenState& tween, float dt);
+  void Advance(TweenState& tween, float frameDelta);
   std::vector<std::shared_ptr<TweenState>> active;
   std::vector<std::shared_ptr<TweenState>> adding;
   bool updating = false;
