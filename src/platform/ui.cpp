@@ -21,30 +21,61 @@ void RectTransform::Stretch() {
 
 Canvas* RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
 
-Rect RectTransform::CanvasRect() const {
-  Rect parentRect;
-  const Transform* parentTransform = transform().parent();
-  const RectTransform* parentRectTransform =
+namespace {
+
+// Where a rectangle's own units land on its canvas: canvas = offset + scale * local. A
+// rectangle's children are laid out in its unscaled units, and its scale (about its pivot)
+// and every ancestor's scale then apply to them all, as a panel scaled to pop in shrinks
+// its contents with it.
+struct CanvasMapping {
+  Vector2 offset{0.0f};
+  Vector2 scale{1.0f};
+  Vector2 Map(const Vector2& p) const { return offset + scale * p; }
+};
+
+// The rectangle in its own unscaled units, and the mapping of those units to the canvas.
+Rect LocalRect(const RectTransform& rect, CanvasMapping& mapping) {
+  const Transform* parentTransform = rect.transform().parent();
+  const RectTransform* parentRect =
       parentTransform ? parentTransform->gameObject().GetComponent<RectTransform>() : nullptr;
-  const bool isCanvasRoot = gameObject().GetComponent<Canvas>() != nullptr;
-  if (parentRectTransform && !isCanvasRoot) {
-    parentRect = parentRectTransform->CanvasRect();
+  const bool isCanvasRoot = rect.gameObject().GetComponent<Canvas>() != nullptr;
+  Rect parent;
+  mapping = {};
+  if (parentRect && !isCanvasRoot) {
+    parent = LocalRect(*parentRect, mapping);
   } else {
     // A canvas covers the screen; its units are screen pixels divided by its scale.
-    const Canvas* c = canvas();
+    const Canvas* c = rect.canvas();
     const float scale = c ? c->scaleFactor() : 1.0f;
-    const AppServices& app = engine().app();
-    parentRect.size = Vector2(static_cast<float>(app.screenWidth()), static_cast<float>(app.screenHeight())) / scale;
-    if (isCanvasRoot) return parentRect;
+    const AppServices& app = rect.engine().app();
+    parent.size = Vector2(static_cast<float>(app.screenWidth()), static_cast<float>(app.screenHeight())) / scale;
+    if (isCanvasRoot) return parent;
   }
-  const Vector2 anchorLow = parentRect.min + parentRect.size * anchorMin;
-  const Vector2 anchorHigh = parentRect.min + parentRect.size * anchorMax;
-  const Vector2 size = (anchorHigh - anchorLow) + sizeDelta;
-  const Vector2 pivotPoint = anchorLow + (anchorHigh - anchorLow) * pivot + anchoredPosition;
-  // The transform's own scale grows the rectangle about its pivot, as scale animations do.
-  const Vector2 scale(transform().localScale());
-  const Vector2 scaledSize = size * scale;
-  return {pivotPoint - scaledSize * pivot, scaledSize};
+  const Vector2 anchorLow = parent.min + parent.size * rect.anchorMin;
+  const Vector2 anchorHigh = parent.min + parent.size * rect.anchorMax;
+  const Vector2 size = (anchorHigh - anchorLow) + rect.sizeDelta;
+  const Vector2 pivotPoint = anchorLow + (anchorHigh - anchorLow) * rect.pivot + rect.anchoredPosition;
+  // Own scale about the pivot, inside the parent's mapping.
+  const Vector2 ownScale(rect.transform().localScale());
+  mapping.offset = mapping.Map(pivotPoint - ownScale * pivotPoint);
+  mapping.scale *= ownScale;
+  return {pivotPoint - size * rect.pivot, size};
+}
+
+}  // namespace
+
+Rect RectTransform::CanvasRect() const { return LocalToCanvas(UnscaledRect()); }
+
+Rect RectTransform::UnscaledRect() const {
+  CanvasMapping mapping;
+  return LocalRect(*this, mapping);
+}
+
+Rect RectTransform::LocalToCanvas(const Rect& local) const {
+  CanvasMapping mapping;
+  LocalRect(*this, mapping);
+  const Vector2 a = mapping.Map(local.min), b = mapping.Map(local.max());
+  return {glm::min(a, b), glm::abs(b - a)};  // a negative scale mirrors, the rect stays upright
 }
 
 Rect RectTransform::ScreenRect() const {
@@ -109,7 +140,8 @@ std::vector<GameObject*> EventSystem::RaycastAll(const Vector2& screen) const {
   std::vector<Canvas*> canvases;
   for (GameObject* root : engine().RootObjects())
     for (Canvas* c : root->GetComponentsInChildren<Canvas>())
-      if (!c->transform().parent() || !c->transform().parent()->gameObject().GetComponentInParent<Canvas>())
+      if (c->enabled() &&
+          (!c->transform().parent() || !c->transform().parent()->gameObject().GetComponentInParent<Canvas>()))
         canvases.push_back(c);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -139,6 +171,12 @@ void EventSystem::Awake() {
 }
 
 void EventSystem::Update() {
+  // A scene may hold a second event system (one carried over from an earlier scene): only
+  // the current one routes the pointer, so a tap never clicks twice.
+  if (current.get() != this) {
+    if (current) return;
+    current = this;
+  }
   const Input& input = engine().input();
   if (input.GetMouseButtonDown(0)) {
     pressed.reset();

@@ -42,8 +42,15 @@ class RectTransform : public Component {
 
   // Stretches over the whole parent.
   void Stretch();
-  // The rectangle in its canvas's units (origin at the canvas's bottom left).
+  // The rectangle in its canvas's units (origin at the canvas's bottom left). Its own scale
+  // applies about its pivot, and each parent's scale applies to everything inside that
+  // parent, so a panel scaled down shrinks its children with it.
   Rect CanvasRect() const;
+  // The rectangle before any scale, its own or its parents', in the units its children
+  // are laid out in; LocalToCanvas maps a rectangle given in those units (a label's glyph
+  // quads, say) to canvas units, so CanvasRect() is LocalToCanvas(UnscaledRect()).
+  Rect UnscaledRect() const;
+  Rect LocalToCanvas(const Rect& local) const;
   // The rectangle in screen pixels, origin bottom left.
   Rect ScreenRect() const;
   Canvas* canvas() const;
@@ -93,6 +100,8 @@ class Button : public Component {
 float GroupAlpha(const GameObject& object);
 
 // The one event system of a scene: routes the primary pointer to the topmost UI element.
+// A click is a press and a release over the same interactable button; only the current
+// event system routes the pointer, even when a scene holds a second one.
 class EventSystem : public Component {
  public:
   static inline Ref<EventSystem> current;
