@@ -1,9 +1,26 @@
 // CLI11 goes first: X11 headers pulled in by the desktop backend define macros that break it.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/desktop_run.h"
 #include "app/game_session.h"
+
+namespace {
+
+// "WxH" in screen coordinates, each side at least 64.
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"Lustrabee: a resin-jewellery workshop game"};
@@ -11,16 +28,24 @@ int main(int argc, char** argv) {
 
   lb::HeadlessOptions options;
   options.session.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-  bool headless = false;
-  std::string dataDir, script, report;
+  bool headless = false, fullscreen = false;
+  std::string dataDir, script, report, windowSize;
+  std::vector<std::string> screenshots;
   cli.add_flag("--headless", headless, "Run without a window (automation, bots, tests)");
   cli.add_option("--data-dir", dataDir, "Folder for the store, logs and files (default: the user's data folder)");
   cli.add_option("--assets", options.session.assetsDir, "Folder of the data assets")->check(CLI::ExistingDirectory);
   cli.add_option("--seed", options.session.seed, "Seed of the random numbers");
-  cli.add_option("--dt", options.dt, "Fixed frame time in seconds")->check(CLI::Range(0.001f, 0.25f));
-  cli.add_option("--seconds", options.seconds, "Game time to run before quitting")->check(CLI::NonNegativeNumber);
+  CLI::Option* dtOption =
+      cli.add_option("--dt", options.dt, "Fixed frame time in seconds (headless)")->check(CLI::Range(0.001f, 0.25f));
+  CLI::Option* secondsOption = cli.add_option("--seconds", options.seconds,
+                                              "Game time to run before quitting (headless default 10; the window "
+                                              "otherwise runs until closed)")
+                                   ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", script, "JSON file of timed input actions")->check(CLI::ExistingFile);
   cli.add_option("--report", report, "JSON file written at the end of the run");
+  cli.add_option("--window", windowSize, "Window size WxH (default 540x960)");
+  cli.add_flag("--fullscreen", fullscreen, "Fill the display (the game keeps its portrait shape)");
+  cli.add_option("--screenshot", screenshots, "T:PATH writes the frame drawn at game time T as PNG (repeatable)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -31,6 +56,37 @@ int main(int argc, char** argv) {
   if (!dataDir.empty()) options.session.dataDir = dataDir;
   if (!script.empty()) options.script = script;
   if (!report.empty()) options.report = report;
-  if (!headless) std::fputs("lustrabee: the desktop window is not available yet; running headless\n", stderr);
-  return lb::RunHeadless(options);
+
+  if (headless) {
+    if (!windowSize.empty() || fullscreen || !screenshots.empty()) {
+      std::fputs("lustrabee: --window, --fullscreen and --screenshot need the window (leave out --headless)\n", stderr);
+      return lb::kExitBadInput;
+    }
+    return lb::RunHeadless(options);
+  }
+
+  lb::DesktopRunOptions desktop;
+  desktop.session = options.session;
+  desktop.script = options.script;
+  desktop.report = options.report;
+  desktop.window.fullscreen = fullscreen;
+  if (secondsOption->count() > 0) desktop.seconds = options.seconds;
+  if (dtOption->count() > 0) {
+    std::fputs("lustrabee: --dt is for --headless runs; the window measures real frame times\n", stderr);
+    return lb::kExitBadInput;
+  }
+  if (!windowSize.empty() && !ParseWindowSize(windowSize, desktop.window.width, desktop.window.height)) {
+    std::fprintf(stderr, "lustrabee: --window takes WIDTHxHEIGHT, each 64 to 16384, not \"%s\"\n", windowSize.c_str());
+    return lb::kExitBadInput;
+  }
+  for (const std::string& text : screenshots) {
+    std::string error;
+    std::optional<lb::ScreenshotRequest> request = lb::ParseScreenshotRequest(text, error);
+    if (!request) {
+      std::fprintf(stderr, "lustrabee: --screenshot: %s\n", error.c_str());
+      return lb::kExitBadInput;
+    }
+    desktop.screenshots.push_back(std::move(*request));
+  }
+  return lb::RunDesktop(desktop);
 }

@@ -1,0 +1,137 @@
+// What drawing costs on the desktop backend, offscreen (SDL's offscreen driver; here that
+// is Mesa's software rasteriser, so the times are CPU times and an upper bound for a GPU):
+// a frame of the game scene's start screen at the default window size and at the 1080 x
+// 1920 reference size, with its draw calls, and reading a 1080 x 1920 frame back and
+// encoding it as PNG, as a screenshot does.
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/game_session.h"
+#include "platform/desktop/desktop_app.h"
+#include "platform/image.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kWarmUpFrames = 150;  // the start screen is up and every upload is done
+
+// The game scene in an offscreen window of the given size, in a data folder of its own.
+class RenderBenchSession {
+ public:
+  RenderBenchSession(int width, int height) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    lb::WindowOptions window;
+    window.width = width;
+    window.height = height;
+    app = lb::DesktopApp::Open(window, error);
+    if (!app) return;
+    static int counter = 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("lustrabee-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    lb::SessionOptions options;
+    options.dataDir = dir;
+    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+    options.echoLog = false;
+    options.screenWidth = app->window().view().width;
+    options.screenHeight = app->window().view().height;
+    session = std::make_unique<lb::GameSession>(options);
+    if (!session->ok()) {
+      error = session->error();
+      return;
+    }
+    app->Attach(session->engine());
+    session->StartAtGameScene();
+    for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+  }
+  ~RenderBenchSession() {
+    if (app) app->Detach();
+    session.reset();
+    app.reset();
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+  }
+  RenderBenchSession(const RenderBenchSession&) = delete;
+  RenderBenchSession& operator=(const RenderBenchSession&) = delete;
+
+  bool ok() const { return app && session && session->ok(); }
+  // One whole frame: the game's step with its drawing, finished and shown.
+  void Frame() {
+    session->Frame(kDt);
+    glFinish();
+    app->window().SwapBuffers();
+  }
+
+  std::string error;
+  std::unique_ptr<lb::DesktopApp> app;
+  std::filesystem::path dir;
+  std::unique_ptr<lb::GameSession> session;
+};
+
+void BM_StartScreenFrame(benchmark::State& state) {
+  RenderBenchSession bench(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!bench.ok()) {
+    state.SkipWithError(bench.error.c_str());
+    return;
+  }
+  for (auto _ : state) bench.Frame();
+  const lb::GlRenderer::Stats& stats = bench.app->renderer().stats();
+  state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["world_draw_calls"] = stats.worldDrawCalls;
+  state.counters["ui_draw_calls"] = stats.uiDrawCalls;
+  state.counters["ui_quads"] = stats.uiQuads;
+}
+BENCHMARK(BM_StartScreenFrame)
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A screenshot's cost on the main thread (the read-back) and on the worker (the encoding).
+void BM_ReadBackAndEncodePng1080x1920(benchmark::State& state) {
+  RenderBenchSession bench(1080, 1920);
+  if (!bench.ok()) {
+    state.SkipWithError(bench.error.c_str());
+    return;
+  }
+  bench.session->Frame(kDt);  // drawn, not yet swapped: the back buffer holds it
+  using Clock = std::chrono::steady_clock;
+  Clock::duration readBack{}, encode{};
+  lb::Texture frame;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    bench.app->renderer().ReadFrame(frame);
+    const Clock::time_point read = Clock::now();
+    const std::vector<std::uint8_t> png = lb::EncodePng(frame);
+    encode += Clock::now() - read;
+    readBack += read - start;
+    bytes = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  const auto perIteration = [&state](Clock::duration total) {
+    return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["readback_ms"] = perIteration(readBack);
+  state.counters["encode_ms"] = perIteration(encode);
+  state.counters["png_kib"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(BM_ReadBackAndEncodePng1080x1920)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "app/desktop_run.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/desktop/desktop_app.h"
+#include "platform/desktop/openal_audio.h"
+#include "platform/headless/input_script.h"
+
+namespace lb {
+
+namespace {
+
+// Game times are sums of float frame times: a frame meant to reach T may fall short by
+// rounding.
+constexpr double kTimeTolerance = 1e-6;
+
+}  // namespace
+
+std::optional<ScreenshotRequest> ParseScreenshotRequest(std::string_view text, std::string& error) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) {
+    error = "a screenshot is TIME:PATH (game seconds, then the PNG file), not \"" + std::string(text) + "\"";
+    return std::nullopt;
+  }
+  const std::string_view number = text.substr(0, colon);
+  double time = 0;
+  const auto [end, fault] = std::from_chars(number.data(), number.data() + number.size(), time);
+  if (fault != std::errc() || end != number.data() + number.size() || !std::isfinite(time) || time < 0) {
+    error = "a screenshot's time must be a number of seconds >= 0, not \"" + std::string(number) + "\"";
+    return std::nullopt;
+  }
+  return ScreenshotRequest{time, std::filesystem::path(std::string(text.substr(colon + 1)))};
+}
+
+int RunDesktop(const DesktopRunOptions& options) {
+  std::optional<InputScript> script;
+  if (options.script) {
+    InputScriptResult loaded = InputScript::Load(*options.script);
+    if (!loaded.script) {
+      std::fprintf(stderr, "lustrabee: %s\n", loaded.error.c_str());
+      return kExitBadInput;
+    }
+    script = std::move(loaded.script);
+  }
+
+  std::string error;
+  std::unique_ptr<DesktopApp> desktop = DesktopApp::Open(options.window, error);
+  if (!desktop) {
+    std::fprintf(stderr,
+                 "lustrabee: cannot open the game window: %s. Run with --headless to play without one, or set "
+                 "SDL_VIDEODRIVER=offscreen to draw without a display.\n",
+                 error.c_str());
+    return kExitBadInput;
+  }
+
+  SessionOptions sessionOptions = options.session;
+  const PixelRect view = desktop->window().view();
+  sessionOptions.screenWidth = view.width;
+  sessionOptions.screenHeight = view.height;
+  GameSession session(sessionOptions);
+  if (!session.ok()) {
+    std::fprintf(stderr, "lustrabee: %s\n", session.error().c_str());
+    return kExitBadInput;
+  }
+  Engine& engine = session.engine();
+  session.audio().SetDevice(OpenDesktopAudioDevice());
+  desktop->Attach(engine);
+
+  std::vector<ScreenshotRequest> shots = options.screenshots;
+  std::stable_sort(shots.begin(), shots.end(),
+                   [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.time < b.time; });
+  size_t nextShot = 0;
+  nlohmann::json shotReport = nlohmann::json::array();
+
+  session.Start();
+  int status = kExitOk;
+  const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
+  while (!engine.app().QuitRequested()) {
+    if (options.seconds && engine.time().time >= *options.seconds - kTimeTolerance) break;
+    if (!desktop->PumpEvents()) break;
+    const float dt = desktop->BeginFrame();
+    if (script) {
+      script->Feed(engine, dt, resolve);
+      if (script->Failed()) {
+        engine.log().Error(script->Error());
+        status = kExitScriptFailed;
+        break;
+      }
+    }
+    session.Frame(dt);
+    // Read back before the swap: the back buffer holds the frame just drawn.
+    for (; nextShot < shots.size() && shots[nextShot].time <= engine.time().time + kTimeTolerance; ++nextShot) {
+      Texture frame;
+      desktop->renderer().ReadFrame(frame);
+      shotReport.push_back(
+          {{"t", shots[nextShot].time}, {"at", engine.time().time}, {"file", shots[nextShot].file.string()}});
+      desktop->screenshots().Write(std::move(frame), shots[nextShot].file);
+    }
+    desktop->EndFrame();
+  }
+  for (; nextShot < shots.size(); ++nextShot)
+    std::fprintf(stderr, "lustrabee: no screenshot at %g s: the run ended at %g s of game time\n", shots[nextShot].time,
+                 engine.time().time);
+  for (const std::string& failure : desktop->screenshots().Finish()) {
+    std::fprintf(stderr, "lustrabee: %s\n", failure.c_str());
+    engine.log().Error(failure);
+    if (status == kExitOk) status = kExitBadInput;
+  }
+
+  desktop->Detach();  // the session goes first; nothing may draw it after this
+
+  if (options.report) {
+    nlohmann::json report = session.Report();
+    report["screenshots"] = shotReport;
+    report["frames"] = engine.time().frameCount;
+    std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
+    out << report.dump(2) << '\n';
+    if (!out) {
+      std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());
+      return kExitBadInput;
+    }
+  }
+  return status;
+}
+
+}  // namespace lb

@@ -1,0 +1,950 @@
+#include "platform/desktop/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/type_ptr.hpp>
+#include <numbers>
+#include <optional>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/font.h"
+#include "platform/render.h"
+#include "platform/text_layout.h"
+#include "platform/ui.h"
+
+namespace lb {
+
+namespace {
+
+// Line heights in canvas units the two bakes are made for (times the canvas scale): labels
+// of 30 to 110 units draw from the first, titles from the second.
+constexpr float kFontBakeSizes[] = {64, 160};
+constexpr float kTitleFontFrom = 110;
+// Bakes are redone only when the view's scale moves this far from the one they were made for.
+constexpr float kFontRebakeRatio = 1.3f;
+// One clear row after each atlas (so linear filtering at a glyph's edge never reaches the
+// next one), then white rows for plain images.
+constexpr int kAtlasGapRows = 1;
+constexpr int kAtlasWhiteRows = 4;
+constexpr float kShininess = 32;
+constexpr float kSpecularStrength = 0.35f;
+// Text layouts and particle bursts not drawn for this many frames are forgotten.
+constexpr std::uint64_t kForgetAfterFrames = 120;
+constexpr int kDotTextureSize = 64;
+
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform vec2 uUvOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv + uUvOffset;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform vec3 uEye;
+uniform vec3 uAmbient;
+uniform int uKeyOn;
+uniform vec3 uKeyDirection;
+uniform vec3 uKeyColor;
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[MAX_POINT_LIGHTS];
+uniform vec3 uPointColor[MAX_POINT_LIGHTS];
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColor;
+
+vec3 Highlight(vec3 n, vec3 l, vec3 v, float diffuse) {
+  if (diffuse <= 0.0) return vec3(0.0);
+  return vec3(pow(max(dot(n, normalize(l + v)), 0.0), SHININESS) * SPECULAR);
+}
+
+void main() {
+  vec4 base = uColor * texture(uTexture, vUv);
+  vec3 n = normalize(vNormal);
+  vec3 v = normalize(uEye - vWorld);
+  // Drawn from both sides: the side facing the eye is the lit one.
+  if (dot(n, v) < 0.0) n = -n;
+  vec3 diffuseLight = uAmbient;
+  vec3 specular = vec3(0.0);
+  if (uKeyOn == 1) {
+    vec3 l = -uKeyDirection;
+    float d = max(dot(n, l), 0.0);
+    diffuseLight += uKeyColor * d;
+    specular += uKeyColor * Highlight(n, l, v, d);
+  }
+  for (int i = 0; i < MAX_POINT_LIGHTS; ++i) {
+    if (i >= uPointCount) break;
+    vec3 toLight = uPointPositionRange[i].xyz - vWorld;
+    float distance = length(toLight);
+    float fade = clamp(1.0 - distance / max(uPointPositionRange[i].w, 0.0001), 0.0, 1.0);
+    fade *= fade;
+    vec3 l = toLight / max(distance, 0.0001);
+    float d = max(dot(n, l), 0.0);
+    diffuseLight += uPointColor[i] * d * fade;
+    specular += uPointColor[i] * Highlight(n, l, v, d) * fade;
+  }
+  fragColor = vec4(base.rgb * diffuseLight + specular, base.a);
+}
+)";
+
+constexpr const char* kUnlitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kUnlitFragment = R"(
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTexture, vUv); }
+)";
+
+constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreenSize;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+std::string Prefix(bool gles) {
+  std::string prefix = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+  prefix += "#define MAX_POINT_LIGHTS " + std::to_string(GlRenderer::kMaxPointLights) + "\n";
+  prefix += "#define SHININESS " + std::to_string(kShininess) + "\n";
+  prefix += "#define SPECULAR " + std::to_string(kSpecularStrength) + "\n";
+  return prefix;
+}
+
+unsigned Compile(GLenum kind, const std::string& source, std::string& log) {
+  const GLuint shader = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buffer[2048] = {};
+    glGetShaderInfoLog(shader, sizeof(buffer) - 1, nullptr, buffer);
+    log += buffer;
+  }
+  return shader;
+}
+
+unsigned Link(bool gles, const char* vertex, const char* fragment) {
+  std::string log;
+  const std::string prefix = Prefix(gles);
+  const GLuint vs = Compile(GL_VERTEX_SHADER, prefix + vertex, log);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix + fragment, log);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buffer[2048] = {};
+    glGetProgramInfoLog(program, sizeof(buffer) - 1, nullptr, buffer);
+    log += buffer;
+  }
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  // The shaders are part of this program, not data: a failure is a programmer's error.
+  if (!log.empty()) {
+    std::fprintf(stderr, "lustrabee: shader build failed: %s\n", log.c_str());
+    std::abort();
+  }
+  return program;
+}
+
+Vector3 Rgb(const Color& c, float intensity = 1) { return Vector3(c.r, c.g, c.b) * intensity; }
+
+// Stable and allocation-free (std::stable_sort takes a buffer from the heap); the lists
+// sorted each frame are short.
+template <class T, class Less>
+void StableSort(std::vector<T>& items, Less less) {
+  for (size_t i = 1; i < items.size(); ++i)
+    for (size_t j = i; j > 0 && less(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+}
+
+std::uint8_t Byte(float channel) { return ToByte(channel); }
+
+// The colour a camera clears to, once cameras carry one in the rendering model; until
+// then every view clears to the renderer's background.
+template <class C>
+Color BackgroundOf(const C& camera, const Color& fallback) {
+  if constexpr (requires { camera.backgroundColor; })
+    return camera.backgroundColor;
+  else
+    return fallback;
+}
+
+bool Alive(const Component& component) { return component.IsAlive() && component.enabled(); }
+
+// A small, fast generator for particle directions: splitmix64.
+class BurstRandom {
+ public:
+  explicit BurstRandom(std::uint64_t seed) : state(seed) {}
+  float Next01() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<float>(z >> 40) / static_cast<float>(1ull << 24);
+  }
+
+ private:
+  std::uint64_t state;
+};
+
+std::uint64_t Mix(std::uint64_t seed, std::uint64_t value) {
+  return (seed ^ value) * 0x100000001B3ull + 0x9E3779B97F4A7C15ull;
+}
+
+template <class T>
+std::uint64_t Bits(T value) {
+  std::uint64_t out = 0;
+  std::memcpy(&out, &value, std::min(sizeof(T), sizeof(out)));
+  return out;
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer(RendererOptions settings) : options(settings) {
+  CreatePrograms();
+
+  glGenTextures(1, &whiteTexture);
+  UploadTexture(whiteTexture, Texture(1, 1, Color32{255, 255, 255, 255}), false);
+
+  // A soft round dot for particles without a sprite.
+  Texture dot(kDotTextureSize, kDotTextureSize);
+  for (int y = 0; y < kDotTextureSize; ++y)
+    for (int x = 0; x < kDotTextureSize; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / kDotTextureSize * 2 - 1;
+      const float dy = (static_cast<float>(y) + 0.5f) / kDotTextureSize * 2 - 1;
+      const float falloff = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      dot.At(x, y) = Color32{255, 255, 255, Byte(falloff * falloff * (3 - 2 * falloff))};
+    }
+  glGenTextures(1, &dotTexture);
+  UploadTexture(dotTexture, dot, false);
+
+  // World sprites and particles: position, uv, colour.
+  glGenVertexArrays(1, &worldVao);
+  glGenBuffers(1, &worldVbo);
+  glBindVertexArray(worldVao);
+  glBindBuffer(GL_ARRAY_BUFFER, worldVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WorldVertex),
+                        reinterpret_cast<void*>(offsetof(WorldVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(WorldVertex),
+                        reinterpret_cast<void*>(offsetof(WorldVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(WorldVertex),
+                        reinterpret_cast<void*>(offsetof(WorldVertex, r)));
+
+  // Screen-space UI: pixel position, uv, colour.
+  glGenVertexArrays(1, &uiVao);
+  glGenBuffers(1, &uiVbo);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, r)));
+  glBindVertexArray(0);
+}
+
+GlRenderer::~GlRenderer() {
+  for (auto& [key, mesh] : meshes) {
+    glDeleteVertexArrays(1, &mesh.vao);
+    glDeleteBuffers(1, &mesh.vbo);
+    glDeleteBuffers(1, &mesh.ibo);
+  }
+  for (auto& [key, texture] : textures) glDeleteTextures(1, &texture.id);
+  const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture};
+  for (unsigned id : ownTextures)
+    if (id) glDeleteTextures(1, &id);
+  glDeleteVertexArrays(1, &worldVao);
+  glDeleteBuffers(1, &worldVbo);
+  glDeleteVertexArrays(1, &uiVao);
+  glDeleteBuffers(1, &uiVbo);
+  glDeleteProgram(litProgram);
+  glDeleteProgram(unlitProgram);
+  glDeleteProgram(uiProgram);
+}
+
+void GlRenderer::CreatePrograms() {
+  litProgram = Link(options.gles, kLitVertex, kLitFragment);
+  unlitProgram = Link(options.gles, kUnlitVertex, kUnlitFragment);
+  uiProgram = Link(options.gles, kUiVertex, kUnlitFragment);
+  const auto at = [](unsigned program, const char* name) { return glGetUniformLocation(program, name); };
+  litLoc = {at(litProgram, "uModel"),
+            at(litProgram, "uNormalMatrix"),
+            at(litProgram, "uViewProjection"),
+            at(litProgram, "uEye"),
+            at(litProgram, "uColor"),
+            at(litProgram, "uUvOffset"),
+            at(litProgram, "uTexture"),
+            at(litProgram, "uAmbient"),
+            at(litProgram, "uKeyOn"),
+            at(litProgram, "uKeyDirection"),
+            at(litProgram, "uKeyColor"),
+            at(litProgram, "uPointCount"),
+            at(litProgram, "uPointPositionRange"),
+            at(litProgram, "uPointColor")};
+  unlitLoc = {at(unlitProgram, "uViewProjection"), at(unlitProgram, "uTexture")};
+  uiLoc = {at(uiProgram, "uScreenSize"), at(uiProgram, "uTexture")};
+}
+
+void GlRenderer::UploadTexture(unsigned id, const Texture& texture, bool repeat) {
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool empty = texture.width <= 0 || texture.height <= 0 ||
+                     texture.pixels.size() < static_cast<size_t>(texture.width) * texture.height;
+  // A texture still waiting for its pixels samples white rather than garbage.
+  static const Color32 kWhite{255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, empty ? 1 : texture.width, empty ? 1 : texture.height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, empty ? &kWhite : texture.pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  ++frameStats.textureUploads;
+}
+
+unsigned GlRenderer::TextureFor(const std::shared_ptr<Texture>& texture, bool repeat) {
+  if (!texture) return whiteTexture;
+  GpuTexture& entry = textures[texture.get()];
+  // A texture freed and another made at the same address is a different texture.
+  const bool stale = entry.source.expired() || entry.source.lock().get() != texture.get();
+  if (!entry.id) glGenTextures(1, &entry.id);
+  if (stale || entry.version != texture->version) {
+    entry.source = texture;
+    entry.version = texture->version;
+    UploadTexture(entry.id, *texture, repeat);
+    entry.repeat = repeat;
+  } else if (entry.repeat != repeat) {
+    glBindTexture(GL_TEXTURE_2D, entry.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    entry.repeat = repeat;
+  }
+  return entry.id;
+}
+
+const GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<Mesh>& mesh, Log& log) {
+  if (!mesh || mesh->positions.empty() || mesh->indices.size() < 3) return nullptr;
+  GpuMesh& entry = meshes[mesh.get()];
+  const bool stale = entry.source.expired() || entry.source.lock().get() != mesh.get();
+  if (!stale && entry.version == mesh->version && entry.vao) return entry.indexCount > 0 ? &entry : nullptr;
+  entry.source = mesh;
+  entry.version = mesh->version;
+  if (!entry.vao) {
+    glGenVertexArrays(1, &entry.vao);
+    glGenBuffers(1, &entry.vbo);
+    glGenBuffers(1, &entry.ibo);
+  }
+  const size_t count = mesh->positions.size();
+  // An index past the vertices would read outside the buffer on some drivers.
+  const bool indicesValid =
+      std::all_of(mesh->indices.begin(), mesh->indices.end(), [count](std::uint32_t i) { return i < count; });
+  entry.indexCount = indicesValid ? static_cast<int>(mesh->indices.size() / 3 * 3) : 0;
+  if (!indicesValid) {
+    log.Error("Mesh \"" + mesh->name + "\" has an index past its " + std::to_string(count) +
+              " vertices; it is not drawn");
+    return nullptr;
+  }
+
+  std::vector<float> interleaved;  // once per mesh version, not per frame
+  interleaved.reserve(count * 8);
+  for (size_t i = 0; i < count; ++i) {
+    const Vector3& p = mesh->positions[i];
+    const Vector3 n = i < mesh->normals.size() && glm::dot(mesh->normals[i], mesh->normals[i]) > 0 ? mesh->normals[i]
+                                                                                                   : Vector3(0, 1, 0);
+    const Vector2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vector2(0.0f);
+    interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+  }
+  Vector3 low, high;
+  mesh->Bounds(low, high);
+  entry.boundsCenter = (low + high) * 0.5f;
+
+  glBindVertexArray(entry.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, entry.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, entry.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(entry.indexCount * sizeof(std::uint32_t)),
+               mesh->indices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = 8 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glBindVertexArray(0);
+  ++frameStats.meshUploads;
+  return &entry;
+}
+
+void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth, int drawableHeight) {
+  frameStats = {};
+  ++frameNumber;
+  frameTime = engine.time().time;
+  lastView = view;
+  CollectScene(engine);
+
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glClearColor(options.bars.r, options.bars.g, options.bars.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (view.width <= 0 || view.height <= 0) return;
+
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(view.x, view.y, view.width, view.height);
+  glViewport(view.x, view.y, view.width, view.height);
+  const Color background = cameras.empty() ? options.background : BackgroundOf(*cameras.front(), options.background);
+  glClearColor(background.r, background.g, background.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  glDisable(GL_CULL_FACE);
+  glActiveTexture(GL_TEXTURE0);
+  for (const Camera* camera : cameras) DrawCamera(*camera, true);
+  DrawCanvases(engine);
+
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+  FreeUnused();
+}
+
+void GlRenderer::CollectScene(Engine& engine) {
+  roots = engine.RootObjects();
+  cameras.clear();
+  canvases.clear();
+  opaqueMeshes.clear();
+  blendMeshes.clear();
+  sprites.clear();
+  particleSystems.clear();
+  lights = {};
+  for (GameObject* root : roots) Collect(*root);
+
+  // Lowest depth first; the main camera (the first tagged one, as Camera::Main finds it)
+  // goes first among cameras of the same depth.
+  const Camera* main = nullptr;
+  for (const Camera* camera : cameras)
+    if (camera->gameObject().CompareTag("MainCamera")) {
+      main = camera;
+      break;
+    }
+  StableSort(cameras, [main](const Camera* a, const Camera* b) {
+    if (a->depth != b->depth) return a->depth < b->depth;
+    return a == main && b != main;
+  });
+  StableSort(canvases, [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+}
+
+void GlRenderer::Collect(GameObject& object) {
+  if (!object.activeSelf() || !object.IsAlive() || object.IsDestroyPending()) return;
+  for (const auto& owned : object.Components()) {
+    Component* component = owned.get();
+    if (!Alive(*component)) continue;
+    if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
+      if (const GpuMesh* mesh = MeshFor(renderer->mesh, object.engine().log())) {
+        MeshItem item{renderer, mesh, object.transform().localToWorldMatrix()};
+        (renderer->material.color.a < 1 ? blendMeshes : opaqueMeshes).push_back(item);
+      }
+    } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(component)) {
+      if (sprite->sprite && sprite->sprite->texture)
+        sprites.push_back({sprite, object.transform().localToWorldMatrix()});
+    } else if (auto* system = dynamic_cast<ParticleSystem*>(component)) {
+      if (system->playCount() > 0) particleSystems.push_back(system);
+    } else if (auto* light = dynamic_cast<Light*>(component)) {
+      if (light->kind == Light::Kind::directional) {
+        if (!lights.hasKey) {
+          lights.hasKey = true;
+          lights.keyDirection = glm::normalize(object.transform().forward());
+          lights.keyColor = Rgb(light->color, light->intensity);
+        }
+      } else if (lights.pointCount < kMaxPointLights) {
+        lights.pointPositionRange[lights.pointCount] = Vector4(object.transform().position(), light->range);
+        lights.pointColor[lights.pointCount] = Rgb(light->color, light->intensity);
+        ++lights.pointCount;
+      }
+    } else if (auto* camera = dynamic_cast<Camera*>(component)) {
+      cameras.push_back(camera);
+    } else if (auto* canvas = dynamic_cast<Canvas*>(component)) {
+      // Only the outermost canvas is drawn on its own; a nested one is part of it.
+      const Transform* parent = object.transform().parent();
+      if (!parent || !parent->gameObject().GetComponentInParent<Canvas>()) canvases.push_back(canvas);
+    }
+  }
+  const Transform& transform = object.transform();
+  for (int i = 0; i < transform.childCount(); ++i) Collect(transform.GetChild(i)->gameObject());
+}
+
+void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
+  if (clearDepth) glClear(GL_DEPTH_BUFFER_BIT);
+  const Matrix4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
+  const Transform& eyeTransform = camera.transform();
+  const Vector3 eye = eyeTransform.position();
+  const Vector3 forward = eyeTransform.forward();
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  SetUpLighting(viewProjection, eye);
+  for (const MeshItem& item : opaqueMeshes) DrawMesh(item);
+
+  // Everything that blends, from the back to the front.
+  blendItems.clear();
+  for (size_t i = 0; i < blendMeshes.size(); ++i) {
+    const Vector3 center(blendMeshes[i].model * Vector4(blendMeshes[i].mesh->boundsCenter, 1.0f));
+    blendItems.push_back({BlendItem::Kind::mesh, 0, glm::dot(center - eye, forward), static_cast<int>(i)});
+  }
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const Vector3 center(sprites[i].model[3]);
+    blendItems.push_back({BlendItem::Kind::sprite, sprites[i].renderer->sortingOrder, glm::dot(center - eye, forward),
+                          static_cast<int>(i)});
+  }
+  for (size_t i = 0; i < particleSystems.size(); ++i) {
+    const Vector3 center = BurstFor(*particleSystems[i]).origin;
+    blendItems.push_back({BlendItem::Kind::particles, 0, glm::dot(center - eye, forward), static_cast<int>(i)});
+  }
+  if (blendItems.empty()) return;
+  StableSort(blendItems, [](const BlendItem& a, const BlendItem& b) {
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    return a.depth > b.depth;
+  });
+
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  const Vector3 right = eyeTransform.right(), up = eyeTransform.up();
+  for (const BlendItem& item : blendItems) {
+    switch (item.kind) {
+      case BlendItem::Kind::mesh: DrawMesh(blendMeshes[static_cast<size_t>(item.index)]); break;
+      case BlendItem::Kind::sprite: DrawSprite(sprites[static_cast<size_t>(item.index)], viewProjection); break;
+      case BlendItem::Kind::particles:
+        DrawParticles(*particleSystems[static_cast<size_t>(item.index)], viewProjection, right, up, frameTime);
+        break;
+    }
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void GlRenderer::SetUpLighting(const Matrix4& viewProjection, const Vector3& eye) {
+  glUseProgram(litProgram);
+  glUniformMatrix4fv(litLoc.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniform3fv(litLoc.eye, 1, glm::value_ptr(eye));
+  const Vector3 ambient = Rgb(options.ambient);
+  glUniform3fv(litLoc.ambient, 1, glm::value_ptr(ambient));
+  glUniform1i(litLoc.keyOn, lights.hasKey ? 1 : 0);
+  glUniform3fv(litLoc.keyDirection, 1, glm::value_ptr(lights.keyDirection));
+  glUniform3fv(litLoc.keyColor, 1, glm::value_ptr(lights.keyColor));
+  glUniform1i(litLoc.pointCount, lights.pointCount);
+  glUniform4fv(litLoc.pointPositionRange, kMaxPointLights, glm::value_ptr(lights.pointPositionRange[0]));
+  glUniform3fv(litLoc.pointColor, kMaxPointLights, glm::value_ptr(lights.pointColor[0]));
+  glUniform1i(litLoc.texture, 0);
+}
+
+void GlRenderer::DrawMesh(const MeshItem& item) {
+  glUseProgram(litProgram);
+  const Material& material = item.renderer->material;
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+  glUniformMatrix4fv(litLoc.model, 1, GL_FALSE, glm::value_ptr(item.model));
+  glUniformMatrix3fv(litLoc.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+  glUniform4f(litLoc.color, material.color.r, material.color.g, material.color.b, material.color.a);
+  glUniform2f(litLoc.uvOffset, material.mainTextureOffset.x, material.mainTextureOffset.y);
+  // Repeating, so the texture offset scrolls it.
+  glBindTexture(GL_TEXTURE_2D, TextureFor(material.mainTexture, true));
+  glBindVertexArray(item.mesh->vao);
+  glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+  ++frameStats.drawCalls;
+  ++frameStats.worldDrawCalls;
+}
+
+void GlRenderer::DrawWorldVertices(unsigned texture, const Matrix4& viewProjection) {
+  if (worldVertices.empty()) return;
+  glUseProgram(unlitProgram);
+  glUniformMatrix4fv(unlitLoc.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniform1i(unlitLoc.texture, 0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindVertexArray(worldVao);
+  glBindBuffer(GL_ARRAY_BUFFER, worldVbo);
+  const size_t bytes = worldVertices.size() * sizeof(WorldVertex);
+  if (bytes > worldVboCapacity) {
+    worldVboCapacity = std::max(bytes, worldVboCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVboCapacity), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), worldVertices.data());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVertices.size()));
+  ++frameStats.drawCalls;
+  ++frameStats.worldDrawCalls;
+}
+
+void GlRenderer::DrawSprite(const SpriteItem& item, const Matrix4& viewProjection) {
+  const SpriteRenderer& renderer = *item.renderer;
+  const Texture& texture = *renderer.sprite->texture;
+  const float ppu = renderer.pixelsPerUnit > 0 ? renderer.pixelsPerUnit : 100;
+  const float halfW = static_cast<float>(texture.width) / ppu * 0.5f;
+  const float halfH = static_cast<float>(texture.height) / ppu * 0.5f;
+  const Color32 c = ToColor32(renderer.color);
+  const auto corner = [&](float x, float y, float u, float v) {
+    const Vector4 p = item.model * Vector4(x, y, 0, 1);
+    return WorldVertex{p.x, p.y, p.z, u, v, c.r, c.g, c.b, c.a};
+  };
+  const WorldVertex a = corner(-halfW, -halfH, 0, 0), b = corner(halfW, -halfH, 1, 0), d = corner(halfW, halfH, 1, 1),
+                    e = corner(-halfW, halfH, 0, 1);
+  worldVertices.clear();
+  worldVertices.insert(worldVertices.end(), {a, b, d, d, e, a});
+  DrawWorldVertices(TextureFor(renderer.sprite->texture, false), viewProjection);
+}
+
+GlRenderer::Burst& GlRenderer::BurstFor(const ParticleSystem& system) {
+  Burst& burst = bursts[&system];
+  burst.lastFrame = frameNumber;
+  if (burst.playCount == system.playCount() && burst.playedAt == system.lastPlayTime()) return burst;
+  // A new Play: the burst leaves from where the emitter is now, as it is aimed now.
+  burst.playCount = system.playCount();
+  burst.playedAt = system.lastPlayTime();
+  const Transform& transform = system.transform();
+  burst.origin = transform.position();
+  const Quaternion aim = transform.rotation();
+  std::uint64_t seed = 0xC0FFEEull;
+  seed = Mix(seed, static_cast<std::uint64_t>(burst.playCount));
+  seed = Mix(seed, Bits(burst.playedAt));
+  seed = Mix(seed, Bits(burst.origin.x) << 32 | Bits(burst.origin.y));
+  seed = Mix(seed, Bits(burst.origin.z));
+  BurstRandom random(seed);
+  const int count = std::max(0, system.burstCount);
+  burst.velocities.resize(static_cast<size_t>(count));
+  const float cosCone = std::cos(std::clamp(system.coneAngle, 0.0f, 180.0f) * kDeg2Rad);
+  for (Vector3& velocity : burst.velocities) {
+    // Uniform over the spherical cap around the up axis.
+    const float cosTheta = 1 - random.Next01() * (1 - cosCone);
+    const float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
+    const float phi = random.Next01() * 2 * std::numbers::pi_v<float>;
+    const Vector3 local(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
+    velocity = aim * local * system.startSpeed;
+  }
+  return burst;
+}
+
+void GlRenderer::DrawParticles(const ParticleSystem& system, const Matrix4& viewProjection, const Vector3& right,
+                               const Vector3& up, double now) {
+  const Burst& burst = BurstFor(system);
+  const float age = static_cast<float>(now - burst.playedAt);
+  if (age < 0 || system.lifetime <= 0 || age > system.lifetime) return;
+  const float life = age / system.lifetime;
+  const Color color{
+      Lerp(system.startColor.r, system.endColor.r, life), Lerp(system.startColor.g, system.endColor.g, life),
+      Lerp(system.startColor.b, system.endColor.b, life), Lerp(system.startColor.a, system.endColor.a, life)};
+  const Color32 c = ToColor32(color);
+  if (c.a == 0) return;
+  const float half = Lerp(system.startSize, system.endSize, life) * 0.5f;
+  const Vector3 fall(0, -0.5f * system.gravity * age * age, 0);
+  const Vector3 r = right * half, u = up * half;
+  worldVertices.clear();
+  for (const Vector3& velocity : burst.velocities) {
+    const Vector3 p = burst.origin + velocity * age + fall;
+    const auto vertex = [&](const Vector3& q, float s, float t) {
+      return WorldVertex{q.x, q.y, q.z, s, t, c.r, c.g, c.b, c.a};
+    };
+    const WorldVertex a = vertex(p - r - u, 0, 0), b = vertex(p + r - u, 1, 0), d = vertex(p + r + u, 1, 1),
+                      e = vertex(p - r + u, 0, 1);
+    worldVertices.insert(worldVertices.end(), {a, b, d, d, e, a});
+  }
+  frameStats.particles += static_cast<int>(burst.velocities.size());
+  const unsigned texture =
+      system.sprite && system.sprite->texture ? TextureFor(system.sprite->texture, false) : dotTexture;
+  DrawWorldVertices(texture, viewProjection);
+}
+
+void GlRenderer::EnsureFont(Engine& engine, float scale) {
+  if (fontMissing) return;
+  const auto heightFor = [scale](float size) { return std::clamp(std::round(size * scale), 12.0f, 320.0f); };
+  const float wanted = heightFor(kFontBakeSizes[0]);
+  const float current = bakes[0].pixelHeight;
+  if (bakes[0].font && std::max(wanted, current) / std::min(wanted, current) < kFontRebakeRatio) return;
+  static const std::optional<std::filesystem::path> path = Font::FindSystemFont();
+  if (!path) {
+    fontMissing = true;
+    engine.log().Error("No font found for the UI's text (install fonts-dejavu-core); text is not drawn");
+    return;
+  }
+  std::unique_ptr<Font> baked[kFontBakes];
+  for (int i = 0; i < kFontBakes; ++i) {
+    baked[i] = Font::Load(*path, heightFor(kFontBakeSizes[i]), engine.log());
+    if (!baked[i] && i == 0) {
+      fontMissing = !bakes[0].font;
+      return;
+    }
+  }
+
+  // The atlases one above the other, each followed by a clear row, then the white strip.
+  GLint maxSize = 2048;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  int width = 0, height = 0;
+  for (int i = 0; i < kFontBakes; ++i) {
+    if (!baked[i]) continue;
+    const Texture& atlas = baked[i]->atlas();
+    // A display too small for the title bake draws titles from the label bake.
+    if (i > 0 && (atlas.width > maxSize || height + atlas.height + kAtlasGapRows + kAtlasWhiteRows > maxSize)) {
+      baked[i].reset();
+      continue;
+    }
+    width = std::max(width, atlas.width);
+    height += atlas.height + kAtlasGapRows;
+  }
+  height += kAtlasWhiteRows;
+  Texture combined(width, height, Color32{255, 255, 255, 0});
+  int row = 0;
+  for (int i = 0; i < kFontBakes; ++i) {
+    bakes[i] = {};
+    if (!baked[i]) continue;
+    const Texture& atlas = baked[i]->atlas();
+    for (int y = 0; y < atlas.height; ++y) std::copy_n(&atlas.At(0, y), atlas.width, &combined.At(0, row + y));
+    bakes[i].pixelHeight = baked[i]->bakePixelHeight();
+    bakes[i].uvScale = Vector2(static_cast<float>(atlas.width) / static_cast<float>(width),
+                               static_cast<float>(atlas.height) / static_cast<float>(height));
+    bakes[i].vOffset = static_cast<float>(row) / static_cast<float>(height);
+    bakes[i].font = std::move(baked[i]);
+    row += atlas.height + kAtlasGapRows;
+  }
+  for (int y = row; y < height; ++y)
+    for (int x = 0; x < width; ++x) combined.At(x, y) = Color32{255, 255, 255, 255};
+  if (!fontTexture) glGenTextures(1, &fontTexture);
+  UploadTexture(fontTexture, combined, false);
+  whiteUv = Vector2(0.5f, (static_cast<float>(row) + kAtlasWhiteRows * 0.5f) / static_cast<float>(height));
+  ++bakeGeneration;  // every cached layout's texture coordinates belong to the old bakes
+}
+
+const GlRenderer::FontBake& GlRenderer::BakeFor(float fontSize) const {
+  return fontSize >= kTitleFontFrom && bakes[1].font ? bakes[1] : bakes[0];
+}
+
+void GlRenderer::DrawCanvases(Engine& engine) {
+  uiVertices.clear();
+  uiRuns.clear();
+  if (canvases.empty()) return;
+  const float scale = canvases.front()->scaleFactor();
+  EnsureFont(engine, scale);
+  for (const Canvas* canvas : canvases) {
+    GameObject& object = canvas->gameObject();
+    const Transform* parent = object.transform().parent();
+    CollectUi(object, parent ? GroupAlpha(parent->gameObject()) : 1.0f, canvas->scaleFactor());
+  }
+  FlushUi();
+}
+
+void GlRenderer::CollectUi(GameObject& object, float alphaAbove, float scale) {
+  if (!object.activeSelf() || !object.IsAlive() || object.IsDestroyPending()) return;
+  float alpha = alphaAbove;
+  if (const CanvasGroup* group = object.GetComponent<CanvasGroup>()) alpha *= group->alpha;
+  const RectTransform* rect = object.GetComponent<RectTransform>();
+  if (rect && alpha > 0) {
+    if (const Image* image = object.GetComponent<Image>(); image && image->enabled()) {
+      const Rect screen = rect->ScreenRect();
+      Vector2 min = screen.min, max = screen.max();
+      const std::shared_ptr<Texture>& texture = image->sprite ? image->sprite->texture : nullptr;
+      const bool textured = texture && texture->width > 0 && texture->height > 0;
+      if (textured && image->preserveAspect && screen.size.x > 0 && screen.size.y > 0) {
+        // The sprite's shape, as large as fits, centred in the rectangle.
+        const float aspect = static_cast<float>(texture->width) / static_cast<float>(texture->height);
+        Vector2 size = screen.size;
+        if (size.x / size.y > aspect)
+          size.x = size.y * aspect;
+        else
+          size.y = size.x / aspect;
+        min = screen.center() - size * 0.5f;
+        max = min + size;
+      }
+      Vector2 uvMax(1.0f);
+      if (image->filled) {
+        const float fill = Clamp01(image->fillAmount);
+        max.x = min.x + (max.x - min.x) * fill;
+        uvMax.x = fill;
+      }
+      Color color = image->color;
+      color.a *= alpha;
+      if (max.x > min.x && max.y > min.y && color.a > 0) {
+        if (textured)
+          AddUiQuad(TextureFor(texture, false), min, max, Vector2(0.0f), uvMax, color);
+        else if (bakes[0].font)
+          AddUiQuad(fontTexture, min, max, whiteUv, whiteUv, color);
+        else
+          AddUiQuad(whiteTexture, min, max, Vector2(0.5f), Vector2(0.5f), color);
+      }
+    }
+    if (const Text* text = object.GetComponent<Text>(); text && text->enabled() && bakes[0].font && !text->text.empty())
+      AddText(*text, *rect, alpha, scale);
+  }
+  const Transform& transform = object.transform();
+  for (int i = 0; i < transform.childCount(); ++i) CollectUi(transform.GetChild(i)->gameObject(), alpha, scale);
+}
+
+void GlRenderer::AddUiQuad(unsigned texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax,
+                           const Color& color) {
+  const Color32 c = ToColor32(color);
+  if (uiRuns.empty() || uiRuns.back().texture != texture)
+    uiRuns.push_back({texture, static_cast<int>(uiVertices.size()), 0});
+  const UiVertex a{min.x, min.y, uvMin.x, uvMin.y, c.r, c.g, c.b, c.a};
+  const UiVertex b{max.x, min.y, uvMax.x, uvMin.y, c.r, c.g, c.b, c.a};
+  const UiVertex d{max.x, max.y, uvMax.x, uvMax.y, c.r, c.g, c.b, c.a};
+  const UiVertex e{min.x, max.y, uvMin.x, uvMax.y, c.r, c.g, c.b, c.a};
+  uiVertices.insert(uiVertices.end(), {a, b, d, d, e, a});
+  uiRuns.back().vertexCount += 6;
+  ++frameStats.uiQuads;
+}
+
+const GlRenderer::CachedText& GlRenderer::LayoutFor(const Text& text, const RectTransform& rect) {
+  const Rect box = rect.CanvasRect();
+  CachedText& cached = texts[&text];
+  cached.lastFrame = frameNumber;
+  if (cached.bakeGeneration == bakeGeneration && cached.text == text.text && cached.fontSize == text.fontSize &&
+      cached.alignment == static_cast<int>(text.alignment) && cached.boxMin == box.min && cached.boxSize == box.size)
+    return cached;
+  // Laid out again only when the label changes, not every frame.
+  const FontBake& bake = BakeFor(text.fontSize);
+  const TextLayout layout = LayoutText(*bake.font, text.text, text.fontSize, text.alignment, box);
+  cached.text = text.text;
+  cached.fontSize = text.fontSize;
+  cached.alignment = static_cast<int>(text.alignment);
+  cached.boxMin = box.min;
+  cached.boxSize = box.size;
+  cached.bakeGeneration = bakeGeneration;
+  cached.quads.clear();
+  cached.uvs.clear();
+  for (const PlacedGlyph& glyph : layout.glyphs) {
+    cached.quads.emplace_back(glyph.quad.min, glyph.quad.max());
+    const Vector2 low = glyph.uv.min * bake.uvScale + Vector2(0, bake.vOffset);
+    const Vector2 high = glyph.uv.max() * bake.uvScale + Vector2(0, bake.vOffset);
+    cached.uvs.emplace_back(low, high);
+  }
+  return cached;
+}
+
+void GlRenderer::AddText(const Text& text, const RectTransform& rect, float alpha, float scale) {
+  Color color = text.color;
+  color.a *= alpha;
+  if (color.a <= 0) return;
+  const CachedText& layout = LayoutFor(text, rect);
+  for (size_t i = 0; i < layout.quads.size(); ++i) {
+    const Vector4& q = layout.quads[i];
+    const Vector4& uv = layout.uvs[i];
+    AddUiQuad(fontTexture, Vector2(q.x, q.y) * scale, Vector2(q.z, q.w) * scale, Vector2(uv.x, uv.y),
+              Vector2(uv.z, uv.w), color);
+  }
+}
+
+void GlRenderer::FlushUi() {
+  if (uiVertices.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(uiProgram);
+  glUniform2f(uiLoc.screenSize, static_cast<float>(lastView.width), static_cast<float>(lastView.height));
+  glUniform1i(uiLoc.texture, 0);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  const size_t bytes = uiVertices.size() * sizeof(UiVertex);
+  if (bytes > uiVboCapacity) {
+    uiVboCapacity = std::max(bytes, uiVboCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVboCapacity), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiVertices.data());
+  for (const UiRun& run : uiRuns) {
+    glBindTexture(GL_TEXTURE_2D, run.texture);
+    glDrawArrays(GL_TRIANGLES, run.firstVertex, run.vertexCount);
+    ++frameStats.drawCalls;
+    ++frameStats.uiDrawCalls;
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::FreeUnused() {
+  for (auto it = meshes.begin(); it != meshes.end();) {
+    if (it->second.source.expired()) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures.begin(); it != textures.end();) {
+    if (it->second.source.expired()) {
+      glDeleteTextures(1, &it->second.id);
+      it = textures.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase_if(texts, [this](const auto& entry) { return entry.second.lastFrame + kForgetAfterFrames < frameNumber; });
+  std::erase_if(bursts,
+                [this](const auto& entry) { return entry.second.lastFrame + kForgetAfterFrames < frameNumber; });
+}
+
+void GlRenderer::ReadPixels(const PixelRect& rectInView, Texture& out) const {
+  const int x0 = std::clamp(rectInView.x, 0, lastView.width), y0 = std::clamp(rectInView.y, 0, lastView.height);
+  const int x1 = std::clamp(rectInView.x + rectInView.width, 0, lastView.width);
+  const int y1 = std::clamp(rectInView.y + rectInView.height, 0, lastView.height);
+  const int w = x1 - x0, h = y1 - y0;
+  if (out.width != w || out.height != h || out.pixels.size() != static_cast<size_t>(w) * h) {
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(static_cast<size_t>(w) * h, Color32{});
+  }
+  if (w > 0 && h > 0) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(lastView.x + x0, lastView.y + y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+    // A screenshot is opaque whatever the framebuffer keeps in its alpha channel.
+    for (Color32& pixel : out.pixels) pixel.a = 255;
+  }
+  ++out.version;
+}
+
+}  // namespace lb

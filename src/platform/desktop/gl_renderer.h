@@ -1,0 +1,266 @@
+#pragma once
+// The desktop renderer: draws what the engine's scene holds, every frame, with OpenGL 3.3
+// core or OpenGL ES 3.0 (the same shaders under either #version prefix, and only calls
+// both have).
+//
+// A frame, in order:
+//   1. the whole drawable is cleared to the bar colour, the game view to the background
+//      (the first camera's backgroundColor once cameras carry one, else the renderer's);
+//   2. each active camera, lowest depth first (the main camera first among equals), draws
+//      the world over the whole view: opaque mesh renderers, then everything that blends
+//      (meshes whose colour alpha is below 1, sprite renderers, particles) from the back to
+//      the front, sprites ordered by sortingOrder first;
+//   3. the screen-space canvases, lowest sortingOrder first, each in its hierarchy's
+//      drawing order (a parent before its children, children in order): images and text.
+//
+// Lighting of meshes: ambient, a directional key light (the first active directional
+// Light, shining along its forward axis) with diffuse and a Blinn-Phong highlight, and up
+// to kMaxPointLights active point lights fading out at their range (a scene without
+// lights shows ambient light only). Meshes are drawn from both sides.
+//
+// Particle systems are simulated here, on the CPU, from the moment of their last Play: a
+// burst of burstCount particles leaves the emitter's position at Play in random
+// directions within the cone around its up axis at startSpeed, falls under gravity, and
+// fades and shrinks from the start to the end colour and size over its lifetime. The
+// random directions depend only on the Play (its time, count and place), so the same run
+// draws the same burst. Stop ends emission only: particles already out live on.
+//
+// Text: glyphs come from the system font baked at two sizes (labels and titles) matching
+// the canvas scale, in one texture with a white strip that plain images use, so a run of
+// plain images and text is one draw call; a sprite image starts a new run.
+//
+// GPU copies: a mesh is uploaded once per version, a texture once per version (a
+// material or sprite without a texture samples white). Copies of meshes and textures
+// nobody holds any more are freed at the end of the frame. After warm-up the draw path
+// allocates nothing on the heap (its work lists are kept and reused) apart from the
+// engine's list of root objects.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/desktop/window.h"
+#include "platform/math.h"
+#include "platform/mesh.h"
+#include "platform/texture.h"
+
+namespace lb {
+
+class Camera;
+class Canvas;
+class Engine;
+class Font;
+class GameObject;
+class Light;
+class Log;
+class MeshRenderer;
+class ParticleSystem;
+class SpriteRenderer;
+class Text;
+
+struct RendererOptions {
+  bool gles = false;                         // the context is OpenGL ES (shader prefix)
+  Color background{0.13f, 0.13f, 0.15f, 1};  // game view behind the world
+  Color bars{0, 0, 0, 1};                    // drawable outside the game view
+  Color ambient{0.45f, 0.45f, 0.48f, 1};     // light every lit surface gets
+};
+
+class GlRenderer {
+ public:
+  static constexpr int kMaxPointLights = 4;
+
+  // Needs the GL context current. The system font is found at the first canvas; without
+  // one, text is not drawn (one error line in the engine's log).
+  explicit GlRenderer(RendererOptions options = {});
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Draws the engine's scene into the view (drawable pixels) of a drawable of the given
+  // size. Called from the engine's onRender hook, between LateUpdate and the end-of-frame
+  // routines, with the engine's screen size equal to the view's size.
+  void Render(Engine& engine, const PixelRect& view, int drawableWidth, int drawableHeight);
+
+  // Reads the drawn frame back (before the buffers are swapped): a rectangle of the view
+  // in view pixels, origin bottom left, into out (rows bottom-up; reused when it already
+  // has the size). Clipped to the view.
+  void ReadPixels(const PixelRect& rectInView, Texture& out) const;
+  // The whole view of the last Render.
+  void ReadFrame(Texture& out) const { ReadPixels({0, 0, lastView.width, lastView.height}, out); }
+
+  const RendererOptions& settings() const { return options; }
+
+  // Draw calls of the last Render, by pass (the benchmark reports them).
+  struct Stats {
+    int drawCalls = 0;
+    int worldDrawCalls = 0;
+    int uiDrawCalls = 0;
+    int meshUploads = 0;     // this frame
+    int textureUploads = 0;  // this frame
+    int uiQuads = 0;
+    int particles = 0;
+  };
+  const Stats& stats() const { return frameStats; }
+  // GPU copies currently held.
+  size_t meshCacheSize() const { return meshes.size(); }
+  size_t textureCacheSize() const { return textures.size(); }
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<const Mesh> source;
+    std::uint64_t version = 0;
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    int indexCount = 0;
+    Vector3 boundsCenter{0.0f};
+  };
+  struct GpuTexture {
+    std::weak_ptr<const Texture> source;
+    std::uint64_t version = 0;
+    unsigned id = 0;
+    bool repeat = false;  // wrap mode it is set to: materials repeat, sprites and the UI clamp
+  };
+  struct MeshItem {
+    const MeshRenderer* renderer;
+    const GpuMesh* mesh;
+    Matrix4 model;
+  };
+  struct BlendItem {
+    enum class Kind { mesh, sprite, particles } kind;
+    int sortingOrder;
+    float depth;  // distance along the camera's forward axis
+    int index;    // into blendMeshes, sprites or particleSystems
+  };
+  struct SpriteItem {
+    const SpriteRenderer* renderer;
+    Matrix4 model;
+  };
+  struct LightSet {
+    bool hasKey = false;
+    Vector3 keyDirection{0, -1, 0};  // towards where the light goes
+    Vector3 keyColor{0.0f};
+    int pointCount = 0;
+    Vector4 pointPositionRange[kMaxPointLights];
+    Vector3 pointColor[kMaxPointLights];
+  };
+  // One particle burst, simulated from its Play.
+  struct Burst {
+    int playCount = -1;
+    double playedAt = -1;
+    Vector3 origin{0.0f};
+    std::vector<Vector3> velocities;  // one per particle; kept, so replays reuse it
+    std::uint64_t lastFrame = 0;
+  };
+  struct CachedText {
+    std::string text;
+    float fontSize = 0;
+    int alignment = 0;
+    Vector2 boxMin{0.0f}, boxSize{0.0f};
+    std::uint64_t bakeGeneration = 0;
+    std::vector<Vector4> quads;  // canvas units: min.xy, max.xy
+    std::vector<Vector4> uvs;
+    std::uint64_t lastFrame = 0;
+  };
+  struct UiVertex {
+    float x, y, u, v;
+    std::uint8_t r, g, b, a;
+  };
+  struct WorldVertex {
+    float x, y, z, u, v;
+    std::uint8_t r, g, b, a;
+  };
+  struct UiRun {
+    unsigned texture;
+    int firstVertex;
+    int vertexCount;
+  };
+
+  void CreatePrograms();
+  void CollectScene(Engine& engine);
+  void Collect(GameObject& object);
+  void DrawCamera(const Camera& camera, bool clearDepth);
+  void SetUpLighting(const Matrix4& viewProjection, const Vector3& eye);
+  void DrawMesh(const MeshItem& item);
+  void DrawSprite(const SpriteItem& item, const Matrix4& viewProjection);
+  void DrawParticles(const ParticleSystem& system, const Matrix4& viewProjection, const Vector3& right,
+                     const Vector3& up, double now);
+  void DrawWorldVertices(unsigned texture, const Matrix4& viewProjection);
+  void DrawCanvases(Engine& engine);
+  void CollectUi(GameObject& object, float alpha, float scale);
+  void AddUiQuad(unsigned texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax, const Color& color);
+  void AddText(const Text& text, const class RectTransform& rect, float alpha, float scale);
+  const CachedText& LayoutFor(const Text& text, const class RectTransform& rect);
+  void EnsureFont(Engine& engine, float scale);
+  void FlushUi();
+  // Null for a mesh with nothing to draw, or with an index past its vertices (logged once
+  // per version).
+  const GpuMesh* MeshFor(const std::shared_ptr<Mesh>& mesh, Log& log);
+  unsigned TextureFor(const std::shared_ptr<Texture>& texture, bool repeat);
+  void UploadTexture(unsigned id, const Texture& texture, bool repeat);
+  Burst& BurstFor(const ParticleSystem& system);
+  void FreeUnused();
+
+  RendererOptions options;
+  Stats frameStats;
+  PixelRect lastView;
+  std::uint64_t frameNumber = 0;
+  double frameTime = 0;
+
+  // Programs and their uniform locations.
+  unsigned litProgram = 0, unlitProgram = 0, uiProgram = 0;
+  struct {
+    int model, normalMatrix, viewProjection, eye, color, uvOffset, texture, ambient, keyOn, keyDirection, keyColor,
+        pointCount, pointPositionRange, pointColor;
+  } litLoc{};
+  struct {
+    int viewProjection, texture;
+  } unlitLoc{};
+  struct {
+    int screenSize, texture;
+  } uiLoc{};
+
+  unsigned whiteTexture = 0, dotTexture = 0;
+  unsigned worldVao = 0, worldVbo = 0;
+  unsigned uiVao = 0, uiVbo = 0;
+  size_t worldVboCapacity = 0, uiVboCapacity = 0;
+
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Texture*, GpuTexture> textures;
+  std::unordered_map<const ParticleSystem*, Burst> bursts;
+  std::unordered_map<const Text*, CachedText> texts;
+
+  // The frame's work lists, kept between frames.
+  std::vector<GameObject*> roots;
+  std::vector<const Camera*> cameras;
+  std::vector<const Canvas*> canvases;
+  std::vector<MeshItem> opaqueMeshes, blendMeshes;
+  std::vector<SpriteItem> sprites;
+  std::vector<const ParticleSystem*> particleSystems;
+  std::vector<BlendItem> blendItems;
+  std::vector<WorldVertex> worldVertices;
+  std::vector<UiVertex> uiVertices;
+  std::vector<UiRun> uiRuns;
+  LightSet lights;
+  bool firstDirectionalSeen = false;
+
+  // Text: the font baked at two sizes for the current scale (labels, and titles), both
+  // in one texture above a white strip, so plain images and all text share one texture
+  // and one draw call. Glyphs are drawn within about a factor of two of their bake.
+  struct FontBake {
+    std::unique_ptr<Font> font;
+    float pixelHeight = 0;
+    Vector2 uvScale{1.0f};  // atlas uv to uv in fontTexture
+    float vOffset = 0;
+  };
+  static constexpr int kFontBakes = 2;
+  const FontBake& BakeFor(float fontSize) const;
+  FontBake bakes[kFontBakes];
+  std::uint64_t bakeGeneration = 0;
+  bool fontMissing = false;
+  unsigned fontTexture = 0;
+  Vector2 whiteUv{0.0f};  // a texel of the white strip
+};
+
+}  // namespace lb

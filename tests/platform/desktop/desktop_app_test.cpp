@@ -1,0 +1,323 @@
+// The desktop backend around the renderer: the 9:16 view inside any window, the mouse and
+// keys as the game's input, screenshots written off the main thread, and the real
+// `lustrabee` executable opening its window offscreen (or refusing clearly without one).
+
+#include "platform/desktop/desktop_app.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/desktop_run.h"
+#include "common/game_fixture.h"
+#include "platform/desktop/desktop_fixture.h"
+#include "platform/engine.h"
+#include "platform/image.h"
+#include "platform/ui.h"
+
+namespace lb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GlFlavour;
+
+TEST(LetterboxedViewTest, KeepsNineBySixteenCentredInAnyDrawable) {
+  struct Case {
+    int width, height;
+    PixelRect expected;
+  };
+  const Case cases[] = {
+      {540, 960, {0, 0, 540, 960}},       // exactly portrait: the whole drawable
+      {400, 400, {87, 0, 225, 400}},      // square: bars left and right
+      {1920, 1080, {656, 0, 608, 1080}},  // landscape display, full screen
+      {90, 1000, {0, 420, 90, 160}},      // too tall: bars above and below
+      {1, 1, {0, 0, 1, 1}},               // never empty
+      {0, 600, {0, 0, 0, 0}},             // a minimised window
+  };
+  for (const Case& c : cases) {
+    const PixelRect view = LetterboxedView(c.width, c.height);
+    EXPECT_EQ(view, c.expected) << c.width << " x " << c.height << " gave " << view.x << ", " << view.y << ", "
+                                << view.width << " x " << view.height;
+  }
+}
+
+// A bare engine in a square offscreen window, so the view has bars beside it.
+class DesktopInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    app = testing::OpenOffscreen(400, 400, GlFlavour::core, reason);
+    if (!app) GTEST_SKIP() << reason;
+    EngineOptions options;
+    options.echoLog = false;
+    engine = std::make_unique<Engine>(std::move(options));
+    app->Attach(*engine);
+    canvas = engine->CreateObject("Canvas")->AddComponent<Canvas>();
+  }
+  void TearDown() override {
+    if (app) app->Detach();
+    engine.reset();
+    app.reset();
+  }
+
+  // Mouse events in window coordinates (top-down), as SDL delivers them.
+  static void PushButton(Uint32 type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+  }
+  static void PushMotion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+  }
+  static void PushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+  }
+  // Takes the events in and runs the frame that sees them.
+  bool Frame() {
+    const bool open = app->PumpEvents();
+    engine->Step(1.0f / 60.0f);
+    return open;
+  }
+
+  std::unique_ptr<DesktopApp> app;
+  std::unique_ptr<Engine> engine;
+  Canvas* canvas = nullptr;
+};
+
+TEST_F(DesktopInputTest, LeftButtonIsOneTouchInGameViewPixelsFromTheBottomLeft) {
+  ASSERT_EQ(engine->app().screenWidth(), 225);
+  ASSERT_EQ(engine->app().screenHeight(), 400);
+  EXPECT_EQ(engine->app().platform(), "desktop");
+  const Input& input = engine->input();
+
+  PushButton(SDL_MOUSEBUTTONDOWN, 87 + 100, 50);  // 100 px into the view, 50 px below its top
+  Frame();
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::began);
+  EXPECT_TRUE(input.GetMouseButtonDown(0));
+  EXPECT_NEAR(input.mousePosition().x, 100.5f, 0.01f);
+  EXPECT_NEAR(input.mousePosition().y, 349.5f, 0.01f);
+
+  PushMotion(87 + 20, 300);
+  Frame();
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::moved);
+  EXPECT_NEAR(input.mousePosition().y, 99.5f, 0.01f);
+
+  // Dragged out into the bar, the finger stays on the view's edge.
+  PushMotion(5, 300);
+  PushButton(SDL_MOUSEBUTTONUP, 5, 300);
+  Frame();
+  EXPECT_NEAR(input.mousePosition().x, 0.0f, 0.01f);
+  Frame();
+  EXPECT_TRUE(input.GetMouseButtonUp(0));
+  Frame();
+  EXPECT_EQ(input.touchCount(), 0);
+
+  // A press in the bars is not a touch, and neither is its release.
+  PushButton(SDL_MOUSEBUTTONDOWN, 20, 200);
+  PushButton(SDL_MOUSEBUTTONUP, 20, 200);
+  Frame();
+  EXPECT_EQ(input.touchCount(), 0);
+  EXPECT_FALSE(input.GetMouseButtonDown(0));
+}
+
+TEST_F(DesktopInputTest, EscapeIsTheBackKeyResizingRescalesTheUiAndClosingEndsTheLoop) {
+  PushKey(SDLK_ESCAPE);
+  ASSERT_TRUE(Frame());
+  EXPECT_TRUE(engine->input().BackPressed());
+  Frame();
+  EXPECT_FALSE(engine->input().BackPressed());
+
+  app->window().SetSize(720, 640);  // wider than 9:16: bars left and right
+  Frame();
+  EXPECT_EQ(engine->app().screenWidth(), 360);
+  EXPECT_EQ(engine->app().screenHeight(), 640);
+  EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.0f / 3.0f);
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(Frame());
+  EXPECT_TRUE(app->closed());
+}
+
+TEST(ScreenshotWriterTest, WritesEveryQueuedPictureAsPngAndNamesTheOnesItCannot) {
+  const fs::path dir = testing::FreshTempFolder("shots");
+  std::vector<Texture> pictures;
+  for (int i = 0; i < 3; ++i) {
+    Texture picture(16 + i, 9);
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        picture.At(x, y) = {static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 20),
+                            static_cast<std::uint8_t>(i * 80), 255};
+    pictures.push_back(picture);
+  }
+  fs::create_directories(dir / "blocker");
+  std::ofstream(dir / "blocker" / "file") << "not a folder";
+  {
+    ScreenshotWriter writer;
+    for (int i = 0; i < 3; ++i)
+      writer.Write(pictures[static_cast<size_t>(i)], dir / ("shot" + std::to_string(i) + ".png"));
+    const fs::path impossible = dir / "blocker" / "file" / "shot.png";
+    writer.Write(pictures[0], impossible);
+    const std::vector<std::string> failures = writer.Finish();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(impossible.string()), std::string::npos) << failures[0];
+    EXPECT_EQ(writer.writtenCount(), 3);
+    EXPECT_TRUE(writer.Finish().empty()) << "failures are reported once";
+  }
+  for (int i = 0; i < 3; ++i) {
+    const DecodedImage decoded = DecodeImageFile(dir / ("shot" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(decoded.texture) << decoded.error;
+    EXPECT_EQ(decoded.texture->width, pictures[static_cast<size_t>(i)].width);
+    EXPECT_TRUE(decoded.texture->pixels == pictures[static_cast<size_t>(i)].pixels) << "rows stay bottom-up";
+  }
+  fs::remove_all(dir);
+}
+
+TEST(ScreenshotRequestTest, ParsesTimeColonPath) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double time;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"2:/tmp/start.png", true, 2, "/tmp/start.png"},
+      {"0.25:shot.png", true, 0.25, "shot.png"},
+      {"1.5:dir/with:colon.png", true, 1.5, "dir/with:colon.png"},  // the first colon splits
+      {"abc:shot.png", false, 0, ""},
+      {"-1:shot.png", false, 0, ""},
+      {"inf:shot.png", false, 0, ""},
+      {"2x:shot.png", false, 0, ""},
+      {":shot.png", false, 0, ""},
+      {"2:", false, 0, ""},
+      {"2", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::optional<ScreenshotRequest> request = ParseScreenshotRequest(c.text, error);
+    EXPECT_EQ(request.has_value(), c.ok) << c.text << ": " << error;
+    if (request) {
+      EXPECT_DOUBLE_EQ(request->time, c.time) << c.text;
+      EXPECT_EQ(request->file, fs::path(c.file)) << c.text;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
+  }
+}
+
+// --- The executable ---------------------------------------------------------------------
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class DesktopCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = testing::FreshTempFolder("desktop-cli"); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  struct Result {
+    int status = -1;
+    std::string err;
+  };
+  // Runs lustrabee with the environment changes first ("env" arguments).
+  Result Run(const std::string& environment, const std::vector<std::string>& args) const {
+    std::string command = "env " + environment + " " + ShellQuoted(LUSTRABEE_BINARY);
+    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+    command += " >/dev/null 2>" + ShellQuoted((dir / "stderr.txt").string());
+    const int raw = std::system(command.c_str());
+    Result result;
+    if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+    result.err = ReadText(dir / "stderr.txt");
+    return result;
+  }
+  static constexpr const char* kOffscreen = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null";
+  static constexpr const char* kNoDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ALSOFT_DRIVERS=null";
+
+  fs::path dir;
+};
+
+TEST_F(DesktopCliTest, OffscreenWindowWritesTheScreenshotsAskedForAndTheReport) {
+  const fs::path early = dir / "early.png", late = dir / "late.png", never = dir / "never.png";
+  const Result run =
+      Run(kOffscreen, {"--data-dir", (dir / "home").string(), "--window", "360x640", "--seconds", "1", "--screenshot",
+                       "0.9:" + late.string(), "--screenshot", "0.1:" + early.string(), "--screenshot",
+                       "5:" + never.string(), "--report", (dir / "report.json").string()});
+  if (run.status == kExitBadInput && run.err.find("cannot open the game window") != std::string::npos)
+    GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_NE(run.err.find("no screenshot at 5 s"), std::string::npos) << run.err;
+  for (const fs::path& file : {early, late}) {
+    const DecodedImage picture = DecodeImageFile(file);
+    ASSERT_TRUE(picture.texture) << picture.error;
+    EXPECT_EQ(picture.texture->width, 360);
+    EXPECT_EQ(picture.texture->height, 640);
+  }
+  EXPECT_FALSE(fs::exists(never));
+
+  const nlohmann::json report = nlohmann::json::parse(ReadText(dir / "report.json"), nullptr, false);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["scene"], 1) << "the splash handed over within the second";
+  ASSERT_EQ(report["screenshots"].size(), 2u);
+  EXPECT_EQ(report["screenshots"][0]["t"], 0.1);  // in time order
+  EXPECT_GE(report["screenshots"][0]["at"].get<double>(), 0.1 - 1e-6);
+  EXPECT_GE(report["screenshots"][1]["at"].get<double>(), 0.9 - 1e-6);
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+}
+
+TEST_F(DesktopCliTest, RefusesInOneClearLineWithoutADisplayOrWithBadWindowOptions) {
+  struct Case {
+    const char* name;
+    const char* environment;
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"no display", kNoDisplay, {"--seconds", "1"}, "--headless"},
+      {"bad screenshot", kOffscreen, {"--screenshot", "soon:shot.png"}, "--screenshot"},
+      {"bad window size", kOffscreen, {"--window", "12x"}, "--window"},
+      {"screenshot without a window", kOffscreen, {"--headless", "--screenshot", "1:shot.png"}, "--screenshot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--data-dir", (dir / "home").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result run = Run(c.environment, args);
+    EXPECT_EQ(run.status, kExitBadInput) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace lb

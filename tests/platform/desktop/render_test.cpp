@@ -1,0 +1,679 @@
+// The GL renderer on its real path (window, context, shaders, read-back), offscreen: small
+// scenes whose every pixel is known, under both the OpenGL 3.3 core and the OpenGL ES 3.0
+// context, and the game's own splash and start screen, whose pictures are kept in
+// <test binary folder>/render_artefacts/ for a person to look at.
+
+#include "platform/render.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/game_session.h"
+#include "common/game_fixture.h"
+#include "platform/camera.h"
+#include "platform/desktop/desktop_app.h"
+#include "platform/desktop/desktop_fixture.h"
+#include "platform/engine.h"
+#include "platform/image.h"
+#include "platform/ui.h"
+#include "scenes/layout.h"
+
+namespace lb {
+namespace {
+
+using testing::GlFlavour;
+using testing::Near;
+using testing::Opaque;
+using testing::Over;
+
+constexpr float kDt = 1.0f / 60.0f;
+
+MeshRef QuadMesh(Vector2 size) {
+  auto mesh = std::make_shared<Mesh>();
+  const float hx = size.x / 2, hy = size.y / 2;
+  mesh->positions = {{-hx, -hy, 0}, {hx, -hy, 0}, {hx, hy, 0}, {-hx, hy, 0}};
+  mesh->normals.assign(4, Vector3(0, 0, -1));  // towards a camera looking along +z
+  mesh->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  mesh->indices = {0, 1, 2, 0, 2, 3};
+  mesh->version = 1;
+  return mesh;
+}
+
+TextureRef SolidTexture(int w, int h, Color32 color) { return std::make_shared<Texture>(w, h, color); }
+
+// A bare engine drawn by the real renderer into a 180 x 320 offscreen window (exactly 9:16,
+// so the view is the whole drawable).
+class RendererTest : public ::testing::TestWithParam<GlFlavour> {
+ protected:
+  static constexpr int kWidth = 180, kHeight = 320;
+
+  void SetUp() override {
+    std::string reason;
+    app = testing::OpenOffscreen(kWidth, kHeight, GetParam(), reason);
+    if (!app) GTEST_SKIP() << reason;
+    EngineOptions options;
+    options.echoLog = false;
+    engine = std::make_unique<Engine>(std::move(options));
+    app->Attach(*engine);
+  }
+  void TearDown() override {
+    if (app) app->Detach();
+    engine.reset();
+    app.reset();
+  }
+
+  GameObject* AddCamera(Vector3 position, int depth = 0, bool main = true) {
+    GameObject* object = engine->CreateObject(main ? "Main Camera" : "Camera");
+    if (main) object->SetTag("MainCamera");
+    object->transform().SetPosition(position);
+    object->AddComponent<Camera>()->depth = depth;
+    return object;
+  }
+  MeshRenderer* AddQuad(const char* name, Vector3 position, Vector2 size, Color color) {
+    GameObject* object = engine->CreateObject(name);
+    object->transform().SetPosition(position);
+    auto* renderer = object->AddComponent<MeshRenderer>();
+    renderer->mesh = QuadMesh(size);
+    renderer->material.color = color;
+    return renderer;
+  }
+  Light* AddLight(Light::Kind kind, Vector3 position, Vector3 euler = Vector3(0.0f)) {
+    GameObject* object = engine->CreateObject("Light");
+    object->transform().SetPosition(position);
+    object->transform().SetEulerAngles(euler);
+    auto* light = object->AddComponent<Light>();
+    light->kind = kind;
+    return light;
+  }
+  GameObject* AddCanvas(int sortingOrder = 0) {
+    GameObject* object = engine->CreateObject("Canvas");
+    object->AddComponent<Canvas>()->sortingOrder = sortingOrder;
+    object->AddComponent<RectTransform>()->Stretch();
+    return object;
+  }
+  // A UI rectangle, anchored at the parent's centre, position and size in canvas units.
+  RectTransform* AddRect(GameObject* parent, Vector2 position, Vector2 size, const char* name = "Rect") {
+    GameObject* object = engine->CreateObject(name, &parent->transform());
+    auto* rect = object->AddComponent<RectTransform>();
+    rect->anchoredPosition = position;
+    rect->sizeDelta = size;
+    return rect;
+  }
+  Image* AddImage(GameObject* parent, Vector2 position, Vector2 size, Color color) {
+    Image* image = AddRect(parent, position, size, "Image")->gameObject().AddComponent<Image>();
+    image->color = color;
+    return image;
+  }
+  Image* AddFullImage(GameObject* parent, Color color) {
+    Image* image = AddImage(parent, {0, 0}, {0, 0}, color);
+    image->gameObject().GetComponent<RectTransform>()->Stretch();
+    return image;
+  }
+
+  // One frame, read back.
+  Texture Frame(float dt = kDt) {
+    engine->Step(dt);
+    Texture picture;
+    app->renderer().ReadFrame(picture);
+    return picture;
+  }
+  Color32 At(const Texture& picture, Vector2 screen) const {
+    return picture.At(std::clamp(static_cast<int>(screen.x), 0, picture.width - 1),
+                      std::clamp(static_cast<int>(screen.y), 0, picture.height - 1));
+  }
+  // The pixel where the main camera sees a world point.
+  Color32 WorldPixel(const Texture& picture, Vector3 world) const {
+    const Vector3 screen = Camera::Main(*engine)->WorldToScreenPoint(world);
+    return At(picture, Vector2(screen));
+  }
+  Color Background() const { return app->renderer().settings().background; }
+  // A material colour under ambient light only (plus the given extra light).
+  Color Lit(const Color& c, float extra = 0) const {
+    const Color& a = app->renderer().settings().ambient;
+    return {c.r * (a.r + extra), c.g * (a.g + extra), c.b * (a.b + extra), c.a};
+  }
+
+  std::unique_ptr<DesktopApp> app;
+  std::unique_ptr<Engine> engine;
+};
+
+INSTANTIATE_TEST_SUITE_P(Contexts, RendererTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
+                         [](const auto& info) { return testing::FlavourName(info.param); });
+
+TEST_P(RendererTest, TranslucentMeshesBlendBackToFrontOverOpaqueOnesWhateverTheirCreationOrder) {
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 0.5f}, green{0, 1, 0, 0.5f}, yellow{1, 1, 0, 0.5f};
+  struct Case {
+    const char* name;
+    bool translucentFirst;
+  };
+  for (const Case& c : {Case{"opaque made first", false}, Case{"translucent made first", true}}) {
+    SCOPED_TRACE(c.name);
+    for (GameObject* root : engine->RootObjects()) engine->Destroy(root);
+    engine->Step(kDt);
+    AddCamera({0, 0, -10});
+    const auto opaque = [&] { AddQuad("Wall", {0, 0, 5}, {40, 40}, red); };
+    if (!c.translucentFirst) opaque();
+    AddQuad("Near", {-1.5f, 0, 2}, {2, 2}, blue);
+    AddQuad("Middle", {-1, 0, 3}, {2, 2}, green);
+    AddQuad("Hidden", {2, 0, 8}, {2, 2}, yellow);  // behind the wall
+    if (c.translucentFirst) opaque();
+    const Texture picture = Frame();
+
+    const Color wall = Lit(red), nearC = Lit(blue), middle = Lit(green);
+    EXPECT_TRUE(Near(WorldPixel(picture, {2, 2, 5}), Opaque(wall))) << "wall alone";
+    EXPECT_TRUE(Near(WorldPixel(picture, {2, 0, 5}), Opaque(wall))) << "a translucent quad behind an opaque one";
+    EXPECT_TRUE(Near(WorldPixel(picture, {-2.3f, 0, 2}), Opaque(Over(nearC, wall)))) << "near over the wall";
+    EXPECT_TRUE(Near(WorldPixel(picture, {-0.2f, 0, 3}), Opaque(Over(middle, wall)))) << "middle over the wall";
+    EXPECT_TRUE(Near(WorldPixel(picture, {-1.25f, 0, 2}), Opaque(Over(nearC, Over(middle, wall)))))
+        << "near over middle over the wall: sorted back to front";
+  }
+}
+
+TEST_P(RendererTest, LightingHasAmbientKeyLightHighlightAndPointLightsFadingAtTheirRange) {
+  const Color grey{0.4f, 0.4f, 0.4f, 1};
+  AddCamera({0, 0, -10});
+  AddQuad("Board", {0, 0, 0}, {6, 6}, grey);
+  const Vector3 centre{0, 0, 0}, edge{2.5f, 2.5f, 0};
+  const Color32 ambientOnly = Opaque(Lit(grey));
+
+  struct Case {
+    const char* name;
+    std::function<void()> light;
+    std::function<void(Color32 centre, Color32 edge)> check;
+  };
+  const Case cases[] = {
+      {"no light: ambient only", [] {},
+       [&](Color32 c, Color32 e) {
+         EXPECT_TRUE(Near(c, ambientOnly));
+         EXPECT_TRUE(Near(e, ambientOnly));
+       }},
+      {"key light head-on: diffuse, and a highlight where it reflects into the eye",
+       [&] {
+         AddLight(Light::Kind::directional, {0, 5, -5});
+       },
+       [&](Color32 c, Color32 e) {
+         EXPECT_GT(e.r, ambientOnly.r + 60);
+         EXPECT_GT(c.r, e.r + 15);
+       }},
+      {"key light grazing sideways",
+       [&] {
+         AddLight(Light::Kind::directional, {0, 5, -5}, {0, 90, 0});
+       },
+       [&](Color32 c, Color32 e) {
+         EXPECT_TRUE(Near(c, ambientOnly));
+         EXPECT_TRUE(Near(e, ambientOnly));
+       }},
+      {"key light from behind the board",
+       [&] {
+         AddLight(Light::Kind::directional, {0, 5, -5}, {0, 180, 0});
+       },
+       [&](Color32 c, Color32 e) {
+         EXPECT_TRUE(Near(c, ambientOnly));
+         EXPECT_TRUE(Near(e, ambientOnly));
+       }},
+      {"point light just in front, range 3",
+       [&] {
+         AddLight(Light::Kind::point, {0, 0, -1})->range = 3;
+       },
+       [&](Color32 c, Color32 e) {
+         EXPECT_GT(c.r, ambientOnly.r + 60);
+         EXPECT_TRUE(Near(e, ambientOnly)) << "out of range";
+       }},
+      {"point light switched off",
+       [&] {
+         AddLight(Light::Kind::point, {0, 0, -1})->gameObject().SetActive(false);
+       },
+       [&](Color32 c, Color32 e) {
+         EXPECT_TRUE(Near(c, ambientOnly));
+         EXPECT_TRUE(Near(e, ambientOnly));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.light();
+    const Texture picture = Frame();
+    c.check(WorldPixel(picture, centre), WorldPixel(picture, edge));
+    if (GameObject* light = engine->FindIncludingInactive("Light")) engine->Destroy(light);
+    engine->Step(kDt);
+  }
+}
+
+TEST_P(RendererTest, MeshesAndTexturesAreUploadedOncePerVersionAndFreedWithTheirLastHolder) {
+  AddCamera({0, 0, -10});
+  MeshRenderer* quad = AddQuad("Board", {0, 0, 0}, {6, 6}, {1, 1, 1, 1});
+  auto texture = std::make_shared<Texture>(2, 1);
+  texture->At(0, 0) = {255, 0, 0, 255};
+  texture->At(1, 0) = {0, 255, 0, 255};
+  texture->version = 1;
+  quad->material.mainTexture = texture;
+  const Vector3 left{-1.5f, 0, 0}, right{1.5f, 0, 0};
+  const Color32 red = Opaque(Lit({1, 0, 0, 1})), green = Opaque(Lit({0, 1, 0, 1}));
+
+  Texture picture = Frame();
+  EXPECT_TRUE(Near(WorldPixel(picture, left), red));
+  EXPECT_TRUE(Near(WorldPixel(picture, right), green));
+  EXPECT_EQ(app->renderer().stats().meshUploads, 1);
+  EXPECT_EQ(app->renderer().stats().textureUploads, 1);
+
+  // Half a turn of the texture offset swaps the halves (the texture repeats).
+  quad->material.mainTextureOffset = {0.5f, 0};
+  picture = Frame();
+  EXPECT_TRUE(Near(WorldPixel(picture, left), green));
+  EXPECT_EQ(app->renderer().stats().textureUploads, 0);
+  quad->material.mainTextureOffset = {0, 0};
+
+  // Edits without a new version are not seen; the version bump brings them in.
+  texture->At(0, 0) = texture->At(1, 0) = {0, 0, 255, 255};
+  quad->mesh->positions[1].x = 0;  // right edge of the lower triangle moves to the middle
+  quad->mesh->positions[2].x = 0;
+  picture = Frame();
+  EXPECT_TRUE(Near(WorldPixel(picture, left), red));
+  EXPECT_TRUE(Near(WorldPixel(picture, right), green));
+  ++texture->version;
+  ++quad->mesh->version;
+  picture = Frame();
+  EXPECT_TRUE(Near(WorldPixel(picture, left), Opaque(Lit({0, 0, 1, 1}))));
+  EXPECT_TRUE(Near(WorldPixel(picture, right), Opaque(Background()))) << "the narrowed mesh no longer covers it";
+  EXPECT_EQ(app->renderer().stats().meshUploads, 1);
+  EXPECT_EQ(app->renderer().stats().textureUploads, 1);
+
+  EXPECT_EQ(app->renderer().meshCacheSize(), 1u);
+  EXPECT_EQ(app->renderer().textureCacheSize(), 1u);
+  texture.reset();
+  engine->Destroy(&quad->gameObject());
+  Frame();  // destroyed at the end of this frame
+  Frame();  // nothing holds the mesh or the texture when this one is drawn
+  EXPECT_EQ(app->renderer().meshCacheSize(), 0u);
+  EXPECT_EQ(app->renderer().textureCacheSize(), 0u);
+}
+
+TEST_P(RendererTest, CamerasDrawByDepthEachOverTheWholeViewWithOrthographicProjection) {
+  // The main camera (depth 1) draws after the other one (depth 0): its near quad covers
+  // the other's far wall, and only the other's wall shows around it.
+  AddCamera({0, 0, -10}, 1, true);
+  GameObject* side = AddCamera({100, 0, -10}, 0, false);
+  side->GetComponent<Camera>()->orthographic = true;
+  side->GetComponent<Camera>()->orthographicSize = 4;
+  AddQuad("OtherWall", {100, 0, 5}, {100, 100}, {0, 0, 1, 1});
+  AddQuad("OtherMarker", {102, 0, 4}, {2, 2}, {1, 1, 0, 1});  // ortho: right of centre
+  AddQuad("MainQuad", {0, 0, 0}, {2, 2}, {1, 0, 0, 1});
+  const Texture picture = Frame();
+  const Color32 wall = Opaque(Lit({0, 0, 1, 1})), marker = Opaque(Lit({1, 1, 0, 1}));
+  EXPECT_TRUE(Near(testing::PixelAt(picture, 0.5f, 0.5f), Opaque(Lit({1, 0, 0, 1})))) << "main camera on top";
+  EXPECT_TRUE(Near(testing::PixelAt(picture, 0.05f, 0.9f), wall)) << "the other camera's world around it";
+  // Orthographic: half the view's height is 4 units, so x = +2 is a quarter of the view's
+  // height right of the centre, at any depth.
+  const float markerX = 0.5f + 2.0f / (4.0f * 2 * (static_cast<float>(kWidth) / kHeight));
+  EXPECT_TRUE(Near(testing::PixelAt(picture, markerX, 0.5f), marker));
+  EXPECT_TRUE(Near(testing::PixelAt(picture, markerX, 0.8f), wall));
+}
+
+TEST_P(RendererTest, SpriteRenderersAreTintedQuadsSizedByPixelsPerUnitAndSortedByOrder) {
+  GameObject* cameraObject = AddCamera({0, 0, -10});
+  cameraObject->GetComponent<Camera>()->orthographic = true;
+  cameraObject->GetComponent<Camera>()->orthographicSize = 4;  // 8 units high, 4.5 wide
+  auto sprite = std::make_shared<Sprite>();
+  sprite->name = "Square";
+  sprite->texture = SolidTexture(200, 200, {255, 255, 255, 255});  // 2 units at 100 per unit
+  const auto add = [&](Vector3 at, Color tint, int order) {
+    GameObject* object = engine->CreateObject("Sprite");
+    object->transform().SetPosition(at);
+    auto* renderer = object->AddComponent<SpriteRenderer>();
+    renderer->sprite = sprite;
+    renderer->color = tint;
+    renderer->sortingOrder = order;
+  };
+  add({0, 0, 0}, {0, 1, 0, 1}, 1);  // drawn over the red one although further away
+  add({0.5f, 0, -1}, {1, 0, 0, 1}, 0);
+  const Texture picture = Frame();
+  const auto pixelAtWorld = [&](float x, float y) {
+    return testing::PixelAt(picture, 0.5f + x / 4.5f, 0.5f + y / 8.0f);
+  };
+  EXPECT_TRUE(Near(pixelAtWorld(0.2f, 0), {0, 255, 0, 255})) << "higher sorting order on top, unlit";
+  EXPECT_TRUE(Near(pixelAtWorld(1.3f, 0), {255, 0, 0, 255})) << "the red one beyond the green's edge";
+  EXPECT_TRUE(Near(pixelAtWorld(-0.9f, 0.9f), {0, 255, 0, 255}));
+  EXPECT_TRUE(Near(pixelAtWorld(-1.2f, 0), Opaque(Background()))) << "2 units wide: ends at -1";
+  EXPECT_TRUE(Near(pixelAtWorld(0, 1.2f), Opaque(Background())));
+}
+
+TEST_P(RendererTest, ParticleBurstsFlyFromTheirPlayFadeOutAndDependOnlyOnThePlay) {
+  engine->time().maximumDeltaTime = 10;  // long frames are taken whole here
+  GameObject* cameraObject = AddCamera({0, 0, -10});
+  cameraObject->GetComponent<Camera>()->orthographic = true;
+  cameraObject->GetComponent<Camera>()->orthographicSize = 4;
+  GameObject* emitter = engine->CreateObject("Sparks");
+  auto* system = emitter->AddComponent<ParticleSystem>();
+  system->burstCount = 40;
+  system->coneAngle = 0;  // straight up
+  system->startSpeed = 4;
+  system->gravity = 0;
+  system->lifetime = 1;
+  system->startSize = system->endSize = 0.5f;
+  system->startColor = system->endColor = {1, 1, 1, 1};
+  engine->Step(kDt);
+  const auto screenOf = [](float y) { return 0.5f + y / 8.0f; };
+
+  system->Play();
+  const Texture flying = Frame(0.5f);  // 2 units up after 0.5 s at 4 units/s
+  EXPECT_GT(testing::PixelAt(flying, 0.5f, screenOf(2)).r, 200);
+  EXPECT_TRUE(Near(testing::PixelAt(flying, 0.5f, screenOf(0)), Opaque(Background()))) << "they left the emitter";
+  EXPECT_EQ(app->renderer().stats().particles, 40);
+
+  // Gravity bends the flight: 0.5 s at 8 units/s² pulls them down by 1 unit.
+  system->gravity = 8;
+  const Texture falling = Frame(0);
+  EXPECT_GT(testing::PixelAt(falling, 0.5f, screenOf(1)).r, 200);
+  system->gravity = 0;
+
+  Frame(0.6f);
+  EXPECT_EQ(app->renderer().stats().particles, 0) << "past their lifetime";
+
+  // A wide cone: a renderer that never saw this system draws the very same burst for the
+  // same Play; a new Play sends it elsewhere.
+  system->coneAngle = 80;
+  system->Play();
+  const Texture seen = Frame(0.25f);
+  GlRenderer fresh(app->renderer().settings());
+  engine->onRender = [&] {
+    fresh.Render(*engine, app->window().view(), app->window().drawableWidth(), app->window().drawableHeight());
+  };
+  engine->Step(0);
+  Texture freshPicture;
+  fresh.ReadFrame(freshPicture);
+  app->Attach(*engine);
+  const auto differing = [](const Texture& a, const Texture& b) {
+    size_t count = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) count += !Near(a.pixels[i], b.pixels[i], 2);
+    return count;
+  };
+  EXPECT_EQ(differing(seen, Frame(0)), 0u) << "the same frame twice";
+  EXPECT_EQ(differing(seen, freshPicture), 0u);
+  system->Play();
+  Frame(0);
+  EXPECT_GT(differing(seen, Frame(0.25f)), 0u) << "another Play, other directions";
+}
+
+TEST_P(RendererTest, CanvasesDrawImagesInSortingThenHierarchyOrderWithFillAspectAndGroupAlpha) {
+  const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+  struct Probe {
+    float fx, fy;
+    std::function<Color(const Color& background)> expected;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+    std::vector<Probe> probes;
+  };
+  const auto is = [](Color c) { return [c](const Color&) { return c; }; };
+  const auto background = [](const Color& b) { return b; };
+  const Case cases[] = {
+      {"a rectangle in canvas units, scaled to the screen",
+       [&] {
+         AddImage(AddCanvas(), {270, 0}, {540, 960}, red);
+       },
+       {{0.75f, 0.5f, is(red)}, {0.55f, 0.3f, is(red)}, {0.45f, 0.5f, background}, {0.75f, 0.8f, background}}},
+      {"horizontal fill",
+       [&] {
+         Image* image = AddFullImage(AddCanvas(), green);
+         image->filled = true;
+         image->fillAmount = 0.25f;
+       },
+       {{0.2f, 0.5f, is(green)}, {0.3f, 0.5f, background}}},
+      {"preserved aspect of a 2:1 sprite in the whole screen",
+       [&] {
+         Image* image = AddFullImage(AddCanvas(), blue);
+         auto sprite = std::make_shared<Sprite>();
+         sprite->texture = SolidTexture(4, 2, {255, 255, 255, 255});
+         image->sprite = sprite;
+         image->preserveAspect = true;
+       },
+       {{0.5f, 0.5f, is(blue)}, {0.05f, 0.4f, is(blue)}, {0.5f, 0.3f, background}, {0.5f, 0.7f, background}}},
+      {"canvas group alpha multiplies down the hierarchy",
+       [&] {
+         GameObject* canvas = AddCanvas();
+         canvas->AddComponent<CanvasGroup>()->alpha = 0.5f;
+         RectTransform* holder = AddRect(canvas, {0, 0}, {0, 0});
+         holder->Stretch();
+         holder->gameObject().AddComponent<CanvasGroup>()->alpha = 0.5f;
+         AddFullImage(&holder->gameObject(), red);
+       },
+       {{0.5f, 0.5f,
+         [&](const Color& b) {
+           return Over({1, 0, 0, 0.25f}, b);
+         }}}},
+      {"higher sorting order on top, whatever was made first",
+       [&] {
+         AddFullImage(AddCanvas(1), red);
+         AddFullImage(AddCanvas(0), green);
+       },
+       {{0.5f, 0.5f, is(red)}}},
+      {"children over parents, later siblings over earlier ones",
+       [&] {
+         GameObject* canvas = AddCanvas();
+         Image* parent = AddFullImage(canvas, red);
+         AddImage(&parent->gameObject(), {0, 0}, {540, 540}, green);
+         AddImage(&parent->gameObject(), {135, 0}, {270, 270}, blue);
+       },
+       {{0.1f, 0.1f, is(red)}, {0.4f, 0.5f, is(green)}, {0.6f, 0.5f, is(blue)}}},
+      {"hidden objects and disabled images draw nothing",
+       [&] {
+         GameObject* canvas = AddCanvas();
+         AddFullImage(canvas, red)->gameObject().SetActive(false);
+         AddFullImage(canvas, green)->SetEnabled(false);
+       },
+       {{0.5f, 0.5f, background}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (GameObject* root : engine->RootObjects()) engine->Destroy(root);
+    engine->Step(kDt);
+    c.build();
+    const Texture picture = Frame();
+    for (const Probe& probe : c.probes)
+      EXPECT_TRUE(Near(testing::PixelAt(picture, probe.fx, probe.fy), Opaque(probe.expected(Background()))))
+          << "at (" << probe.fx << ", " << probe.fy << ")";
+  }
+}
+
+TEST_P(RendererTest, TextIsDrawnWhereItsAlignmentPutsItInsideItsRectangle) {
+  GameObject* canvas = AddCanvas();
+  RectTransform* rect = AddRect(canvas, {0, 0}, {1080, 400}, "Label");
+  Text* text = rect->gameObject().AddComponent<Text>();
+  text->text = "Lb";
+  text->fontSize = 200;
+  text->color = {1, 1, 1, 1};
+  struct Case {
+    Text::Alignment alignment;
+    float inkFrom, inkTo;  // the share of the rectangle's width holding ink
+  };
+  for (const Case& c : {Case{Text::Alignment::left, 0.0f, 0.35f}, Case{Text::Alignment::center, 0.3f, 0.7f},
+                        Case{Text::Alignment::right, 0.65f, 1.0f}}) {
+    SCOPED_TRACE(static_cast<int>(c.alignment));
+    text->alignment = c.alignment;
+    const Texture picture = Frame();
+    const Rect box = rect->ScreenRect();
+    const Color32 bg = Opaque(Background());
+    int inkInside = 0, inkOutsideBand = 0, inkOutsideBox = 0, white = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const Color32 p = picture.At(x, y);
+        if (Near(p, bg, 8)) continue;
+        const Vector2 at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        if (!box.Contains(at)) {
+          ++inkOutsideBox;
+          continue;
+        }
+        ++inkInside;
+        const float share = (at.x - box.min.x) / box.size.x;
+        if (share < c.inkFrom || share > c.inkTo) ++inkOutsideBand;
+        white += Near(p, {255, 255, 255, 255}, 8);
+      }
+    EXPECT_GT(inkInside, 60);
+    EXPECT_EQ(inkOutsideBand, 0);
+    EXPECT_EQ(inkOutsideBox, 0);
+    EXPECT_GT(white, 10) << "the glyphs' insides have the text's colour";
+  }
+}
+
+TEST_P(RendererTest, PlainImagesAndTextShareOneDrawCallUntilASpriteComesBetween) {
+  GameObject* canvas = AddCanvas();
+  for (int i = 0; i < 20; ++i) AddImage(canvas, {static_cast<float>(i * 40 - 400), 0}, {30, 30}, {1, 0, 0, 1});
+  RectTransform* label = AddRect(canvas, {0, 300}, {600, 100}, "Label");
+  label->gameObject().AddComponent<Text>()->text = "Coins 120";
+  Frame();
+  EXPECT_EQ(app->renderer().stats().uiDrawCalls, 1);
+  EXPECT_EQ(app->renderer().stats().drawCalls, 1);
+
+  Image* textured = AddImage(canvas, {0, -300}, {100, 100}, {1, 1, 1, 1});
+  textured->sprite = std::make_shared<Sprite>(Sprite{"Dot", SolidTexture(8, 8, {0, 0, 255, 255})});
+  AddImage(canvas, {0, -500}, {100, 100}, {0, 1, 0, 1});
+  Frame();
+  EXPECT_EQ(app->renderer().stats().uiDrawCalls, 3) << "plain run, sprite, plain run";
+}
+
+// --- The game's own first screens -------------------------------------------------------
+
+class GameScreensTest : public ::testing::TestWithParam<GlFlavour> {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    app = testing::OpenOffscreen(540, 960, GetParam(), reason);
+    if (!app) GTEST_SKIP() << reason;
+    dir = testing::FreshTempFolder("render");
+    SessionOptions options;
+    options.dataDir = dir;
+    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+    options.echoLog = false;
+    options.screenWidth = app->window().view().width;
+    options.screenHeight = app->window().view().height;
+    session = std::make_unique<GameSession>(options);
+    ASSERT_TRUE(session->ok()) << session->error();
+    app->Attach(session->engine());
+    session->Start();
+  }
+  void TearDown() override {
+    if (app) app->Detach();
+    session.reset();
+    app.reset();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+
+  // Steps to the game time, then reads back the frame just drawn and keeps it as a PNG.
+  Texture PictureAt(double seconds, const std::string& name) {
+    while (session->engine().time().time < seconds - 1e-6) session->Frame(kDt);
+    Texture picture;
+    app->renderer().ReadFrame(picture);
+    const std::filesystem::path file =
+        testing::ArtefactFolder() / (name + "_" + testing::FlavourName(GetParam()) + ".png");
+    const std::vector<std::uint8_t> png = EncodePng(picture);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return picture;
+  }
+  Rect ScreenRectOf(const char* name) const {
+    GameObject* object = session->engine().Find(name);
+    EXPECT_NE(object, nullptr) << name;
+    const RectTransform* rect = object ? object->GetComponent<RectTransform>() : nullptr;
+    return rect ? rect->ScreenRect() : Rect{};
+  }
+  static Color32 AtPoint(const Texture& picture, Vector2 p) {
+    return picture.At(std::clamp(static_cast<int>(p.x), 0, picture.width - 1),
+                      std::clamp(static_cast<int>(p.y), 0, picture.height - 1));
+  }
+  static size_t DistinctColours(const Texture& picture) {
+    std::set<std::uint32_t> seen;
+    for (const Color32& p : picture.pixels) seen.insert(p.r << 16 | p.g << 8 | p.b);
+    return seen.size();
+  }
+
+  std::unique_ptr<DesktopApp> app;
+  std::filesystem::path dir;
+  std::unique_ptr<GameSession> session;
+};
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GameScreensTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
+                         [](const auto& info) { return testing::FlavourName(info.param); });
+
+TEST_P(GameScreensTest, SplashShowsItsBackgroundAndTheVersionLabel) {
+  const Texture picture = PictureAt(0.2, "splash");
+  ASSERT_EQ(session->engine().activeSceneIndex(), kSplashScene);
+  ASSERT_EQ(picture.width, 540);
+  ASSERT_EQ(picture.height, 960);
+  const Color32 background = Opaque(layout::kBackground);
+  for (const auto& [fx, fy] : {std::pair{0.5f, 0.8f}, {0.1f, 0.9f}, {0.9f, 0.3f}, {0.02f, 0.02f}})
+    EXPECT_TRUE(Near(testing::PixelAt(picture, fx, fy), background)) << "at (" << fx << ", " << fy << ")";
+
+  const Rect label = ScreenRectOf("VersionLabel");
+  int ink = 0;
+  for (int y = static_cast<int>(label.min.y); y < static_cast<int>(label.max().y); ++y)
+    for (int x = static_cast<int>(label.min.x); x < static_cast<int>(label.max().x); ++x)
+      ink += !Near(picture.At(x, y), background, 24);
+  EXPECT_GT(ink, 50) << "the version text inside its label";
+  EXPECT_GT(DistinctColours(picture), 3u);
+}
+
+TEST_P(GameScreensTest, StartScreenShowsThePanelAndTheStartButtonOverTheWorkshop) {
+  const Texture picture = PictureAt(2.0, "start_screen");
+  ASSERT_EQ(session->engine().activeSceneIndex(), kGameScene);
+  EXPECT_GT(DistinctColours(picture), 50u) << "a real picture, not a flat one";
+  const Rect button = ScreenRectOf("StartButton");
+  ASSERT_GT(button.size.x, 0);
+  // The button's colour fills it (away from its label), and differs from what is beside it.
+  const Color32 inButton = AtPoint(picture, button.min + button.size * Vector2(0.08f, 0.5f));
+  const Color32 besideButton = AtPoint(picture, button.min + button.size * Vector2(-0.1f, 0.5f));
+  EXPECT_TRUE(Near(inButton, Opaque(layout::kAccent), 12));
+  EXPECT_FALSE(Near(inButton, besideButton, 24));
+
+  // The panel is a translucent shade over the workshop: the same frame without it shows
+  // the world the shade was blended over.
+  GameObject* panel = session->engine().Find("StartScreen");
+  ASSERT_NE(panel, nullptr);
+  panel->SetActive(false);
+  session->engine().Step(0);
+  Texture world;
+  app->renderer().ReadFrame(world);
+  panel->SetActive(true);
+  for (const auto& [fx, fy] : {std::pair{0.1f, 0.6f}, {0.9f, 0.5f}, {0.5f, 0.45f}}) {
+    const Color below = ToColor(testing::PixelAt(world, fx, fy));
+    EXPECT_TRUE(Near(testing::PixelAt(picture, fx, fy), Opaque(Over(layout::kStartScreenShade, below))))
+        << "at (" << fx << ", " << fy << ")";
+  }
+}
+
+TEST_P(GameScreensTest, TheMouseClicksTheStartButtonWhereItIsDrawn) {
+  PictureAt(2.0, "before_start");
+  GameObject* startButton = session->engine().Find("StartButton");
+  ASSERT_NE(startButton, nullptr);
+  int clicks = 0;
+  startButton->GetComponent<Button>()->AddListener([&clicks] { ++clicks; });
+  const Vector2 centre = ScreenRectOf("StartButton").center();
+  const PixelRect view = app->window().view();
+  // Window coordinates count from the top.
+  const int x = view.x + static_cast<int>(centre.x),
+            y = app->window().drawableHeight() - view.y - static_cast<int>(centre.y);
+  for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+  }
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(app->PumpEvents());
+    session->Frame(kDt);
+  }
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace lb
