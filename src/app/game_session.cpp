@@ -46,7 +46,14 @@ GameSession::GameSession(const SessionOptions& options) {
   engine_->log().OpenFile(folders_.persistentData / kLogFile);
   engine_->ReplaceStore(PersistentStore::Open(folders_.persistentData / kStoreFile, engine_->log()));
   engine_->app().SetVersion(LUSTRABEE_VERSION);
+  audio_ = std::make_unique<AudioSystem>();
+  audio_->Attach(*engine_);
   RegisterScenes(*engine_, content_, data_);
+}
+
+void GameSession::Frame(float dt) {
+  engine_->Step(dt);
+  audio_->Update(dt);
 }
 
 void GameSession::Start() { engine_->LoadScene(kSplashScene); }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/level_data.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "scenes/content.h"
@@ -44,7 +45,9 @@ class GameSession {
   void Start();
   // Loads the game scene directly (tests and benchmarks that skip the splash).
   void StartAtGameScene();
-  void Frame(float dt) { engine_->Step(dt); }
+  // One frame, then the sound moves on by the same time.
+  void Frame(float dt);
+  AudioSystem& audio() { return *audio_; }
 
   // The screen point of a named object: the centre of a UI rectangle, or where the main
   // camera sees a scene object. Nothing for an unknown or hidden object.
@@ -57,6 +60,7 @@ class GameSession {
   FileFolders folders_;
   std::shared_ptr<const GameContent> content_;
   std::shared_ptr<const GameData> data_;
+  std::unique_ptr<AudioSystem> audio_;  // outlives the engine, whose sources stop through it
   std::unique_ptr<Engine> engine_;
 };
 

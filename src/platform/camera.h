@@ -3,6 +3,7 @@
 // game needs between the world, the screen (pixels, origin bottom left) and the viewport
 // (0..1). The main camera is the one tagged "MainCamera".
 
+#include "platform/color.h"
 #include "platform/component.h"
 #include "platform/math.h"
 #include "platform/tween.h"
@@ -24,6 +25,7 @@ class Camera : public Component {
   float farClipPlane = 1000;
   int depthTextureMode = 0;  // 0 none; the renderer keeps a depth texture when nonzero
   int depth = 0;             // drawing order among cameras
+  Color backgroundColor{0.12f, 0.12f, 0.14f, 1};  // what the view is cleared to
 
   // The first active camera tagged "MainCamera", or null.
   static Camera* Main(const Engine& engine);

@@ -121,9 +121,14 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
 
 std::vector<GameObject*> Engine::RootObjects() const {
   std::vector<GameObject*> roots;
-  for (const auto& o : objects)
-    if (!o->transform().parent() && !o->destroyPending) roots.push_back(o.get());
+  RootObjects(roots);
   return roots;
+}
+
+void Engine::RootObjects(std::vector<GameObject*>& out) const {
+  out.clear();
+  for (const auto& o : objects)
+    if (!o->transform().parent() && !o->destroyPending) out.push_back(o.get());
 }
 
 size_t Engine::ObjectCount() const {

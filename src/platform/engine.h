@@ -102,6 +102,8 @@ class Engine {
     return nullptr;
   }
   std::vector<GameObject*> RootObjects() const;
+  // The same into a caller's vector, which keeps its capacity: no allocation per frame.
+  void RootObjects(std::vector<GameObject*>& out) const;
   size_t ObjectCount() const;
 
   // While a build is open, new components wait for Awake and OnEnable until the outermost

@@ -1,44 +1,59 @@
 #include "scenes/content.h"
 
+#include <cassert>
+
 #include "customer/character.h"
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "scenes/generated/sprites.h"
 #include "scenes/layout.h"
+#include "scenes/sound_synth.h"
 #include "steps/neacleas_holder.h"
 
 namespace lb {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using meshgen::MeshLibrary;
+using Meshes = std::shared_ptr<const MeshLibrary>;
 
-MeshRenderer* AddMesh(GameObject& object, std::string mesh, Color color) {
+MeshRenderer* AddMesh(GameObject& object, const MeshLibrary& meshes, std::string_view mesh, Color color) {
   auto* renderer = object.AddComponent<MeshRenderer>();
-  renderer->meshName = std::move(mesh);
+  renderer->meshName = std::string(mesh);
+  renderer->mesh = meshes.Find(mesh);
+  assert(renderer->mesh && "a renderer names a mesh the generator does not make");
   renderer->material.color = color;
   return renderer;
 }
 
+GameObject* MeshChild(GameObject& parent, const char* name, const MeshLibrary& meshes, std::string_view mesh,
+                      Color color, Vector3 localPosition = Vector3(0.0f)) {
+  GameObject* child = parent.engine().CreateObject(name, &parent.transform());
+  child->transform().SetLocalPosition(localPosition);
+  AddMesh(*child, meshes, mesh, color);
+  return child;
+}
+
 // A pendant frame: the metal outline (child 0), the resin surface the player pours into
 // and paints (child 1), and for some shapes a photo frame (child 2, shown at the photo step).
-PrefabRef FrameTemplate(int id) {
+PrefabRef FrameTemplate(const Meshes& meshes, int id) {
   const std::string shape(layout::kFrameShapes[static_cast<size_t>(id)]);
-  return MakePrefab("Frame." + shape, [id, shape](GameObject& root) {
-    Engine& engine = root.engine();
+  return MakePrefab("Frame." + shape, [meshes, id, shape](GameObject& root) {
     auto* pendant = root.AddComponent<NeacleasHolder>();
-    GameObject* outline = engine.CreateObject("Outline", &root.transform());
-    AddMesh(*outline, "frame." + Lower(shape), layout::kFrameMetal);
-    GameObject* resin = engine.CreateObject("Resin", &root.transform());
-    resin->transform().SetLocalPosition({0, 0.01f, 0});
-    pendant->drawArea = AddMesh(*resin, "resin." + Lower(shape), layout::kResinClear);
+    MeshChild(root, "Outline", *meshes, meshgen::FrameMeshName(shape), layout::kFrameMetal);
+    GameObject* resin = MeshChild(root, "Resin", *meshes, meshgen::ResinMeshName(shape), layout::kResinClear,
+                                  {0, layout::kResinLift, 0});
+    // The resin starts as the thin layer the pour raises (its y scale grows to 0.15).
+    resin->transform().SetLocalScale({1, layout::kResinStartScaleY, 1});
+    pendant->drawArea = resin->GetComponent<MeshRenderer>();
     if (id == layout::kPhotoFrameId) {
-      GameObject* photo = engine.CreateObject("PhotoFrame", &root.transform());
-      photo->transform().SetLocalPosition({0, 0.02f, 0});
-      AddMesh(*photo, "photo.quad", Color{1, 1, 1, 1});
+      // The photo lies on the rim, hinged at its right edge so that turning it about z
+      // opens it like a locket's lid.
+      const float side = layout::kFrameSize - 2 * layout::kFrameRimWidth - 0.01f;
+      GameObject* photo = MeshChild(root, "PhotoFrame", *meshes, meshgen::kPhotoQuadMesh, Color{1, 1, 1, 1},
+                                    {side / 2, layout::kPhotoLift, 0});
+      photo->transform().SetLocalScale({side, 1, side});
+      MeshChild(*photo, "Border", *meshes, meshgen::kPhotoBorderMesh, layout::kPhotoBorder);
       pendant->hasPhotoFrame = true;
       pendant->photoFrame = photo->AddComponent<PhotoFrame>();
       photo->SetActive(false);
@@ -46,25 +61,59 @@ PrefabRef FrameTemplate(int id) {
   });
 }
 
-PrefabRef DecorationTemplate(std::string_view kind) {
-  const std::string name(kind);
-  return MakePrefab("Decoration." + name, [name](GameObject& root) {
+PrefabRef DecorationTemplate(const Meshes& meshes, const layout::DecorationLook& look) {
+  const std::string kind(look.kind);
+  return MakePrefab("Decoration." + kind, [meshes, kind, look](GameObject& root) {
     root.SetTag("Decoration");
-    root.transform().SetLocalScale(Vector3(0.12f));
-    AddMesh(root, "decoration." + Lower(name), Color{1, 1, 1, 1});
+    root.transform().SetLocalScale(Vector3(layout::kDecorationScale));
+    AddMesh(root, *meshes, meshgen::DecorationMeshName(kind), look.color);
+    const std::string detail = meshgen::DecorationMeshName(kind) + std::string(meshgen::kDecorationDetailSuffix);
+    if (meshes->Find(detail)) MeshChild(root, "Detail", *meshes, detail, look.detail);
   });
 }
 
-PrefabRef CustomerTemplate(const layout::CustomerLook& look) {
+PrefabRef CustomerTemplate(const Meshes& meshes, const layout::CustomerLook& look) {
   const std::string name(look.name);
-  return MakePrefab("Customer." + name, [name, look](GameObject& root) {
-    Engine& engine = root.engine();
+  return MakePrefab("Customer." + name, [meshes, name, look](GameObject& root) {
     root.AddComponent<CharcterHolder>()->look = name;
-    GameObject* body = engine.CreateObject("Body", &root.transform());
-    AddMesh(*body, "customer.body", look.outfit);
-    GameObject* head = engine.CreateObject("Head", &root.transform());
-    head->transform().SetLocalPosition({0, 1.55f, 0});
-    AddMesh(*head, "customer.head", look.skin);
+    MeshChild(root, "Body", *meshes, meshgen::kCustomerBodyMesh, look.outfit);
+    GameObject* head =
+        MeshChild(root, "Head", *meshes, meshgen::kCustomerHeadMesh, look.skin, {0, layout::kHeadHeight, 0});
+    for (const auto& [arm, shoulder] : {std::pair{"ArmLeft", layout::kShoulderLeft}, std::pair{"ArmRight", layout::kShoulderRight}}) {
+      GameObject* part = MeshChild(root, arm, *meshes, meshgen::kCustomerArmMesh, look.outfit, shoulder);
+      MeshChild(*part, "Hand", *meshes, meshgen::kCustomerHandMesh, look.skin, {0, -layout::kArmLength, 0});
+    }
+    MeshChild(*head, "Hair", *meshes, meshgen::HairMeshName(look.hairStyle), look.hair);
+    MeshChild(*head, "Eyes", *meshes, meshgen::kCustomerEyesMesh, layout::kEyeColor);
+    MeshChild(*head, "Smile", *meshes, meshgen::kCustomerSmileMesh, layout::kSmileColor);
+  });
+}
+
+// The resin tool pours from its nozzle's tip, at the template's origin.
+PrefabRef ResinToolTemplate(const Meshes& meshes, int skin) {
+  return MakePrefab("Tool.Resin." + std::to_string(skin), [meshes, skin](GameObject& root) {
+    MeshChild(root, "Bottle", *meshes, meshgen::kResinToolMesh, layout::kToolSkins[static_cast<size_t>(skin)]);
+    MeshChild(root, "Nozzle", *meshes, meshgen::kResinToolCapMesh, Color{1, 1, 1, 1});
+  });
+}
+
+// The tongs lie along +z with their tips at the origin, where a held decoration sits; the
+// jaws turn about their hinge (0, 0, -0.5) to close.
+PrefabRef TongTemplate(const Meshes& meshes, int skin) {
+  return MakePrefab("Tool.Tongs." + std::to_string(skin), [meshes, skin](GameObject& root) {
+    const Color color = layout::kToolSkins[static_cast<size_t>(skin)];
+    MeshChild(root, "LeftPart", *meshes, meshgen::kTongsLeftMesh, color, {0, 0, -0.5f});
+    MeshChild(root, "RightPart", *meshes, meshgen::kTongsRightMesh, color, {0, 0, -0.5f});
+    Engine& engine = root.engine();
+    engine.CreateObject("TongAttachPoint", &root.transform());
+  });
+}
+
+// The scanner's light panel faces down at the origin.
+PrefabRef ScannerTemplate(const Meshes& meshes, int skin) {
+  return MakePrefab("Tool.UVScanner." + std::to_string(skin), [meshes, skin](GameObject& root) {
+    MeshChild(root, "Body", *meshes, meshgen::kScannerMesh, layout::kToolSkins[static_cast<size_t>(skin)]);
+    MeshChild(root, "Light", *meshes, meshgen::kScannerLightMesh, layout::kUvLight);
   });
 }
 
@@ -72,10 +121,7 @@ PrefabRef CustomerTemplate(const layout::CustomerLook& look) {
 
 AssetCatalog GameContent::Catalog() const {
   AssetCatalog catalog;
-  catalog.findSprite = [this](std::string_view name) -> SpriteRef {
-    const auto it = sprites.find(name);
-    return it == sprites.end() ? nullptr : it->second;
-  };
+  catalog.findSprite = [this](std::string_view name) { return FindSprite(name); };
   catalog.findPrefab = [this](std::string_view name) -> PrefabRef {
     const auto it = prefabs.find(name);
     return it == prefabs.end() ? nullptr : it->second;
@@ -85,29 +131,43 @@ AssetCatalog GameContent::Catalog() const {
   return catalog;
 }
 
+SpriteRef GameContent::FindSprite(std::string_view name) const {
+  const auto it = sprites.find(name);
+  return it == sprites.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<const GameContent> BuildGameContent() {
   auto content = std::make_shared<GameContent>();
-  auto addSprite = [&](std::string_view name) {
-    // Pixels are drawn by the content generator of the desktop build; the headless game
-    // needs only the identity of each picture.
-    content->sprites.emplace(std::string(name), std::make_shared<const Sprite>(Sprite{std::string(name), nullptr}));
+  content->meshes = meshgen::BuildMeshLibrary();
+  content->sprites = spritegen::BuildSprites();
+  const Meshes& meshes = content->meshes;
+  const auto keep = [&](PrefabRef prefab) {
+    content->prefabs.emplace(prefab->name, prefab);
+    return prefab;
   };
-  for (std::string_view name : layout::kReferenceSprites) addSprite(name);
-  for (std::string_view name : layout::kPrizeSprites) addSprite(name);
 
-  for (int id = 0; id < static_cast<int>(layout::kFrameShapes.size()); ++id) {
-    content->frameTemplates.push_back(FrameTemplate(id));
-    content->prefabs.emplace(content->frameTemplates.back()->name, content->frameTemplates.back());
+  for (int id = 0; id < static_cast<int>(layout::kFrameShapes.size()); ++id)
+    content->frameTemplates.push_back(keep(FrameTemplate(meshes, id)));
+  for (const layout::DecorationLook& look : layout::kDecorationLooks)
+    content->decorationTemplates.push_back(keep(DecorationTemplate(meshes, look)));
+  for (const layout::CustomerLook& look : layout::kCustomers) keep(CustomerTemplate(meshes, look));
+  for (int skin = 0; skin < static_cast<int>(layout::kToolSkins.size()); ++skin) {
+    content->resinToolSkins.push_back(keep(ResinToolTemplate(meshes, skin)));
+    content->tongSkins.push_back(keep(TongTemplate(meshes, skin)));
+    content->uvScannerSkins.push_back(keep(ScannerTemplate(meshes, skin)));
   }
-  for (std::string_view kind : layout::kDecorations) {
-    content->decorationTemplates.push_back(DecorationTemplate(kind));
-    content->prefabs.emplace(content->decorationTemplates.back()->name, content->decorationTemplates.back());
-  }
-  for (const auto& look : layout::kCustomers) {
-    PrefabRef customer = CustomerTemplate(look);
-    content->prefabs.emplace(customer->name, customer);
-  }
+  content->glitterCan = keep(MakePrefab("Tool.GlitterCan", [meshes](GameObject& root) {
+    MeshChild(root, "Can", *meshes, meshgen::kGlitterCanMesh, layout::kGlitterCan);
+    MeshChild(root, "Lid", *meshes, meshgen::kGlitterCanLidMesh, layout::kGlitterLid);
+  }));
+  content->glitterFlake = keep(MakePrefab("Glitter.Flake", [meshes](GameObject& root) {
+    AddMesh(root, *meshes, meshgen::kGlitterFlakeMesh, Color{1, 1, 1, 1});
+  }));
   content->boxPointCount = layout::kBoxColumns * layout::kBoxRows;
+  // The clips are immutable and the synthesis is the slowest part of the content, so it
+  // runs once per process however many runs (or tests) build content.
+  static const std::vector<AudioClipRef> sounds = SynthesiseSounds();
+  content->sounds = sounds;
   return content;
 }
 

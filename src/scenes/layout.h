@@ -1,6 +1,7 @@
 #pragma once
 // The look of the workshop in one place: positions, sizes and colours that an editor
-// would set. Tune the look here without touching game code.
+// would set. Tune the look here without touching game code. Units are world units (about a
+// metre) for the scene and canvas units of the 1080 x 1920 reference for the UI.
 
 #include <array>
 #include <string_view>
@@ -10,55 +11,215 @@
 
 namespace lb::layout {
 
-// Frame shapes by id; the last one carries a photo frame.
+// --- Palette ------------------------------------------------------------------------
+// The named colours the pictures, cups and orders share. The resin colours match the
+// orders' wanted colours byte for byte (assets/orders.json), so a cup gives exactly what a
+// customer asks for.
+
+struct NamedColor {
+  std::string_view name;
+  Color color;
+};
+inline constexpr Color Rgb(int r, int g, int b, int a = 255) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+
+inline constexpr std::array<NamedColor, 8> kResinPalette = {{
+    {"Sky", Rgb(0x4F, 0xB3, 0xFF)},
+    {"White", Rgb(0xFF, 0xFF, 0xFF)},
+    {"Pink", Rgb(0xFF, 0x6F, 0xA8)},
+    {"Mint", Rgb(0x5E, 0xE0, 0xB0)},
+    {"Lemon", Rgb(0xFF, 0xE4, 0x5C)},
+    {"Lilac", Rgb(0xB4, 0x8C, 0xFF)},
+    {"Coral", Rgb(0xFF, 0x7F, 0x50)},
+    {"Gold", Rgb(0xE8, 0xB8, 0x3A)},
+}};
+
+inline constexpr Color kBackground = Rgb(0xFD, 0xED, 0xE6);
+inline constexpr Color kInk = Rgb(0x4A, 0x32, 0x3C);          // text and outlines
+inline constexpr Color kCard = Rgb(0xFF, 0xF8, 0xF2);         // picture cards
+inline constexpr Color kCardEdge = Rgb(0xF0, 0xD8, 0xCC);
+inline constexpr Color kAccent = Rgb(0xFF, 0x6F, 0xA8);       // buttons
+inline constexpr Color kAccentDark = Rgb(0xD9, 0x4A, 0x86);
+inline constexpr Color kCoinGold = Rgb(0xFF, 0xC8, 0x3D);
+inline constexpr Color kCoinDark = Rgb(0xD9, 0x93, 0x1E);
+inline constexpr Color kMetalGold = Rgb(0xE8, 0xC2, 0x61);
+inline constexpr Color kMetalShade = Rgb(0xB8, 0x8A, 0x2E);
+inline constexpr Color kIconBlue = Rgb(0x4F, 0xB3, 0xFF);
+inline constexpr Color kIconGreen = Rgb(0x5E, 0xC8, 0x8A);
+inline constexpr Color kLockGrey = Rgb(0x8C, 0x86, 0x99);
+inline constexpr Color kNewRed = Rgb(0xFF, 0x4D, 0x5E);
+inline constexpr Color kSkinHand = Rgb(0xFF, 0xDB, 0xC4);
+
+inline constexpr Color kWorkbench = Rgb(0xC9, 0x9A, 0x72);
+inline constexpr Color kWorkbenchLegs = Rgb(0xA8, 0x7A, 0x55);
+inline constexpr Color kFloor = Rgb(0xF3, 0xD9, 0xC8);
+inline constexpr Color kWall = Rgb(0xFF, 0xE9, 0xE0);
+inline constexpr Color kSheet = {0.92f, 0.95f, 0.98f, 0.6f};
+inline constexpr Color kFrameMetal = kMetalGold;
+inline constexpr Color kResinClear = {1, 1, 1, 0.35f};
+inline constexpr Color kPhotoBorder = Rgb(0xF4, 0xD6, 0x8A);
+inline constexpr Color kBoxColor = Rgb(0xF6, 0xC9, 0xD8);
+inline constexpr Color kHolderColor = Rgb(0xF2, 0xEE, 0xF6);
+inline constexpr Color kCupGlass = {0.95f, 0.97f, 1.0f, 0.85f};
+inline constexpr Color kEyeColor = Rgb(0x2B, 0x20, 0x28);
+inline constexpr Color kSmileColor = Rgb(0xC4, 0x4E, 0x62);
+inline constexpr Color kUvLight = Rgb(0xA8, 0x6B, 0xFF);
+inline constexpr Color kGlitterCan = Rgb(0x9F, 0xD8, 0xF5);
+inline constexpr Color kGlitterLid = Rgb(0xE8, 0xE8, 0xF0);
+
+// Tool looks in the shop's order (item 0 is the free one).
+inline constexpr std::array<Color, 4> kToolSkins = {Rgb(0xFF, 0x9E, 0xC4), Rgb(0x7F, 0xC8, 0xFF), Rgb(0x8E, 0xE0, 0xA8),
+                                                    Rgb(0xFF, 0xD2, 0x6B)};
+
+// --- Pendant frames -------------------------------------------------------------------
+
+// Frame shapes by id; kPhotoFrameId carries a photo frame.
 inline constexpr std::array<std::string_view, 6> kFrameShapes = {"Circle", "Heart", "Star", "Drop", "Hexagon", "Square"};
 inline constexpr int kPhotoFrameId = 5;
 
-// Decoration kinds by index into the box's templates.
-inline constexpr std::array<std::string_view, 8> kDecorations = {"Flower", "Star", "Shell", "Heart",
-                                                                 "Pearl", "Butterfly", "Leaf", "Moon"};
+inline constexpr float kFrameSize = 0.5f;       // the larger side of a frame's outline
+inline constexpr float kFrameRimWidth = 0.035f;
+inline constexpr float kFrameHeight = 0.06f;
+inline constexpr float kResinLift = 0.01f;      // the resin's base above the frame's base
+// The resin is a slab this high at scale 1; the pendant's rise scales it in y from 0.05 to
+// 0.15, which fills the frame from 0.015 to 0.045, just under the rim.
+inline constexpr float kResinMeshHeight = 0.3f;
+inline constexpr float kResinStartScaleY = 0.05f;
+inline constexpr float kPhotoLift = kFrameHeight + 0.004f;  // the photo frame lies on the rim
+
+// --- Decorations ----------------------------------------------------------------------
+
+// Decoration kinds by index into the box's templates, each with its colour and, for kinds
+// with a second part, the detail colour.
+struct DecorationLook {
+  std::string_view kind;
+  Color color;
+  Color detail;
+};
+inline constexpr std::array<DecorationLook, 8> kDecorationLooks = {{
+    {"Flower", Rgb(0xFF, 0x8F, 0xBD), Rgb(0xFF, 0xD9, 0x4D)},
+    {"Star", Rgb(0xFF, 0xD2, 0x3F), {}},
+    {"Shell", Rgb(0xFF, 0xC4, 0xA8), {}},
+    {"Heart", Rgb(0xFF, 0x4D, 0x73), {}},
+    {"Pearl", Rgb(0xF8, 0xF2, 0xEC), {}},
+    {"Butterfly", Rgb(0x7F, 0xB8, 0xFF), Rgb(0x4A, 0x32, 0x3C)},
+    {"Leaf", Rgb(0x6C, 0xCB, 0x6E), Rgb(0x3F, 0x9A, 0x48)},
+    {"Moon", Rgb(0xFF, 0xE0, 0x7A), {}},
+}};
+inline constexpr float kDecorationScale = 0.12f;  // decorations are modelled one unit across
+
+// --- Customers ------------------------------------------------------------------------
+
+inline constexpr std::array<std::string_view, 3> kHairStyles = {"Bun", "Short", "Long"};
 
 struct CustomerLook {
   std::string_view name;
   Color skin;
   Color outfit;
+  Color hair;
+  std::string_view hairStyle;  // one of kHairStyles
 };
 inline constexpr std::array<CustomerLook, 3> kCustomers = {{
-    {"Maya", {0.96f, 0.80f, 0.69f, 1}, {0.98f, 0.44f, 0.66f, 1}},
-    {"Theo", {0.78f, 0.58f, 0.42f, 1}, {0.31f, 0.70f, 1.00f, 1}},
-    {"Lena", {0.55f, 0.38f, 0.26f, 1}, {0.37f, 0.88f, 0.69f, 1}},
+    {"Maya", {0.96f, 0.80f, 0.69f, 1}, {0.98f, 0.44f, 0.66f, 1}, Rgb(0x5A, 0x34, 0x22), "Bun"},
+    {"Theo", {0.78f, 0.58f, 0.42f, 1}, {0.31f, 0.70f, 1.00f, 1}, Rgb(0xE8, 0xC0, 0x6A), "Short"},
+    {"Lena", {0.55f, 0.38f, 0.26f, 1}, {0.37f, 0.88f, 0.69f, 1}, Rgb(0x1E, 0x18, 0x22), "Long"},
 }};
+inline constexpr float kHeadHeight = 1.55f;  // the head's centre above the customer's feet
+inline constexpr float kHeadRadius = 0.22f;
+// Shoulders, where the arms hang from. The left arm is the one on the customer's +x side
+// (the viewer's left once the customer turns to face the camera), as the animations expect.
+inline const Vector3 kShoulderLeft{0.3f, 1.24f, 0};
+inline const Vector3 kShoulderRight{-0.3f, 1.24f, 0};
+inline constexpr float kArmLength = 0.52f;  // shoulder to hand
 
-// Reference pictures and prize cards the data assets may name.
+// --- Pictures -------------------------------------------------------------------------
+
+// Reference pictures ("Reference.<frame shape>.<palette colour>") and prize cards
+// ("Prize.Frame.<frame shape>", "Prize.Cup.<palette colour>") the data assets may name.
 inline constexpr std::array<std::string_view, 6> kReferenceSprites = {
     "Reference.Circle.Sky",  "Reference.Heart.Pink", "Reference.Circle.Mint",
     "Reference.Star.Lemon",  "Reference.Drop.Lilac", "Reference.Hexagon.Coral"};
 inline constexpr std::array<std::string_view, 6> kPrizeSprites = {"Prize.Frame.Star", "Prize.Frame.Drop",
                                                                   "Prize.Frame.Hexagon", "Prize.Cup.Lilac",
                                                                   "Prize.Cup.Coral", "Prize.Cup.Gold"};
+inline constexpr int kPictureSize = 160;  // pixels of a reference picture or prize card
+inline constexpr int kIconSize = 128;
 
-// The box of decorations: one compartment per point, in a 3 x 2 grid.
+// The UI's own sprites.
+inline constexpr std::string_view kPanelSprite = "UI.Panel";
+inline constexpr std::string_view kButtonSprite = "UI.Button";
+inline constexpr std::string_view kHandSprite = "UI.Hand";
+// The HUD's step markers (waiting, current, done) and the day's customers (waiting, served).
+inline constexpr std::string_view kStepIdleSprite = "UI.StepIdle";
+inline constexpr std::string_view kStepCurrentSprite = "UI.StepCurrent";
+inline constexpr std::string_view kStepDoneSprite = "UI.StepDone";
+inline constexpr std::string_view kCustomerWaitingSprite = "UI.Customer";
+inline constexpr std::string_view kCustomerServedSprite = "UI.CustomerDone";
+inline constexpr std::array<std::string_view, 14> kIconSprites = {
+    "Icon.Coin",    "Icon.Gear",   "Icon.Sound",  "Icon.Music",    "Icon.Vibration", "Icon.Shop",     "Icon.Gift",
+    "Icon.Next",    "Icon.Camera", "Icon.Gallery", "Icon.StarEmpty", "Icon.StarFull", "Icon.Lock", "Icon.New"};
+
+// --- The box of decorations ---------------------------------------------------------------
+// One compartment per placement point, in a 3 x 2 grid.
 inline constexpr int kBoxColumns = 3;
 inline constexpr int kBoxRows = 2;
-inline constexpr float kBoxCellWidth = 0.45f;
-inline constexpr float kBoxCellDepth = 0.7f;
+inline constexpr float kBoxCellWidth = 0.3f;
+inline constexpr float kBoxCellDepth = 0.3f;
+inline constexpr float kBoxWallHeight = 0.1f;
+inline constexpr float kBoxPointHeight = 0.05f;
 
-// Workshop placement.
-inline const Vector3 kCameraStart{0, 3.2f, -4.5f};
-inline const Vector3 kCameraStartEuler{28, 0, 0};
-inline const Vector3 kCameraPlay{0, 3.6f, -1.6f};
-inline const Vector3 kCameraPlayEuler{62, 0, 0};
+// --- Workshop placement ---------------------------------------------------------------
+
+inline constexpr float kBenchTop = 1.0f;  // height of the workbench's top surface
+inline const Vector3 kBenchMin{-3.4f, 0.0f, -0.9f};
+inline const Vector3 kBenchMax{3.4f, kBenchTop, 1.3f};
+inline constexpr float kBenchTopThickness = 0.08f;
+inline constexpr float kBenchLegSize = 0.12f;
+inline const Vector3 kSheetSize{1.2f, 0.012f, 1.0f};
+inline const Vector3 kFloorSize{14, 0.02f, 14};
+inline const Vector3 kWallSize{14, 6, 0.1f};
+inline constexpr float kWallZ = 4.5f;  // the shop's back wall, behind the customer
+
+// The main camera starts behind the workbench facing the customer across it, and moves to
+// look down on the pendant when play begins.
+inline const Vector3 kCameraStart{0, 1.95f, -2.0f};
+inline const Vector3 kCameraStartEuler{15, 0, 0};
+inline const Vector3 kCameraPlay{0, 2.75f, -0.75f};
+inline const Vector3 kCameraPlayEuler{66.6f, 0, 0};
+inline constexpr float kCameraFieldOfView = 60;  // the camera zoom's rest value
+inline const Vector3 kSecondaryCamera{0, 2.2f, 0.2f};
+inline const Vector3 kSecondaryCameraEuler{20, 0, 0};
+inline constexpr float kSecondaryCameraFieldOfView = 45;
 inline const Vector3 kPendantSpot{0, 1.02f, 0};
-inline const Vector3 kBoxSpot{-1.6f, 1.0f, 0.4f};
-inline const Vector3 kHolderSpot{1.2f, 1.0f, 1.2f};
-inline const Vector3 kAttachOffset{0, 1.1f, 0};
-inline const Vector3 kCustomerSpot{0, 0, 3.2f};
+inline const Vector3 kBoxSpot{-1.35f, kBenchTop, 0.55f};
+// The holder stands to the right; the finale's camera sits between the pendant on it and
+// the spot 1.1 further right where a pendant with a photo is hung, and sees both.
+inline const Vector3 kHolderSpot{1.85f, kBenchTop, 0.6f};
+inline const Vector3 kAttachOffset{0, 0.75f, 0};
+inline constexpr float kHolderHookHeight = 1.06f;  // the hook above the attach point
+// Where the camera looks at the pendant on the holder in the finale.
+inline const Vector3 kCameraEnd{2.4f, 1.85f, -2.2f};
+inline const Vector3 kCameraEndEuler{2, 0, 0};
+inline const Vector3 kCustomerSpot{0, 0, 2.3f};
+inline const Vector3 kCupsSpot{0, kBenchTop, -0.55f};
+inline constexpr float kCupSpacing = 0.2f;
 inline const Vector3 kSheetMoveOut{0, -0.2f, 0};
+inline const Vector3 kKeyLightPosition{2, 6, -3};
+inline const Vector3 kKeyLightEuler{50, -30, 0};
+inline const Vector3 kPointLightPosition{0, 2.5f, 0.5f};
+inline const std::array<Vector3, 2> kEndParticleSpots = {Vector3(-1, 2, 1), Vector3(1, 2, 1)};
 
-inline constexpr Color kBackground{0.99f, 0.93f, 0.90f, 1};
-inline constexpr Color kWorkbench{0.80f, 0.62f, 0.47f, 1};
-inline constexpr Color kSheet{0.92f, 0.95f, 0.98f, 0.6f};
-inline constexpr Color kFrameMetal{0.91f, 0.76f, 0.38f, 1};
-inline constexpr Color kResinClear{1, 1, 1, 0.35f};
+// --- Screen layout (canvas units) ---------------------------------------------------------
+
+inline constexpr Color kStartScreenShade = {0.99f, 0.93f, 0.90f, 0.55f};
+inline constexpr float kTitleFontSize = 150;
+inline constexpr float kButtonFontSize = 80;
+inline const Vector2 kStartButtonSize{560, 200};
+inline const Vector2 kReferenceImageSize{220, 220};  // at rest; its intro enlarges it
+inline constexpr int kStepMarkers = 5;
+inline const Vector2 kStepMarkerSize{80, 80};
+inline constexpr float kStepMarkerSpacing = 110;
+inline constexpr int kDayCustomers = 3;
+inline const Vector2 kDayCustomerSize{80, 80};
+inline constexpr float kDayCustomerSpacing = 95;
 
 }  // namespace lb::layout

@@ -1,14 +1,18 @@
+#include <cassert>
 #include <memory>
+#include <string>
 
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "customer/reactions.h"
+#include "customer/reference_image.h"
 #include "effects/camera_effects.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/tween_animation.h"
 #include "platform/ui.h"
+#include "scenes/audio_content.h"
 #include "scenes/content.h"
 #include "scenes/layout.h"
 #include "screens/ui_manager.h"
@@ -35,6 +39,40 @@ RectTransform* UiChild(Engine& engine, const char* name, GameObject* parent, Vec
   return rect;
 }
 
+MeshRenderer* AddMesh(GameObject& object, const GameContent& content, std::string_view mesh, Color color) {
+  auto* renderer = object.AddComponent<MeshRenderer>();
+  renderer->meshName = std::string(mesh);
+  renderer->mesh = content.FindMesh(mesh);
+  assert(renderer->mesh && "a scene renderer names a mesh the generator does not make");
+  renderer->material.color = color;
+  return renderer;
+}
+
+Image* AddImage(GameObject& object, const GameContent& content, std::string_view sprite, Color color = {1, 1, 1, 1}) {
+  auto* image = object.AddComponent<Image>();
+  image->sprite = content.FindSprite(sprite);
+  assert(image->sprite && "a scene image names a sprite the generator does not draw");
+  image->color = color;
+  return image;
+}
+
+Text* AddText(GameObject& object, std::string text, float fontSize, Color color = layout::kInk) {
+  auto* label = object.AddComponent<Text>();
+  label->text = std::move(text);
+  label->fontSize = fontSize;
+  label->color = color;
+  return label;
+}
+
+// A decorative picture inside a widget: it lets presses through to the widget.
+Image* Decal(Engine& engine, const GameContent& content, const char* name, GameObject* parent, Vector2 anchor,
+             Vector2 position, Vector2 size, std::string_view sprite) {
+  Image* image = AddImage(UiChild(engine, name, parent, anchor, position, size)->gameObject(), content, sprite);
+  image->raycastTarget = false;
+  image->preserveAspect = true;
+  return image;
+}
+
 GameObject* MakeCanvas(Engine& engine, const char* name) {
   GameObject* canvas = Child(engine, name, nullptr);
   canvas->AddComponent<Canvas>();
@@ -49,9 +87,10 @@ void BuildSplash(Engine& engine) {
   camera->AddComponent<Camera>()->orthographic = true;
   GameObject* canvas = MakeCanvas(engine, "SplashCanvas");
   canvas->AddComponent<Image>()->color = layout::kBackground;
+  RectTransform* title = UiChild(engine, "Title", canvas, {0.5f, 0.55f}, {0, 0}, {1000, 240});
+  AddText(title->gameObject(), "Lustrabee", layout::kTitleFontSize, layout::kAccentDark);
   RectTransform* label = UiChild(engine, "VersionLabel", canvas, {0.5f, 0.1f}, {0, 0}, {600, 90});
-  auto* text = label->gameObject().AddComponent<Text>();
-  text->fontSize = 44;
+  Text* text = AddText(label->gameObject(), "", 44);
   canvas->AddComponent<SplashScene>()->versionNumber = text;
 }
 
@@ -64,15 +103,19 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   GameObject* cameraObject = Child(engine, "Main Camera", rigObject, layout::kCameraStart);
   cameraObject->transform().SetLocalEulerAngles(layout::kCameraStartEuler);
   cameraObject->SetTag("MainCamera");
-  cameraObject->AddComponent<Camera>()->fieldOfView = 55;
+  cameraObject->AddComponent<Camera>()->fieldOfView = layout::kCameraFieldOfView;
   auto* zoom = cameraObject->AddComponent<CameraZoomEffect>();
   GameObject* playPos = Child(engine, "GamePlayPos", rigObject, layout::kCameraPlay);
   playPos->transform().SetLocalEulerAngles(layout::kCameraPlayEuler);
-  GameObject* secondary = Child(engine, "SecondaryCamera", rigObject, {0, 2.2f, 0.2f});
-  secondary->transform().SetLocalEulerAngles({20, 0, 0});
+  GameObject* secondary = Child(engine, "SecondaryCamera", rigObject, layout::kSecondaryCamera);
+  secondary->transform().SetLocalEulerAngles(layout::kSecondaryCameraEuler);
   auto* secondaryCamera = secondary->AddComponent<Camera>();
-  secondaryCamera->fieldOfView = 45;
+  secondaryCamera->fieldOfView = layout::kSecondaryCameraFieldOfView;
   secondary->SetActive(false);
+  // The finale's camera pose, looking at the pendant on the necklace holder.
+  GameObject* endPos = Child(engine, "CameraEndPos", rigObject, layout::kCameraEnd);
+  endPos->transform().SetLocalEulerAngles(layout::kCameraEndEuler);
+  zoom->targeEndPos = endPos->transform();
   auto* rig = rigObject->AddComponent<CameraRig>();
   rig->cameraTrans = cameraObject->transform();
   rig->gamePlayPos = playPos->transform();
@@ -80,14 +123,15 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
 
   // The level's 3D world.
   GameObject* level = Child(engine, "LevelHolder", nullptr);
-  GameObject* light = Child(engine, "KeyLight", level, {2, 6, -3});
+  GameObject* light = Child(engine, "KeyLight", level, layout::kKeyLightPosition);
+  light->transform().SetLocalEulerAngles(layout::kKeyLightEuler);
   light->AddComponent<Light>()->kind = Light::Kind::directional;
+  AddMesh(*Child(engine, "Floor", level), content, meshgen::kFloorMesh, layout::kFloor);
+  AddMesh(*Child(engine, "BackWall", level, {0, 0, layout::kWallZ}), content, meshgen::kWallMesh, layout::kWall);
   GameObject* bench = Child(engine, "Workbench", level);
-  bench->AddComponent<MeshRenderer>()->meshName = "workbench";
-  bench->GetComponent<MeshRenderer>()->material.color = layout::kWorkbench;
-  GameObject* sheet = Child(engine, "PlasticSheet", level, {0, 1.0f, 0});
-  sheet->AddComponent<MeshRenderer>()->meshName = "plastic.sheet";
-  sheet->GetComponent<MeshRenderer>()->material.color = layout::kSheet;
+  AddMesh(*bench, content, meshgen::kWorkbenchMesh, layout::kWorkbench);
+  GameObject* sheet = Child(engine, "PlasticSheet", level, {0, layout::kBenchTop, 0});
+  AddMesh(*sheet, content, meshgen::kSheetMesh, layout::kSheet);
   auto* sheetAnimation = sheet->AddComponent<TweenAnimation>();
   sheetAnimation->animations.push_back({"moveout", [](Engine& e, GameObject& object) {
                                           const Vector3 goal = object.transform().localPosition() + layout::kSheetMoveOut;
@@ -96,18 +140,20 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   GameObject* pendantSpot = Child(engine, "PendantSpot", level, layout::kPendantSpot);
 
   GameObject* box = Child(engine, "BoxOfObjects", level, layout::kBoxSpot);
-  box->AddComponent<MeshRenderer>()->meshName = "decoration.box";
+  AddMesh(*box, content, meshgen::kBoxMesh, layout::kBoxColor);
   auto* boxHolder = box->AddComponent<BoxOfObjectsHolder>();
+  // One placement point in the middle of each compartment, row by row.
   for (int row = 0; row < layout::kBoxRows; ++row)
     for (int column = 0; column < layout::kBoxColumns; ++column) {
-      const Vector3 at((static_cast<float>(column) - 1) * layout::kBoxCellWidth, 0.05f,
-                       (static_cast<float>(row) - 0.5f) * layout::kBoxCellDepth);
+      const Vector3 at((static_cast<float>(column) - (layout::kBoxColumns - 1) / 2.0f) * layout::kBoxCellWidth,
+                       layout::kBoxPointHeight,
+                       (static_cast<float>(row) - (layout::kBoxRows - 1) / 2.0f) * layout::kBoxCellDepth);
       boxHolder->instantiatePoints.push_back(Child(engine, "BoxPoint", box, at)->transform());
     }
   boxHolder->itemsPrefabs = content.decorationTemplates;
 
   GameObject* holderObject = Child(engine, "NecklaceHolder", level, layout::kHolderSpot);
-  holderObject->AddComponent<MeshRenderer>()->meshName = "necklace.holder";
+  AddMesh(*holderObject, content, meshgen::kHolderMesh, layout::kHolderColor);
   GameObject* attach = Child(engine, "AttachPoint", holderObject, layout::kAttachOffset);
   auto* spin = holderObject->AddComponent<Rotate>();
   spin->SetEnabled(false);
@@ -116,17 +162,28 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   necklaceHolder->rotate = spin;
   holderObject->SetActive(false);
 
-  GameObject* pointLight = Child(engine, "PointLight", level, {0, 2.5f, 0.5f});
+  GameObject* pointLight = Child(engine, "PointLight", level, layout::kPointLightPosition);
   pointLight->AddComponent<Light>()->kind = Light::Kind::point;
   pointLight->SetActive(false);
   std::vector<Ref<ParticleSystem>> endParticles;
-  for (const Vector3& at : {Vector3(-1, 2, 1), Vector3(1, 2, 1)})
-    endParticles.push_back(Child(engine, "EndParticles", level, at)->AddComponent<ParticleSystem>());
+  for (const Vector3& at : layout::kEndParticleSpots) {
+    auto* particles = Child(engine, "EndParticles", level, at)->AddComponent<ParticleSystem>();
+    particles->startColor = at.x < 0 ? layout::kAccent : layout::kCoinGold;
+    particles->endColor = Color{1, 1, 1, 0};
+    endParticles.push_back(particles);
+  }
 
   GameObject* customerSpot = Child(engine, "CharacterHolder", level, layout::kCustomerSpot);
   customerSpot->transform().SetLocalEulerAngles({0, 180, 0});
 
-  GameObject* cups = Child(engine, "ColorCups", level, {0.9f, 1.0f, -0.4f});
+  // The row of colour cups; each cup's first child shows its colour.
+  GameObject* cups = Child(engine, "ColorCups", level, layout::kCupsSpot);
+  for (size_t i = 0; i < layout::kResinPalette.size(); ++i) {
+    const float x = (static_cast<float>(i) - (static_cast<float>(layout::kResinPalette.size()) - 1) / 2) * layout::kCupSpacing;
+    GameObject* cup = Child(engine, "Cup", cups, {x, 0, 0});
+    AddMesh(*Child(engine, "Paint", cup), content, meshgen::kCupPaintMesh, layout::kResinPalette[i].color);
+    AddMesh(*Child(engine, "Glass", cup), content, meshgen::kCupMesh, layout::kCupGlass);
+  }
   auto* colorCubs = cups->AddComponent<ColorCubsHolder>();
   cups->SetActive(false);
 
@@ -143,10 +200,16 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   // Screen-space UI.
   GameObject* canvas = MakeCanvas(engine, "Canvas");
   auto* ui = canvas->AddComponent<UIManager>();
+  ui->canvas = canvas->GetComponent<Canvas>();
   RectTransform* coins = UiChild(engine, "CoinsText", canvas, {0.85f, 0.95f}, {0, 0}, {260, 90});
-  ui->coinsText.push_back(coins->gameObject().AddComponent<Text>());
+  Text* coinsLabel = AddText(coins->gameObject(), "0", 64);
+  coinsLabel->alignment = Text::Alignment::left;  // next to its coin
+  ui->coinsText.push_back(coinsLabel);
+  Decal(engine, content, "CoinIcon", &coins->gameObject(), {0, 0.5f}, {-40, 0}, {90, 90}, "Icon.Coin");
   RectTransform* next = UiChild(engine, "NextButton", canvas, {0.5f, 0.08f}, {0, 0}, {420, 150});
-  next->gameObject().AddComponent<Image>();
+  AddImage(next->gameObject(), content, layout::kButtonSprite);
+  AddText(UiChild(engine, "Label", &next->gameObject(), {0.5f, 0.5f}, {0, 8}, {400, 130})->gameObject(), "Next",
+          layout::kButtonFontSize, {1, 1, 1, 1});
   auto* nextButton = next->gameObject().AddComponent<Button>();
   // Pressing hides the button; only ActivateNextButton shows it again, so one press is one step.
   Ref<GameObject> nextObject(next->gameObject());
@@ -159,22 +222,70 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   next->gameObject().SetActive(false);
   ui->nextButton = next->gameObject();
   RectTransform* pickPanel = UiChild(engine, "PickImagePanel", canvas, {0.5f, 0.25f}, {0, 0}, {900, 420});
-  pickPanel->gameObject().AddComponent<Image>();
+  AddImage(pickPanel->gameObject(), content, layout::kPanelSprite);
+  Decal(engine, content, "GalleryIcon", &pickPanel->gameObject(), {0.3f, 0.5f}, {0, 0}, {200, 200}, "Icon.Gallery");
+  Decal(engine, content, "CameraIcon", &pickPanel->gameObject(), {0.7f, 0.5f}, {0, 0}, {200, 200}, "Icon.Camera");
   pickPanel->gameObject().SetActive(false);
   ui->pickImagePanel = pickPanel->gameObject();
   RectTransform* takePhoto = UiChild(engine, "TakePhotoButton", canvas, {0.15f, 0.08f}, {0, 0}, {150, 150});
-  takePhoto->gameObject().AddComponent<Image>();
+  AddImage(takePhoto->gameObject(), content, "Icon.Camera");
   ui->takePhotoComponents.push_back(takePhoto->gameObject());
   RectTransform* dayCounter = UiChild(engine, "DayCounter", canvas, {0.15f, 0.95f}, {0, 0}, {300, 90});
-  dayCounter->gameObject().AddComponent<Text>();
+  ui->dayCountText = AddText(dayCounter->gameObject(), "", 56);
   ui->firstLevelHideComponents.push_back(dayCounter->gameObject());
+  // The day's customers under the day counter, served ones in colour.
+  RectTransform* customers = UiChild(engine, "DayCustomers", canvas, {0.13f, 0.9f}, {0, 0}, {300, 90});
+  ui->completeCustomerSprite = content.FindSprite(layout::kCustomerServedSprite);
+  for (int i = 0; i < layout::kDayCustomers; ++i) {
+    const float x = (static_cast<float>(i) - (layout::kDayCustomers - 1) / 2.0f) * layout::kDayCustomerSpacing;
+    ui->customerImages.push_back(Decal(engine, content, "Customer", &customers->gameObject(), {0.5f, 0.5f}, {x, 0},
+                                       layout::kDayCustomerSize, layout::kCustomerWaitingSprite));
+  }
+  // The five step markers across the top: waiting, current, done.
+  RectTransform* markers = UiChild(engine, "StepMarkers", canvas, {0.5f, 0.88f}, {0, 0}, {560, 100});
+  ui->inStateSprite = content.FindSprite(layout::kStepCurrentSprite);
+  ui->completedSprite = content.FindSprite(layout::kStepDoneSprite);
+  for (int i = 0; i < layout::kStepMarkers; ++i) {
+    const float x = (static_cast<float>(i) - (layout::kStepMarkers - 1) / 2.0f) * layout::kStepMarkerSpacing;
+    ui->stateImages.push_back(Decal(engine, content, "StepMarker", &markers->gameObject(), {0.5f, 0.5f}, {x, 0},
+                                    layout::kStepMarkerSize, layout::kStepIdleSprite));
+  }
   RectTransform* glitterBar = UiChild(engine, "GlitterSelectBar", canvas, {0.5f, 0.2f}, {0, 0}, {1000, 200});
-  glitterBar->gameObject().AddComponent<Image>();
+  AddImage(glitterBar->gameObject(), content, layout::kPanelSprite);
   glitterBar->gameObject().SetActive(false);
+  // The picture of what the customer wants, on the right under the coins.
+  RectTransform* reference = UiChild(engine, "ReferenceImage", canvas, {0.86f, 0.8f}, {0, 0}, layout::kReferenceImageSize);
+  auto* referenceImage = reference->gameObject().AddComponent<Image>();
+  referenceImage->preserveAspect = true;
+  auto* referencePicture = reference->gameObject().AddComponent<RefrenceImage>();
+  referencePicture->refImage = referenceImage;
+  Ref<RefrenceImage> tapped(*referencePicture);
+  reference->gameObject().AddComponent<Button>()->AddListener([tapped] {
+    if (tapped) tapped->OnImagePressed();
+  });
+  ui->refrenceImage = referencePicture;
+  ui->refrenceImageTransform = reference;
+
+  // The start screen, over everything else until the player starts the level.
+  RectTransform* start = UiChild(engine, "StartScreen", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  start->Stretch();
+  start->gameObject().AddComponent<Image>()->color = layout::kStartScreenShade;
+  AddText(UiChild(engine, "Title", &start->gameObject(), {0.5f, 0.8f}, {0, 0}, {1000, 260})->gameObject(),
+          "Lustrabee", layout::kTitleFontSize, layout::kAccentDark);
+  RectTransform* startButton = UiChild(engine, "StartButton", &start->gameObject(), {0.5f, 0.22f}, {0, 0},
+                                       layout::kStartButtonSize);
+  AddImage(startButton->gameObject(), content, layout::kButtonSprite);
+  Ref<UIManager> uiRef(*ui);
+  startButton->gameObject().AddComponent<Button>()->AddListener([uiRef] {
+    if (uiRef) uiRef->OnStartButtonPressed();
+  });
+  AddText(UiChild(engine, "Label", &startButton->gameObject(), {0.5f, 0.5f}, {0, 10}, {520, 170})->gameObject(),
+          "Start", layout::kButtonFontSize, {1, 1, 1, 1});
+  ui->startGameHolder = start->gameObject();
 
   // Managers.
+  BuildAudioManager(engine, content.sounds);
   GameObject* managers = Child(engine, "Managers", nullptr);
-  managers->AddComponent<AudioManagerMain>();
   managers->AddComponent<EmojiParticles_Manager>();
   auto* gameManager = managers->AddComponent<GameManager>();
   gameManager->neackleasVariationData =

@@ -1,26 +1,148 @@
 #include "screens/ui_manager.h"
 
+#include <cmath>
+
 #include "core/level_manager.h"
 #include "core/store_keys.h"
+#include "customer/reference_image.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "screens/settings.h"
 
 namespace lb {
 
+namespace {
+constexpr int kProgressVibrationMs = 25;
+constexpr int kMarkerCount = 5;
+constexpr float kNoAdUnfoldSeconds = 0.3f;
+constexpr float kNoAdShowSeconds = 0.5f;
+constexpr float kStartWaitSeconds = 0.75f;
+
+void SetSprite(const Ref<Image>& image, const SpriteRef& sprite) {
+  if (image) image->sprite = sprite;
+}
+}  // namespace
+
 void UIManager::Awake() {
-  if (instance) return;  // a second copy stays unregistered
+  if (instance) {
+    engine().Destroy(&gameObject());
+    return;
+  }
   instance = this;
+  registered = true;
+}
+
+void UIManager::Start() {
+  if (!registered) return;
+  parameters.clear();
+  if (settingsHolder) settingsHolder->RefreshData();
+}
+
+void UIManager::ShowOnCoinLabels(int value) {
+  const std::string text = std::to_string(value);
+  for (const Ref<Text>& label : coinsText)
+    if (label) label->text = text;
 }
 
 void UIManager::UpdateCoinsText(int value) {
   currentCoinsAmount = value;
-  for (const Ref<Text>& label : coinsText)
-    if (label) label->text = std::to_string(value);
+  ShowOnCoinLabels(value);
+}
+
+void UIManager::AnimateCoinBar(int current, int target, float time) { StartRoutine(AnimateCoins(current, target, time)); }
+
+Routine UIManager::AnimateCoins(int current, int target, float time) {
+  float elapsed = 0;
+  while (elapsed < time) {
+    elapsed += engine().time().deltaTime;
+    const float t = Clamp01(elapsed / time);
+    const auto shown = static_cast<int>(static_cast<float>(current) + static_cast<float>(target - current) * t);
+    ShowOnCoinLabels(shown);
+    co_await NextFrame();
+  }
+}
+
+void UIManager::ChangeLevelNumber(int value) {
+  auto serve = [this](int count) {
+    for (int i = 0; i < count && i < static_cast<int>(customerImages.size()); ++i)
+      SetSprite(customerImages[static_cast<size_t>(i)], completeCustomerSprite);
+  };
+  auto showDay = [this](int day) {
+    if (dayCountText) dayCountText->text = "Day " + std::to_string(day);
+  };
+  if (value <= 2) {
+    // Levels below 1 never reach here from the game; they read as the first day too.
+    showDay(1);
+    serve(value - 1);
+    if (customerImages.size() > 2 && customerImages[2]) customerImages[2]->gameObject().SetActive(false);
+  } else if (value == 3) {
+    showDay(2);
+  } else {
+    const int q = (value - 3) / 3;
+    showDay(q + 2);
+    serve((value - 3) - 3 * q);
+  }
 }
 
 void UIManager::HideFirstLevelUI() {
   for (const Ref<GameObject>& object : firstLevelHideComponents)
     if (object) object->SetActive(false);
+}
+
+void UIManager::ChangeRefrenceImage(const SpriteRef& value) {
+  if (refrenceImage && refrenceImage->refImage) refrenceImage->refImage->sprite = value;
+}
+
+void UIManager::ChangeProgressState(int value) {
+  engine().app().haptics().Vibrate(kProgressVibrationMs);
+  // Five markers are a scene requirement; a shorter list is skipped rather than overrun.
+  auto marker = [this](int index) -> Ref<Image> {
+    return index < static_cast<int>(stateImages.size()) ? stateImages[static_cast<size_t>(index)] : Ref<Image>();
+  };
+  if (value == 0) {
+    SetSprite(marker(0), inStateSprite);
+  } else if (value >= 1 && value < kMarkerCount) {
+    SetSprite(marker(value - 1), completedSprite);
+    SetSprite(marker(value), inStateSprite);
+  } else if (value == kMarkerCount) {
+    SetSprite(marker(kMarkerCount - 1), completedSprite);
+  }
+}
+
+void UIManager::SetProgessTrackerActive(bool state) {
+  if (remainProgressText && remainProgressText->transform().parent())
+    remainProgressText->transform().parent()->gameObject().SetActive(state);
+}
+
+void UIManager::SetProgressTrackValues(int remainCount, float fillValue) {
+  if (remainProgressText) remainProgressText->text = std::to_string(std::max(remainCount, 0));
+  if (counterFillImage) counterFillImage->fillAmount = fillValue;
+}
+
+void UIManager::SetProressFillValue(float fillValue) {
+  if (counterFillImage) counterFillImage->fillAmount = fillValue;
+}
+
+void UIManager::SetProgressValue(float value) {
+  if (sliderImage) sliderImage->fillAmount = value;
+}
+
+void UIManager::ActivateNextButton() {
+  if (nextButton) nextButton->SetActive(true);
+}
+
+void UIManager::ActivateNextButton(const Vector2& newPos) { ChangeNextButtonPos(newPos); }
+
+void UIManager::ChangeNextButtonPos(const Vector2& newPos) {
+  if (!nextButton) return;
+  nextButton->SetActive(true);
+  if (auto* rect = nextButton->GetComponent<RectTransform>()) rect->anchoredPosition = newPos;
+}
+
+void UIManager::ShowSecondHandHolder(const Vector2& newPos) {
+  if (!secondHandHolder) return;
+  secondHandHolder->SetActive(true);
+  if (auto* rect = secondHandHolder->GetComponent<RectTransform>()) rect->anchoredPosition = newPos;
 }
 
 void UIManager::EnablePickImagePanel() {
@@ -36,26 +158,47 @@ void UIManager::SetTakePhotoComponenetsState(bool value) {
     if (object) object->SetActive(value);
 }
 
-void UIManager::ActivateNextButton() {
-  if (nextButton) nextButton->SetActive(true);
+void UIManager::ShowNoAdAvailbeText() { StartRoutine(NoAdAvailble()); }
+
+Routine UIManager::NoAdAvailble() {
+  if (!noAdText) co_return;
+  Ref<Transform> notice = noAdText;
+  notice->gameObject().SetActive(true);
+  float elapsed = 0;
+  while (elapsed < kNoAdUnfoldSeconds) {
+    const float t = Clamp01(elapsed / kNoAdUnfoldSeconds);
+    if (notice) notice->SetLocalScale({1, t, t});
+    elapsed += engine().time().deltaTime;
+    co_await NextFrame();
+  }
+  co_await Seconds(kNoAdShowSeconds);
+  if (notice) notice->gameObject().SetActive(false);
 }
 
 void UIManager::OnStartButtonPressed() {
   engine().app().haptics().Vibrate(25);
   if (startGameHolder) startGameHolder->SetActive(false);
   StartRoutine(WaitStart());
+  if (!canvas) canvas = gameObject().GetComponent<Canvas>();
   PersistentStore& store = engine().store();
   const int stored = store.GetInt(store_keys::kMission, 0);
   engine().log().Debug(".." + std::to_string(stored));
-  // Written now, saved with the next save of the store, as the mission counter always was.
+  // Written now and saved with the next save of the store, as the mission counter always was.
   if (stored <= 0) store.SetInt(store_keys::kMission, 1);
+  const std::string mission = std::to_string(store.GetInt(store_keys::kMission, 1));
+  parameters["New Customer" + mission] = "Level : " + mission;
 }
 
 Routine UIManager::WaitStart() {
   if (CameraRig* rig = CameraRig::instance.get()) rig->MoveCameraToPlayPos();
-  co_await Seconds(0.75f);
+  co_await Seconds(kStartWaitSeconds);
   if (inGameholder) inGameholder->SetActive(true);
   if (LevelManager* level = LevelManager::instance.get()) level->StartPlaying();
+}
+
+void UIManager::LevelCompleted(float progressValue) {
+  completedPercent = progressValue;
+  ChangeProgressState(5);
 }
 
 }  // namespace lb

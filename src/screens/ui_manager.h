@@ -1,56 +1,104 @@
 #pragma once
-// The game scene's screen-space UI: start screen, HUD, panels and the fade. The widgets,
-// markers and animations arrive with the HUD; for now UIManager keeps what it was last
-// told and switches the few objects the sequencer depends on.
+// The game scene's screen-space UI: the start screen, the in-level HUD (coin counter, day
+// counter with the day's customers, step markers, next button, progress tracker, photo
+// choice), and the hooks of the end-of-level screens. The steps, the sequencer and the
+// economy never touch the widgets themselves; they call the operations below.
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/math.h"
+#include "platform/prefab.h"
 #include "platform/ref.h"
 #include "platform/routine.h"
 #include "platform/texture.h"
 
 namespace lb {
 
+class Canvas;
 class GameObject;
+class Image;
+class RectTransform;
+class RefrenceImage;
+class SettingsHolder;
 class Text;
+class Transform;
 
 class UIManager : public Component {
  public:
   static inline Ref<UIManager> instance;
 
-  std::vector<Ref<Text>> coinsText;
-  Ref<GameObject> startGameHolder;  // the start screen
-  Ref<GameObject> inGameholder;     // the in-level HUD shown when play begins
-  Ref<GameObject> nextButton;
-  Ref<GameObject> pickImagePanel;
-  std::vector<Ref<GameObject>> takePhotoComponents;
+  std::vector<Ref<Text>> coinsText;  // every label showing the coin count
+  Ref<GameObject> startGameHolder;   // the start screen
+  Ref<GameObject> inGameholder;      // the in-level HUD shown when play begins
+  std::vector<Ref<Image>> customerImages;  // the day's customers, left to right; three
+  SpriteRef completeCustomerSprite;
+  Ref<Text> dayCountText;
   std::vector<Ref<GameObject>> firstLevelHideComponents;
-
+  std::vector<Ref<GameObject>> takePhotoComponents;
+  Ref<SettingsHolder> settingsHolder;
+  Ref<RefrenceImage> refrenceImage;
+  Ref<GameObject> inGameHolder;  // hidden when the win panel shows (not inGameholder)
+  Ref<GameObject> secondHandHolder;
+  PrefabRef lockDayPrefab;
+  PrefabRef newLabelPrefab;
+  Ref<Canvas> canvas;
+  Ref<Image> sliderImage;
+  std::vector<Ref<Image>> stateImages;  // the five step markers
+  SpriteRef inStateSprite;
+  SpriteRef completedSprite;
+  Ref<Image> counterFillImage;
+  Ref<Text> remainProgressText;  // its parent is the progress tracker group
+  Ref<GameObject> nextButton;
+  Ref<Image> fadeImage;
+  Ref<GameObject> matchText;
+  Ref<RectTransform> refrenceImageTransform;
+  Ref<GameObject> screenShareEndPanel;
+  Ref<GameObject> levelSelectionHolder;
+  Ref<Transform> noAdText;
+  Ref<GameObject> pickImagePanel;
   int currentCoinsAmount = 0;
-  int levelNumber = 0;
-  int progressState = -1;   // the last step marker state asked for
-  SpriteRef referenceSprite;
-  float completedPercent = -1;  // what LevelCompleted received
+  std::map<std::string, std::string> parameters;  // analytics parameters of this load
 
   void UpdateCoinsText(int value);
-  void ChangeLevelNumber(int value) { levelNumber = value; }
+  void AnimateCoinBar(int current, int target, float time);
+  // Counts the labels from current to target over time seconds; the balance itself is
+  // left to UpdateCoinsText.
+  Routine AnimateCoins(int current, int target, float time);
+  void ChangeLevelNumber(int value);
   void HideFirstLevelUI();
-  void ChangeRefrenceImage(const SpriteRef& sprite) { referenceSprite = sprite; }
-  void ChangeProgressState(int value) { progressState = value; }
+  void ChangeRefrenceImage(const SpriteRef& value);
+  void ChangeProgressState(int value);
+  void SetProgessTrackerActive(bool state);
+  void SetProgressTrackValues(int remainCount, float fillValue);
+  void SetProressFillValue(float fillValue);
+  void SetProgressValue(float value);
+  void ActivateNextButton();
+  void ActivateNextButton(const Vector2& newPos);
+  void ChangeNextButtonPos(const Vector2& newPos);
+  void ShowSecondHandHolder(const Vector2& newPos);
   void EnablePickImagePanel();
   void DisablepickImagePanel();
   void SetTakePhotoComponenetsState(bool value);
-  void LevelCompleted(float progressValue) { completedPercent = progressValue; }
-  void ActivateNextButton();
+  void ShowNoAdAvailbeText();
 
-  // The start screen's button: hides the start screen, moves the camera to the play
-  // position and begins the level 0.75 s later.
+  // Level start and completion. The start button: hides the start screen, moves the camera
+  // to the play position and begins the level 0.75 s later.
   void OnStartButtonPressed();
+  // The completion flow (win panel, analytics, next level) arrives with the end-of-level
+  // screens; for now it marks the last step done and keeps the percentage.
+  void LevelCompleted(float progressValue);
+  float completedPercent = -1;
 
  private:
   void Awake() override;
+  void Start() override;
   Routine WaitStart();
+  Routine NoAdAvailble();
+  void ShowOnCoinLabels(int value);
+  bool registered = false;
 };
 
 }  // namespace lb

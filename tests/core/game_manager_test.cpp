@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "platform/ui.h"
+#include "customer/reference_image.h"
 #include "screens/ui_manager.h"
 
 namespace lb {
@@ -55,8 +56,9 @@ TEST_F(GameManagerTest, FirstRunStartsFromDefaults) {
   EXPECT_EQ(game->currentPrefabIndex, 1);
   // The first level hides part of the HUD.
   EXPECT_FALSE(engine().FindIncludingInactive("DayCounter")->activeSelf());
-  EXPECT_EQ(UIManager::instance->levelNumber, 1);
-  EXPECT_NE(UIManager::instance->referenceSprite, nullptr);
+  EXPECT_EQ(UIManager::instance->dayCountText->text, "Day 1");
+  ASSERT_TRUE(UIManager::instance->refrenceImage);
+  EXPECT_NE(UIManager::instance->refrenceImage->refImage->sprite, nullptr);
   // Nothing is written at creation.
   EXPECT_TRUE(engine().store().Entries().empty());
 }

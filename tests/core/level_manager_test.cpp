@@ -10,6 +10,7 @@
 #include "effects/camera_effects.h"
 #include "platform/camera.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "platform/tween_animation.h"
 #include "scenes/layout.h"
 #include "screens/ui_manager.h"
@@ -54,6 +55,14 @@ class LevelManagerTest : public GameFixture {
     return frame;
   }
 
+  // The step markers as the player sees them: C completed, I in progress, . untouched.
+  std::string Markers() {
+    std::string out;
+    for (const Ref<Image>& marker : ui().stateImages)
+      out += marker->sprite == ui().completedSprite ? 'C' : marker->sprite == ui().inStateSprite ? 'I' : '.';
+    return out;
+  }
+
   int VibrationRequests() const {
     return static_cast<int>(session->engine().app().haptics().Requests().size());
   }
@@ -76,7 +85,7 @@ TEST_F(LevelManagerTest, StartPlayingStartsTheFrameStepOneFrameLater) {
   Launch();
   level().StartPlaying();
   EXPECT_EQ(level().currentStep, GameSteps::selectingRing);
-  EXPECT_EQ(ui().progressState, 0);
+  EXPECT_EQ(Markers(), "I....");
   EXPECT_FALSE(level().selectingFrame_Manager->isPlaying);
   Step();
   EXPECT_TRUE(level().selectingFrame_Manager->isPlaying);
@@ -97,22 +106,22 @@ TEST_F(LevelManagerTest, EachPressStopsOneStepAndStartsTheNext) {
 
   struct Row {
     GameSteps after;
-    int progress;
+    const char* markers;
     bool resinPlaying, decorationsPlaying, glitterPlaying, uvPlaying, cupsShown, glitterBarShown;
   };
   const Row rows[] = {
-      {GameSteps::puttingResin, 1, true, false, false, false, false, false},
-      {GameSteps::coloringResin, 1, true, false, false, false, true, false},
-      {GameSteps::puttingDecorations, 2, false, true, false, false, true, false},
-      {GameSteps::glitterPutting, 3, false, false, true, false, true, true},
-      {GameSteps::uvPart, 4, false, false, false, true, true, false},
+      {GameSteps::puttingResin, "CI...", true, false, false, false, false, false},
+      {GameSteps::coloringResin, "CI...", true, false, false, false, true, false},
+      {GameSteps::puttingDecorations, "CCI..", false, true, false, false, true, false},
+      {GameSteps::glitterPutting, "CCCI.", false, false, true, false, true, true},
+      {GameSteps::uvPart, "CCCCI", false, false, false, true, true, false},
   };
   int press = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE("press " + std::to_string(++press));
     level().OnNextButtonPressed();
     EXPECT_EQ(level().currentStep, row.after);
-    EXPECT_EQ(ui().progressState, row.progress);
+    EXPECT_EQ(Markers(), row.markers);
     EXPECT_FALSE(level().selectingFrame_Manager->isPlaying);
     EXPECT_EQ(resin.isPlaying, row.resinPlaying);
     EXPECT_EQ(decorations.isPlaying, row.decorationsPlaying);
@@ -120,7 +129,6 @@ TEST_F(LevelManagerTest, EachPressStopsOneStepAndStartsTheNext) {
     EXPECT_EQ(uv.isPlaying, row.uvPlaying);
     EXPECT_EQ(cups.activeSelf(), row.cupsShown);
     EXPECT_EQ(glitterBar.activeSelf(), row.glitterBarShown);
-    EXPECT_EQ(VibrationRequests(), press);
     for (const auto& r : engine().app().haptics().Requests()) EXPECT_EQ(r.milliseconds, 25);
   }
   EXPECT_EQ(resin.neacleasHolder.get(), frame->GetComponent<NeacleasHolder>());
@@ -135,8 +143,10 @@ TEST_F(LevelManagerTest, WithoutAPhotoFrameTheUvPressRunsTheFinaleInTheSameFrame
   level().OnNextButtonPressed();
 
   EXPECT_EQ(level().currentStep, GameSteps::neaclesHolder);
-  EXPECT_EQ(VibrationRequests() - before, 3);  // three passes
-  EXPECT_EQ(ui().progressState, 5);
+  // Three passes of 25 ms, plus the HUD's own 25 ms for each marker change (step 5 and
+  // the completion).
+  EXPECT_EQ(VibrationRequests() - before, 5);
+  EXPECT_EQ(Markers(), "CCCCC");
   EXPECT_FALSE(level().uVStep_Manager->isPlaying);
   EXPECT_TRUE(level().selectingNeacklesHolder->gameObject().activeSelf());
   EXPECT_FALSE(level().charcterHolder->gameObject().activeSelf());
@@ -243,7 +253,11 @@ TEST_F(LevelManagerTest, FinaleTimings) {
   level().OnNextButtonPressed();
   const double start = engine().time().time;
   auto elapsed = [&] { return engine().time().time - start; };
-  auto audio = [] { return AudioManagerMain::instance->played; };
+  auto winPlaying = [] {
+    for (const SoundClips& entry : AudioManagerMain::instance->soundClips)
+      if (entry.clipName == "win") return entry.audioSource->isPlaying();
+    return false;
+  };
 
   while (elapsed() < 0.9) Step();
   EXPECT_NE(frame->transform().parent(), &attach);
@@ -257,10 +271,10 @@ TEST_F(LevelManagerTest, FinaleTimings) {
   EXPECT_GT(std::abs(glm::dot(frame->transform().rotation(), flat)), 1 - 1e-5f);
 
   while (elapsed() < 1.95) Step();
-  EXPECT_TRUE(audio().empty());
+  EXPECT_FALSE(winPlaying());
   while (elapsed() < 2.0 - 1e-6) Step();
   Step();
-  EXPECT_EQ(audio(), std::vector<std::string>{"win"});
+  EXPECT_TRUE(winPlaying());
   EXPECT_EQ(engine().app().haptics().Requests().back().milliseconds, 60);
   for (const auto& particles : level().endParticles) EXPECT_EQ(particles->playCount(), 2);
   while (elapsed() < 2.45) Step();

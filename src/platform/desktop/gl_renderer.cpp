@@ -456,7 +456,7 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
 }
 
 void GlRenderer::CollectScene(Engine& engine) {
-  roots = engine.RootObjects();
+  engine.RootObjects(roots);
   cameras.clear();
   canvases.clear();
   opaqueMeshes.clear();

@@ -1,0 +1,176 @@
+#include "screens/settings.h"
+
+#include "core/game_manager.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+#include "services/audio_manager.h"
+
+namespace lb {
+
+namespace {
+constexpr float kCloseFadeSeconds = 0.25f;
+constexpr float kPrizeFadeSeconds = 0.75f;
+constexpr int kCloseVibrationMs = 25;
+constexpr int kSwitchOnVibrationMs = 20;
+constexpr int kAfterSwitchOnVibrationMs = 30;
+constexpr int kStayVibrationMs = 30;
+constexpr int kRateVibrationMs = 35;
+
+AudioManagerMain* Audio() { return AudioManagerMain::instance.get(); }
+}  // namespace
+
+void SettingsHolder::SetIcon(const Ref<Image>& image, const SpriteRef& sprite) {
+  if (image) image->sprite = sprite;
+}
+
+void SettingsHolder::Store(const std::string& key, int value) {
+  engine().store().SetInt(key, value);
+  engine().store().Save();
+}
+
+void SettingsHolder::RefreshData() {
+  PersistentStore& store = engine().store();
+  if (store.GetInt(volumeIdMuted, 0) == 1) {
+    isVolumeOff = true;
+    if (AudioManagerMain* audio = Audio()) audio->DisableSFX();
+    SetIcon(volumeStateImage, volumeOffS);
+  } else {
+    SetIcon(volumeStateImage, volumeOnS);
+  }
+  if (store.GetInt(musicIDMuted, 0) == 1) {
+    ismusicOff = true;
+    if (AudioManagerMain* audio = Audio()) audio->StopMainMusic();
+    SetIcon(musicStateImage, musicOffS);
+  } else {
+    SetIcon(musicStateImage, musicOnS);
+  }
+  if (store.GetInt(vibrateIdMuted, 0) == 1) {
+    isVibrateOff = true;
+    engine().app().haptics().SwitchOff();
+    SetIcon(vibrateStateImage, vibrationOffS);
+  } else {
+    SetIcon(vibrateStateImage, vibrationOnS);
+  }
+}
+
+void SettingsHolder::OnSFXSoundButtonPressed() {
+  if (isVolumeOff) {
+    SetIcon(volumeStateImage, volumeOnS);
+    isVolumeOff = false;
+    if (AudioManagerMain* audio = Audio()) audio->EnableSFX();
+    Store(volumeIdMuted, 0);
+  } else {
+    SetIcon(volumeStateImage, volumeOffS);
+    isVolumeOff = true;
+    if (AudioManagerMain* audio = Audio()) audio->DisableSFX();
+    Store(volumeIdMuted, 1);
+  }
+}
+
+void SettingsHolder::OnMusicButtonPressed() {
+  if (ismusicOff) {
+    SetIcon(musicStateImage, musicOnS);
+    ismusicOff = false;
+    if (AudioManagerMain* audio = Audio()) audio->PlayMainMusic();
+    Store(musicIDMuted, 0);
+  } else {
+    SetIcon(musicStateImage, musicOffS);
+    ismusicOff = true;
+    if (AudioManagerMain* audio = Audio()) audio->StopMainMusic();
+    Store(musicIDMuted, 1);
+  }
+}
+
+void SettingsHolder::OnVibrateButtonPressed() {
+  Haptics& haptics = engine().app().haptics();
+  if (isVibrateOff) {
+    SetIcon(vibrateStateImage, vibrationOnS);
+    isVibrateOff = false;
+    haptics.SwitchOn();
+    haptics.Vibrate(kSwitchOnVibrationMs);
+    Store(vibrateIdMuted, 0);
+    haptics.Vibrate(kAfterSwitchOnVibrationMs);
+  } else {
+    SetIcon(vibrateStateImage, vibrationOffS);
+    isVibrateOff = true;
+    haptics.SwitchOff();
+    Store(vibrateIdMuted, 1);
+  }
+}
+
+void SettingsHolder::OnReloadButtonPressed() {
+  if (GameManager* game = GameManager::instance.get()) game->OnRestartLevel();
+}
+
+void SettingsHolder::OnSettingsButtonPressed() {
+  if (AudioManagerMain* audio = Audio()) audio->Play("pop");
+  if (isOpen) {
+    isOpen = false;
+    if (buttonsHolder) buttonsHolder->SetActive(false);
+  } else {
+    isOpen = true;
+    if (buttonsHolder) buttonsHolder->SetActive(true);
+    if (cv) cv->interactable = true;
+  }
+}
+
+void SettingsHolder::CloseSettings() {
+  if (!isOpen) return;
+  engine().app().haptics().Vibrate(kCloseVibrationMs);
+  isOpen = false;
+  if (AudioManagerMain* audio = Audio()) audio->Play("pop");
+  if (!cv) {
+    if (buttonsHolder) buttonsHolder->SetActive(false);
+    return;
+  }
+  cv->interactable = false;
+  Ref<GameObject> holder = buttonsHolder;
+  DOFade(engine(), *cv, 0, kCloseFadeSeconds).OnComplete([holder] {
+    if (holder) holder->SetActive(false);
+  });
+}
+
+void SettingsHolder::Update() {
+  if (isOpen && engine().input().BackPressed()) CloseSettings();
+}
+
+void WaitExitPanel::Update() {
+  if (!engine().input().BackPressed()) return;
+  panelOpen = !panelOpen;
+  if (exitPanel) exitPanel->SetActive(panelOpen);
+}
+
+void WaitExitPanel::OnExitButtonPressed() { engine().app().Quit(); }
+
+void WaitExitPanel::OnStayButtonPressed() {
+  engine().app().haptics().Vibrate(kStayVibrationMs);
+  if (exitPanel) exitPanel->SetActive(false);
+  panelOpen = false;
+}
+
+void Rateus_Button::OnButtonPressed() {
+  engine().app().haptics().Vibrate(kRateVibrationMs);
+  engine().app().OpenURL(androidUrl);
+}
+
+void PrizeUIObject::OnEnable() {
+  if (closeButton) closeButton->SetActive(true);
+}
+
+void PrizeUIObject::OnCloseRewardButtonPressed() {
+  if (winPrize) winPrize->interactable = false;
+  StartRoutine(FadeAway());
+}
+
+Routine PrizeUIObject::FadeAway() {
+  if (closeButton) closeButton->SetActive(false);
+  float elapsed = 0;
+  while (elapsed < kPrizeFadeSeconds) {
+    elapsed += engine().time().deltaTime;
+    if (winPrize) winPrize->alpha = 1 - Clamp01(elapsed / kPrizeFadeSeconds);
+    co_await NextFrame();
+  }
+  if (winPrize) winPrize->gameObject().SetActive(false);
+}
+
+}  // namespace lb
