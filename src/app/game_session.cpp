@@ -11,6 +11,8 @@
 #include "platform/headless/input_script.h"
 #include "platform/store.h"
 #include "platform/ui.h"
+#include "screens/ui_manager.h"
+#include "services/audio_manager.h"
 #include "steps/step_controllers.h"
 
 namespace lb {
@@ -91,6 +93,29 @@ nlohmann::json GameSession::Report() const {
   for (const Haptics::Request& r : engine_->app().haptics().Requests())
     haptics.push_back({{"ms", r.milliseconds}, {"performed", r.performed}});
   report["haptics"] = haptics;
+
+  if (const UIManager* ui = UIManager::instance.get()) {
+    json hud;
+    json coins = json::array();
+    for (const Ref<Text>& label : ui->coinsText)
+      if (label) coins.push_back(label->text);
+    hud["coins"] = coins;
+    hud["day"] = ui->dayCountText ? json(ui->dayCountText->text) : json(nullptr);
+    json markers = json::array();
+    for (const Ref<Image>& marker : ui->stateImages) {
+      const SpriteRef sprite = marker ? marker->sprite : nullptr;
+      markers.push_back(sprite && sprite == ui->completedSprite ? "completed"
+                        : sprite && sprite == ui->inStateSprite ? "inProgress"
+                                                                : "waiting");
+    }
+    hud["markers"] = markers;
+    hud["nextButton"] = ui->nextButton && ui->nextButton->activeInHierarchy();
+    report["hud"] = hud;
+  }
+  if (const AudioManagerMain* audio = AudioManagerMain::instance.get()) {
+    report["audio"] = {{"musicPlaying", audio->musicSource && audio->musicSource->isPlaying()},
+                       {"sfxDisabled", audio->sfxDisabled}};
+  }
 
   if (const LevelManager* level = LevelManager::instance.get()) {
     json state;

@@ -291,6 +291,23 @@ TextEffectData ReadPhrases(const Node& root) {
   return asset;
 }
 
+// Only https leaves the machine; plain http is for a server on this machine.
+std::string ReadWebAddress(const Node& node) {
+  const std::string text = ReadString(node);
+  const bool https = text.rfind("https://", 0) == 0 && text.size() > 8;
+  const bool localHttp = text.rfind("http://127.0.0.1", 0) == 0 || text.rfind("http://localhost", 0) == 0 ||
+                         text.rfind("http://[::1]", 0) == 0;
+  if (!https && !localHttp) node.Fail(Quote(text) + " is not an https address (plain http only to this machine)");
+  return text;
+}
+
+BuildSettings ReadSettings(const Node& root) {
+  const ObjectNode settings(root, {"timeEndpoint", "privacyPolicyUrl", "androidStoreUrl", "iosStoreUrl", "shareLink"});
+  return {ReadWebAddress(settings.Field("timeEndpoint")), ReadWebAddress(settings.Field("privacyPolicyUrl")),
+          ReadWebAddress(settings.Field("androidStoreUrl")), ReadWebAddress(settings.Field("iosStoreUrl")),
+          ReadWebAddress(settings.Field("shareLink"))};
+}
+
 Words_Data ReadWords(const Node& root) {
   const Node list = ObjectNode(root, {"goodWords"}).Field("goodWords");
   Words_Data asset{ReadArray(list, ReadString)};
@@ -369,7 +386,8 @@ GameDataResult LoadGameData(const std::filesystem::path& assetsDir, const AssetC
       LoadFile(assetsDir, kCharactersFile, error,
                [&](const Node& root) { data->charctersPrefabs_Data = ReadCharacters(root, catalog); }) &&
       LoadFile(assetsDir, kPhrasesFile, error, [&](const Node& root) { data->textEffectData = ReadPhrases(root); }) &&
-      LoadFile(assetsDir, kWordsFile, error, [&](const Node& root) { data->words_Data = ReadWords(root); });
+      LoadFile(assetsDir, kWordsFile, error, [&](const Node& root) { data->words_Data = ReadWords(root); }) &&
+      LoadFile(assetsDir, kSettingsFile, error, [&](const Node& root) { data->settings = ReadSettings(root); });
   if (!loaded) return {nullptr, error};
   return {std::move(data), ""};
 }

@@ -79,6 +79,16 @@ struct Words_Data {
   std::vector<std::string> goodWords;
 };
 
+// Settings of the build: addresses the game opens or asks. Web addresses must be https,
+// except plain http to this machine (local testing).
+struct BuildSettings {
+  std::string timeEndpoint;      // the time service's base address; the game adds its path
+  std::string privacyPolicyUrl;  // the privacy-policy page
+  std::string androidStoreUrl;   // the maker's developer page in the Android app store
+  std::string iosStoreUrl;       // the same page in the iOS app store
+  std::string shareLink;         // the link in the share text
+};
+
 struct GameData {
   NeackleasVariationData neackleasVariationData;
   RequestInGameData requestInGameData;
@@ -86,6 +96,7 @@ struct GameData {
   CharctersPrefabs_Data charctersPrefabs_Data;
   TextEffectData textEffectData;
   Words_Data words_Data;
+  BuildSettings settings;
 };
 
 // What the scene content offers to resolve the names used in the JSON files. An unset
@@ -104,6 +115,7 @@ inline constexpr std::string_view kPrizesFile = "prizes.json";          // Locke
 inline constexpr std::string_view kCharactersFile = "characters.json";  // CharctersPrefabs_Data
 inline constexpr std::string_view kPhrasesFile = "phrases.json";        // TextEffectData
 inline constexpr std::string_view kWordsFile = "words.json";            // Words_Data
+inline constexpr std::string_view kSettingsFile = "settings.json";      // BuildSettings
 
 // Exactly one of the two is set.
 struct GameDataResult {

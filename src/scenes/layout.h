@@ -222,4 +222,14 @@ inline constexpr int kDayCustomers = 3;
 inline const Vector2 kDayCustomerSize{80, 80};
 inline constexpr float kDayCustomerSpacing = 95;
 
+// HUD panels.
+inline constexpr float kSmallButtonFontSize = 56;
+inline const Vector2 kTrackerSize{520, 160};
+inline const Vector2 kSettingsPanelSize{860, 760};
+inline const Vector2 kSwitchSize{170, 170};
+inline constexpr float kSwitchSpacing = 230;
+inline const Vector2 kExitPanelSize{860, 480};
+inline const Vector2 kHandSize{160, 160};
+inline constexpr int kBurstPoolSize = 5;
+
 }  // namespace lb::layout

@@ -14,71 +14,19 @@
 #include "platform/ui.h"
 #include "scenes/audio_content.h"
 #include "scenes/content.h"
+#include "scenes/hud.h"
 #include "scenes/layout.h"
+#include "scenes/scene_helpers.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
+#include "services/object_pool.h"
 #include "steps/step_controllers.h"
 
 namespace lb {
 
 namespace {
 
-GameObject* Child(Engine& engine, const char* name, GameObject* parent, Vector3 localPosition = Vector3(0.0f)) {
-  GameObject* object = engine.CreateObject(name, parent ? &parent->transform() : nullptr);
-  object->transform().SetLocalPosition(localPosition);
-  return object;
-}
-
-RectTransform* UiChild(Engine& engine, const char* name, GameObject* parent, Vector2 anchor, Vector2 position,
-                       Vector2 size) {
-  GameObject* object = Child(engine, name, parent);
-  auto* rect = object->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = anchor;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return rect;
-}
-
-MeshRenderer* AddMesh(GameObject& object, const GameContent& content, std::string_view mesh, Color color) {
-  auto* renderer = object.AddComponent<MeshRenderer>();
-  renderer->meshName = std::string(mesh);
-  renderer->mesh = content.FindMesh(mesh);
-  assert(renderer->mesh && "a scene renderer names a mesh the generator does not make");
-  renderer->material.color = color;
-  return renderer;
-}
-
-Image* AddImage(GameObject& object, const GameContent& content, std::string_view sprite, Color color = {1, 1, 1, 1}) {
-  auto* image = object.AddComponent<Image>();
-  image->sprite = content.FindSprite(sprite);
-  assert(image->sprite && "a scene image names a sprite the generator does not draw");
-  image->color = color;
-  return image;
-}
-
-Text* AddText(GameObject& object, std::string text, float fontSize, Color color = layout::kInk) {
-  auto* label = object.AddComponent<Text>();
-  label->text = std::move(text);
-  label->fontSize = fontSize;
-  label->color = color;
-  return label;
-}
-
-// A decorative picture inside a widget: it lets presses through to the widget.
-Image* Decal(Engine& engine, const GameContent& content, const char* name, GameObject* parent, Vector2 anchor,
-             Vector2 position, Vector2 size, std::string_view sprite) {
-  Image* image = AddImage(UiChild(engine, name, parent, anchor, position, size)->gameObject(), content, sprite);
-  image->raycastTarget = false;
-  image->preserveAspect = true;
-  return image;
-}
-
-GameObject* MakeCanvas(Engine& engine, const char* name) {
-  GameObject* canvas = Child(engine, name, nullptr);
-  canvas->AddComponent<Canvas>();
-  canvas->AddComponent<RectTransform>()->Stretch();
-  return canvas;
-}
+using namespace scene;
 
 void BuildSplash(Engine& engine) {
   Child(engine, "EventSystem", nullptr)->AddComponent<EventSystem>();
@@ -282,6 +230,20 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   AddText(UiChild(engine, "Label", &startButton->gameObject(), {0.5f, 0.5f}, {0, 10}, {520, 170})->gameObject(),
           "Start", layout::kButtonFontSize, {1, 1, 1, 1});
   ui->startGameHolder = start->gameObject();
+  BuildHudPanels(engine, content, data->settings, *canvas, *ui);
+  // The start screen stays on top of every panel.
+  start->transform().SetAsLastSibling();
+
+  // Tag 0: the small burst where a decoration is picked up and where the glitter can shows.
+  auto* pool = Child(engine, "ObjectPool", nullptr)->AddComponent<MyObjectPool>();
+  pool->pools.push_back({0, MakePrefab("Burst", [](GameObject& root) {
+                           auto* burst = root.AddComponent<ParticleSystem>();
+                           burst->burstCount = 14;
+                           burst->lifetime = 0.6f;
+                           burst->startSize = 0.04f;
+                           burst->startColor = layout::kCoinGold;
+                         }),
+                         layout::kBurstPoolSize});
 
   // Managers.
   BuildAudioManager(engine, content.sounds);

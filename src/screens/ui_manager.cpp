@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "core/store_keys.h"
 #include "customer/reference_image.h"
@@ -195,6 +196,12 @@ Routine UIManager::WaitStart() {
   if (inGameholder) inGameholder->SetActive(true);
   if (LevelManager* level = LevelManager::instance.get()) level->StartPlaying();
 }
+
+void UIManager::OnRestartButtonPressed() {
+  if (GameManager* game = GameManager::instance.get()) game->OnRestartLevel();
+}
+
+void UIManager::PrivacyPolicy() { engine().app().OpenURL(privacyPolicyUrl); }
 
 void UIManager::LevelCompleted(float progressValue) {
   completedPercent = progressValue;

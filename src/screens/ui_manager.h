@@ -87,6 +87,11 @@ class UIManager : public Component {
   // Level start and completion. The start button: hides the start screen, moves the camera
   // to the play position and begins the level 0.75 s later.
   void OnStartButtonPressed();
+  // Reloads the level as it was (the stored level number is unchanged).
+  void OnRestartButtonPressed();
+  // Opens the privacy-policy page (a build setting) in the browser.
+  void PrivacyPolicy();
+  std::string privacyPolicyUrl;
   // The completion flow (win panel, analytics, next level) arrives with the end-of-level
   // screens; for now it marks the last step done and keeps the percentage.
   void LevelCompleted(float progressValue);

@@ -262,5 +262,31 @@ TEST_F(HeadlessCliTest, ScriptTappingAPointAndPressingBackRunsToTheEnd) {
   EXPECT_EQ(report["scene"], 1);
 }
 
+TEST_F(HeadlessCliTest, MusicSwitchedOffInTheSettingsStaysOffAfterAReloadAndARestart) {
+  const fs::path script = WriteScript(R"([
+    {"t": 1.5, "tap": "StartButton"},
+    {"t": 3.0, "tap": "SettingsButton"},
+    {"t": 3.5, "tap": "MusicSwitch"},
+    {"t": 4.0, "tap": "SettingsCloseButton"},
+    {"t": 4.6, "tap": "SettingsButton"},
+    {"t": 5.0, "tap": "ReloadButton"}
+  ])");
+  const RunResult run = RunGame("6", {"--script", script.string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  json report = Report();
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  EXPECT_EQ(report["store"]["musicSId"], 1);
+  EXPECT_EQ(report["audio"]["musicPlaying"], false);
+  EXPECT_EQ(report["scene"], 1);
+  // The reload brought a fresh HUD: the start screen is up again and no step is under way.
+  EXPECT_EQ(report["hud"]["markers"][0], "waiting");
+
+  const RunResult again = RunGame("2");  // a new process on the same data
+  ASSERT_EQ(again.status, kExitOk) << again.err;
+  report = Report();
+  EXPECT_EQ(report["store"]["musicSId"], 1);
+  EXPECT_EQ(report["audio"]["musicPlaying"], false);
+}
+
 }  // namespace
 }  // namespace lb

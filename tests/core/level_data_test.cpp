@@ -79,6 +79,9 @@ const Json& BaseFile(std::string_view file) {
       {kCharactersFile, Json::parse(R"({ "charcterPrefabs": ["Customer.Maya", "Customer.Theo"] })")},
       {kPhrasesFile, Json::parse(R"({ "phrases": ["So shiny!", "Love it!"] })")},
       {kWordsFile, Json::parse(R"({ "goodWords": ["Lovely"] })")},
+      {kSettingsFile, Json::parse(R"({ "timeEndpoint": "http://127.0.0.1:8080",
+          "privacyPolicyUrl": "https://shop.test/privacy", "androidStoreUrl": "https://store.test/dev",
+          "iosStoreUrl": "https://store.test/ios", "shareLink": "https://shop.test/get" })")},
   };
   return files.at(file);
 }
@@ -139,7 +142,8 @@ TEST_F(LevelDataTest, TheRealAssetsLoad) {
 }
 
 TEST_F(LevelDataTest, EveryValueIsReadAsWritten) {
-  for (std::string_view file : {kOrdersFile, kRequestsFile, kPrizesFile, kCharactersFile, kPhrasesFile, kWordsFile})
+  for (std::string_view file :
+       {kOrdersFile, kRequestsFile, kPrizesFile, kCharactersFile, kPhrasesFile, kWordsFile, kSettingsFile})
     WriteBase(file);
   const GameDataResult result = Load();
   ASSERT_NE(result.data, nullptr) << result.error;
@@ -267,6 +271,9 @@ std::vector<BrokenCase> BrokenCases() {
        "unknown template \"Reference.A\""},
       {"NoCharacters", kCharactersFile, R"({ "charcterPrefabs": [] })", "charcterPrefabs",
        "must hold at least one entry"},
+      {"PlainHttpLeavingTheMachine", kSettingsFile,
+       Edited(kSettingsFile, [](Json& j) { j["privacyPolicyUrl"] = "http://lustrabee.example/privacy"; }),
+       "privacyPolicyUrl", "is not an https address"},
       {"NoPhrases", kPhrasesFile, R"({ "phrases": [] })", "phrases", "must hold at least one entry"},
       {"BadColourText", kOrdersFile,
        Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["rihgtColors"][0] = "#12345"; }),

@@ -1,0 +1,187 @@
+#include "scenes/hud.h"
+
+#include "customer/swipe_hint.h"
+#include "effects/ui_animations.h"
+#include "scenes/scene_helpers.h"
+#include "screens/settings.h"
+#include "screens/ui_manager.h"
+
+namespace lb {
+
+namespace {
+
+using namespace scene;
+
+// The "off" look of a switch icon: greyed, with a slash across it.
+SpriteRef OffVariant(const SpriteRef& on) {
+  if (!on || !on->texture) return on;
+  auto texture = std::make_shared<Texture>(*on->texture);
+  const int w = texture->width, h = texture->height;
+  for (Color32& p : texture->pixels) {
+    const auto grey = static_cast<std::uint8_t>((p.r * 3 + p.g * 6 + p.b) / 10);
+    p = {grey, grey, grey, static_cast<std::uint8_t>(p.a * 0.8f)};
+  }
+  const int thickness = std::max(2, w / 14);
+  for (int x = 0; x < w; ++x) {
+    const int y = h - 1 - x * h / w;
+    for (int d = -thickness; d <= thickness; ++d)
+      if (y + d >= 0 && y + d < h) texture->At(x, y + d) = Color32{226, 72, 96, 255};
+  }
+  ++texture->version;
+  return std::make_shared<const Sprite>(Sprite{on->name + ".Off", texture});
+}
+
+Button* ButtonWithIcon(Engine& engine, const GameContent& content, const char* name, GameObject* parent,
+                       Vector2 anchor, Vector2 position, Vector2 size, std::string_view icon) {
+  RectTransform* rect = UiChild(engine, name, parent, anchor, position, size);
+  AddImage(rect->gameObject(), content, icon);
+  return rect->gameObject().AddComponent<Button>();
+}
+
+Button* ButtonWithLabel(Engine& engine, const GameContent& content, const char* name, GameObject* parent,
+                        Vector2 anchor, Vector2 position, Vector2 size, const char* label) {
+  RectTransform* rect = UiChild(engine, name, parent, anchor, position, size);
+  AddImage(rect->gameObject(), content, layout::kButtonSprite);
+  Text* text = AddText(UiChild(engine, "Label", &rect->gameObject(), {0.5f, 0.5f}, {0, 6}, size * 0.9f)->gameObject(),
+                       label, layout::kSmallButtonFontSize, {1, 1, 1, 1});
+  (void)text;
+  return rect->gameObject().AddComponent<Button>();
+}
+
+template <class T>
+std::function<void()> Call(T* target, void (T::*operation)()) {
+  Ref<T> ref(*target);
+  return [ref, operation] {
+    if (T* t = ref.get()) (t->*operation)();
+  };
+}
+
+}  // namespace
+
+void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSettings& settings, GameObject& canvas,
+                    UIManager& ui) {
+  ui.privacyPolicyUrl = settings.privacyPolicyUrl;
+
+  // Progress tracker: a count and a fill bar, shown by the pouring and curing steps.
+  RectTransform* tracker = UiChild(engine, "ProgressTracker", &canvas, {0.5f, 0.78f}, {0, 0}, layout::kTrackerSize);
+  AddImage(tracker->gameObject(), content, layout::kPanelSprite);
+  RectTransform* fill = UiChild(engine, "TrackerFill", &tracker->gameObject(), {0.5f, 0.3f}, {0, 0},
+                                {layout::kTrackerSize.x - 60, 36});
+  Image* fillImage = AddImage(fill->gameObject(), content, layout::kPanelSprite, layout::kAccent);
+  fillImage->filled = true;
+  fillImage->fillAmount = 0;
+  fillImage->raycastTarget = false;
+  ui.counterFillImage = fillImage;
+  RectTransform* remain = UiChild(engine, "TrackerCount", &tracker->gameObject(), {0.5f, 0.68f}, {0, 0}, {300, 70});
+  ui.remainProgressText = AddText(remain->gameObject(), "0", 52);
+  tracker->gameObject().SetActive(false);
+
+  // Settings: a gear button and the panel with the three switches.
+  GameObject* settingsObject = Child(engine, "Settings", &canvas);
+  settingsObject->AddComponent<RectTransform>()->Stretch();
+  auto* holder = settingsObject->AddComponent<SettingsHolder>();
+  ui.settingsHolder = holder;
+  ButtonWithIcon(engine, content, "SettingsButton", settingsObject, {0.08f, 0.83f}, {0, 0}, {130, 130}, "Icon.Gear")
+      ->AddListener(Call(holder, &SettingsHolder::OnSettingsButtonPressed));
+  RectTransform* panel = UiChild(engine, "SettingsPanel", settingsObject, {0.5f, 0.55f}, {0, 0}, layout::kSettingsPanelSize);
+  AddImage(panel->gameObject(), content, layout::kPanelSprite);
+  auto* group = panel->gameObject().AddComponent<CanvasGroup>();
+  // Opening fades the panel in again after a close left it transparent.
+  auto* fadeIn = panel->gameObject().AddComponent<CanvasGroubAlphaAnim>();
+  fadeIn->canvasGroup = group;
+  fadeIn->timeAll = 0.2f;
+  AddText(UiChild(engine, "Title", &panel->gameObject(), {0.5f, 0.86f}, {0, 0}, {700, 110})->gameObject(), "Settings",
+          layout::kSmallButtonFontSize);
+  holder->buttonsHolder = panel->gameObject();
+  holder->cv = group;
+  struct Switch {
+    const char* name;
+    const char* icon;
+    void (SettingsHolder::*press)();
+    Ref<Image> SettingsHolder::*image;
+    SpriteRef SettingsHolder::*on;
+    SpriteRef SettingsHolder::*off;
+  };
+  const Switch switches[] = {
+      {"SoundSwitch", "Icon.Sound", &SettingsHolder::OnSFXSoundButtonPressed, &SettingsHolder::volumeStateImage,
+       &SettingsHolder::volumeOnS, &SettingsHolder::volumeOffS},
+      {"MusicSwitch", "Icon.Music", &SettingsHolder::OnMusicButtonPressed, &SettingsHolder::musicStateImage,
+       &SettingsHolder::musicOnS, &SettingsHolder::musicOffS},
+      {"VibrationSwitch", "Icon.Vibration", &SettingsHolder::OnVibrateButtonPressed,
+       &SettingsHolder::vibrateStateImage, &SettingsHolder::vibrationOnS, &SettingsHolder::vibrationOffS},
+  };
+  float x = -layout::kSwitchSpacing;
+  for (const Switch& s : switches) {
+    Button* button = ButtonWithIcon(engine, content, s.name, &panel->gameObject(), {0.5f, 0.58f}, {x, 0},
+                                    layout::kSwitchSize, s.icon);
+    button->AddListener(Call(holder, s.press));
+    holder->*s.image = button->gameObject().GetComponent<Image>();
+    holder->*s.on = content.FindSprite(s.icon);
+    holder->*s.off = OffVariant(holder->*s.on);
+    x += layout::kSwitchSpacing;
+  }
+  ButtonWithLabel(engine, content, "ReloadButton", &panel->gameObject(), {0.3f, 0.25f}, {0, 0}, {300, 120}, "Reload")
+      ->AddListener(Call(holder, &SettingsHolder::OnReloadButtonPressed));
+  Button* rate = ButtonWithLabel(engine, content, "RateButton", &panel->gameObject(), {0.7f, 0.25f}, {0, 0},
+                                 {300, 120}, "Rate us");
+  auto* rateUs = rate->gameObject().AddComponent<Rateus_Button>();
+  rateUs->androidUrl = settings.androidStoreUrl;
+  rateUs->iosUrl = settings.iosStoreUrl;
+  rate->AddListener(Call(rateUs, &Rateus_Button::OnButtonPressed));
+  ButtonWithIcon(engine, content, "SettingsCloseButton", &panel->gameObject(), {0.92f, 0.9f}, {0, 0}, {100, 100},
+                 "Icon.Next")
+      ->AddListener(Call(holder, &SettingsHolder::CloseSettings));
+  ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.08f}, {0, 0}, {420, 90}, "Privacy")
+      ->AddListener(Call(&ui, &UIManager::PrivacyPolicy));
+  panel->gameObject().SetActive(false);
+
+  // The back key's exit question.
+  GameObject* exitObject = Child(engine, "ExitQuestion", &canvas);
+  exitObject->AddComponent<RectTransform>()->Stretch();
+  auto* exit = exitObject->AddComponent<WaitExitPanel>();
+  RectTransform* exitPanel = UiChild(engine, "ExitPanel", exitObject, {0.5f, 0.5f}, {0, 0}, layout::kExitPanelSize);
+  AddImage(exitPanel->gameObject(), content, layout::kPanelSprite);
+  AddText(UiChild(engine, "Question", &exitPanel->gameObject(), {0.5f, 0.7f}, {0, 0}, {760, 120})->gameObject(),
+          "Leave the workshop?", layout::kSmallButtonFontSize);
+  ButtonWithLabel(engine, content, "ExitStayButton", &exitPanel->gameObject(), {0.28f, 0.28f}, {0, 0}, {300, 120}, "Stay")
+      ->AddListener(Call(exit, &WaitExitPanel::OnStayButtonPressed));
+  ButtonWithLabel(engine, content, "ExitQuitButton", &exitPanel->gameObject(), {0.72f, 0.28f}, {0, 0}, {300, 120}, "Quit")
+      ->AddListener(Call(exit, &WaitExitPanel::OnExitButtonPressed));
+  exit->exitPanel = exitPanel->gameObject();
+  exitPanel->gameObject().SetActive(false);
+
+  // Buttons of the screens that follow: restart works now; the shop and the daily rewards
+  // are bound when those screens land.
+  ButtonWithIcon(engine, content, "RestartButton", &canvas, {0.08f, 0.75f}, {0, 0}, {110, 110}, "Icon.Next")
+      ->AddListener(Call(&ui, &UIManager::OnRestartButtonPressed));
+  ButtonWithIcon(engine, content, "ShopButton", ui.startGameHolder.get(), {0.2f, 0.08f}, {0, 0}, {150, 150}, "Icon.Shop");
+  ButtonWithIcon(engine, content, "DailyRewardButton", ui.startGameHolder.get(), {0.8f, 0.08f}, {0, 0}, {150, 150},
+                 "Icon.Gift");
+
+  // The reactions rise over the customer's head.
+  UiChild(engine, "ReactionsArea", &canvas, {0.5f, 0.62f}, {0, 0}, {600, 300});
+
+  // The hint hand: the hand itself is a child, so hiding it never stops the hand's sequence.
+  RectTransform* hand = UiChild(engine, "HintHand", &canvas, {0.5f, 0.5f}, {0, 0}, layout::kHandSize);
+  hand->gameObject().AddComponent<CanvasGroup>();
+  auto* hint = hand->gameObject().AddComponent<SwipeHintImage>();
+  RectTransform* handImage = UiChild(engine, "HandImage", &hand->gameObject(), {0.5f, 0.5f}, {0, 0}, layout::kHandSize);
+  Image* handPicture = AddImage(handImage->gameObject(), content, layout::kHandSprite);
+  handPicture->raycastTarget = false;
+  hint->targetImgRect = handPicture;
+  RectTransform* caption = UiChild(engine, "HintCaption", &canvas, {0.5f, 0.7f}, {0, 0}, {900, 100});
+  hint->hintText = AddText(caption->gameObject(), "", 56);
+  hint->hintHolder = caption->gameObject();
+  handImage->gameObject().SetActive(false);
+  caption->gameObject().SetActive(false);
+
+  RectTransform* secondHand = UiChild(engine, "SecondHand", &canvas, {0.5f, 0.4f}, {0, 0}, layout::kHandSize);
+  auto* second = secondHand->gameObject().AddComponent<SecondHintImage>();
+  Image* secondPicture = AddImage(secondHand->gameObject(), content, layout::kHandSprite);
+  secondPicture->raycastTarget = false;
+  second->targetImgRect = secondPicture;
+  secondHand->gameObject().SetActive(false);
+  ui.secondHandHolder = secondHand->gameObject();
+}
+
+}  // namespace lb

@@ -1,0 +1,74 @@
+#pragma once
+// Small builders the scene files share: objects, UI rectangles, images, labels, meshes.
+// Each asserts on a name the content generator does not make, as a broken scene should.
+
+#include <cassert>
+#include <string>
+#include <string_view>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "scenes/content.h"
+#include "scenes/layout.h"
+
+namespace lb::scene {
+
+inline GameObject* Child(Engine& engine, const char* name, GameObject* parent, Vector3 localPosition = Vector3(0.0f)) {
+  GameObject* object = engine.CreateObject(name, parent ? &parent->transform() : nullptr);
+  object->transform().SetLocalPosition(localPosition);
+  return object;
+}
+
+inline RectTransform* UiChild(Engine& engine, const char* name, GameObject* parent, Vector2 anchor, Vector2 position,
+                       Vector2 size) {
+  GameObject* object = Child(engine, name, parent);
+  auto* rect = object->AddComponent<RectTransform>();
+  rect->anchorMin = rect->anchorMax = anchor;
+  rect->anchoredPosition = position;
+  rect->sizeDelta = size;
+  return rect;
+}
+
+inline MeshRenderer* AddMesh(GameObject& object, const GameContent& content, std::string_view mesh, Color color) {
+  auto* renderer = object.AddComponent<MeshRenderer>();
+  renderer->meshName = std::string(mesh);
+  renderer->mesh = content.FindMesh(mesh);
+  assert(renderer->mesh && "a scene renderer names a mesh the generator does not make");
+  renderer->material.color = color;
+  return renderer;
+}
+
+inline Image* AddImage(GameObject& object, const GameContent& content, std::string_view sprite, Color color = {1, 1, 1, 1}) {
+  auto* image = object.AddComponent<Image>();
+  image->sprite = content.FindSprite(sprite);
+  assert(image->sprite && "a scene image names a sprite the generator does not draw");
+  image->color = color;
+  return image;
+}
+
+inline Text* AddText(GameObject& object, std::string text, float fontSize, Color color = layout::kInk) {
+  auto* label = object.AddComponent<Text>();
+  label->text = std::move(text);
+  label->fontSize = fontSize;
+  label->color = color;
+  return label;
+}
+
+// A decorative picture inside a widget: it lets presses through to the widget.
+inline Image* Decal(Engine& engine, const GameContent& content, const char* name, GameObject* parent, Vector2 anchor,
+             Vector2 position, Vector2 size, std::string_view sprite) {
+  Image* image = AddImage(UiChild(engine, name, parent, anchor, position, size)->gameObject(), content, sprite);
+  image->raycastTarget = false;
+  image->preserveAspect = true;
+  return image;
+}
+
+inline GameObject* MakeCanvas(Engine& engine, const char* name) {
+  GameObject* canvas = Child(engine, name, nullptr);
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<RectTransform>()->Stretch();
+  return canvas;
+}
+
+}  // namespace lb::scene
