@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/game_session.h"
+#include "screens/ui_manager.h"
 #include "common/game_fixture.h"
 #include "platform/camera.h"
 #include "platform/desktop/desktop_app.h"
@@ -673,6 +674,31 @@ TEST_P(GameScreensTest, TheMouseClicksTheStartButtonWhereItIsDrawn) {
     session->Frame(kDt);
   }
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_P(GameScreensTest, AfterStartTheHudShowsCountersMarkersAndButtons) {
+  PictureAt(2.0, "before_hud");
+  session->engine().Find("StartButton")->GetComponent<Button>()->Click();
+  const Texture picture = PictureAt(4.0, "hud");
+  ASSERT_FALSE(session->engine().FindIncludingInactive("StartScreen")->activeSelf());
+  // Something is drawn inside each widget's rectangle that differs from the widget's edge.
+  auto inked = [&](const Rect& r) {
+    std::set<std::uint32_t> colours;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max().y); y += 2)
+      for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max().x); x += 2) {
+        const Color32 p = picture.At(std::clamp(x, 0, picture.width - 1), std::clamp(y, 0, picture.height - 1));
+        colours.insert(p.r << 16 | p.g << 8 | p.b);
+      }
+    return colours.size();
+  };
+  for (const char* widget : {"CoinsText", "CoinIcon", "SettingsButton", "ReferenceImage", "RestartButton"})
+    EXPECT_GT(inked(ScreenRectOf(widget)), 8u) << widget;
+  // The first step marker shows "in progress", the others "waiting": they look different.
+  UIManager& ui = *UIManager::instance;
+  ASSERT_EQ(ui.stateImages.size(), 5u);
+  const Vector2 first = ui.stateImages[0]->gameObject().GetComponent<RectTransform>()->ScreenRect().center();
+  const Vector2 second = ui.stateImages[1]->gameObject().GetComponent<RectTransform>()->ScreenRect().center();
+  EXPECT_FALSE(Near(AtPoint(picture, first), AtPoint(picture, second), 24));
 }
 
 }  // namespace
