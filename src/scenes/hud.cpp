@@ -175,6 +175,57 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   handImage->gameObject().SetActive(false);
   caption->gameObject().SetActive(false);
 
+  // The remaining HUD pieces: the in-level groups, the notice and bars, the fade, the
+  // panels of later screens, and the badges the selection bars clone.
+  RectTransform* inLevel = UiChild(engine, "InGameHUD", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  inLevel->Stretch();
+  if (GameObject* markers = engine.FindIncludingInactive("StepMarkers"))
+    markers->transform().SetParent(&inLevel->transform(), false);
+  inLevel->gameObject().SetActive(false);  // shown when play begins
+  ui.inGameholder = inLevel->gameObject();
+  RectTransform* levelGroup = UiChild(engine, "LevelHUD", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  levelGroup->Stretch();
+  ui.inGameHolder = levelGroup->gameObject();
+  RectTransform* match = UiChild(engine, "MatchText", &levelGroup->gameObject(), {0.5f, 0.74f}, {0, 0}, {900, 90});
+  AddText(match->gameObject(), "Match the picture!", layout::kSmallButtonFontSize, layout::kAccentDark);
+  ui.matchText = match->gameObject();
+  RectTransform* slider = UiChild(engine, "LevelSlider", &levelGroup->gameObject(), {0.5f, 0.04f}, {0, 0}, {700, 30});
+  Image* sliderImage = AddImage(slider->gameObject(), content, layout::kPanelSprite, layout::kAccent);
+  sliderImage->filled = true;
+  sliderImage->fillAmount = 0;
+  sliderImage->raycastTarget = false;
+  ui.sliderImage = sliderImage;
+  RectTransform* noAd = UiChild(engine, "NoAdText", &canvas, {0.5f, 0.5f}, {0, 0}, {800, 120});
+  AddText(noAd->gameObject(), "No video available right now", layout::kSmallButtonFontSize);
+  noAd->gameObject().SetActive(false);
+  ui.noAdText = noAd->transform();
+  RectTransform* levels = UiChild(engine, "LevelSelection", &canvas, {0.5f, 0.5f}, {0, 0}, layout::kSettingsPanelSize);
+  AddImage(levels->gameObject(), content, layout::kPanelSprite);
+  levels->gameObject().SetActive(false);
+  ui.levelSelectionHolder = levels->gameObject();
+  RectTransform* endScreen = UiChild(engine, "EndScreen", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  endScreen->Stretch();
+  endScreen->gameObject().SetActive(false);
+  ui.screenShareEndPanel = endScreen->gameObject();
+  RectTransform* fade = UiChild(engine, "FadeImage", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  fade->Stretch();
+  Image* fadeImage = fade->gameObject().AddComponent<Image>();
+  fadeImage->color = {0, 0, 0, 0};
+  fadeImage->raycastTarget = false;
+  ui.fadeImage = fadeImage;
+  auto badge = [&content](const char* name, std::string_view sprite) {
+    return MakePrefab(name, [picture = content.FindSprite(sprite)](GameObject& root) {
+      auto* rect = root.AddComponent<RectTransform>();
+      rect->sizeDelta = {90, 90};
+      rect->anchorMin = rect->anchorMax = {1, 1};
+      Image* image = root.AddComponent<Image>();
+      image->sprite = picture;
+      image->raycastTarget = false;
+    });
+  };
+  ui.lockDayPrefab = badge("LockDayBadge", "Icon.Lock");
+  ui.newLabelPrefab = badge("NewLabel", "Icon.New");
+
   RectTransform* secondHand = UiChild(engine, "SecondHand", &canvas, {0.5f, 0.4f}, {0, 0}, layout::kHandSize);
   auto* second = secondHand->gameObject().AddComponent<SecondHintImage>();
   Image* secondPicture = AddImage(secondHand->gameObject(), content, layout::kHandSprite);
