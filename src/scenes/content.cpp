@@ -1,5 +1,7 @@
 #include "scenes/content.h"
 
+#include "scenes/necklace_scene.h"
+
 #include <cassert>
 
 #include "customer/character.h"
@@ -40,6 +42,7 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
   const std::string shape(layout::kFrameShapes[static_cast<size_t>(id)]);
   return MakePrefab("Frame." + shape, [meshes, id, shape](GameObject& root) {
     auto* pendant = root.AddComponent<NeacleasHolder>();
+    SetUpPendantGrowth(*pendant);
     MeshChild(root, "Outline", *meshes, meshgen::FrameMeshName(shape), layout::kFrameMetal);
     GameObject* resin = MeshChild(root, "Resin", *meshes, meshgen::ResinMeshName(shape), layout::kResinClear,
                                   {0, layout::kResinLift, 0});

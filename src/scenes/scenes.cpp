@@ -15,6 +15,7 @@
 #include "scenes/audio_content.h"
 #include "scenes/content.h"
 #include "scenes/hud.h"
+#include "scenes/necklace_scene.h"
 #include "scenes/layout.h"
 #include "scenes/scene_helpers.h"
 #include "screens/ui_manager.h"
@@ -100,15 +101,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
     }
   boxHolder->itemsPrefabs = content.decorationTemplates;
 
-  GameObject* holderObject = Child(engine, "NecklaceHolder", level, layout::kHolderSpot);
-  AddMesh(*holderObject, content, meshgen::kHolderMesh, layout::kHolderColor);
-  GameObject* attach = Child(engine, "AttachPoint", holderObject, layout::kAttachOffset);
-  auto* spin = holderObject->AddComponent<Rotate>();
-  spin->SetEnabled(false);
-  auto* necklaceHolder = holderObject->AddComponent<SelectingNeacklesHolder>();
-  necklaceHolder->attachPoint = attach->transform();
-  necklaceHolder->rotate = spin;
-  holderObject->SetActive(false);
+  auto* necklaceHolder = BuildNecklaceHolder(engine, content, *level);
 
   GameObject* pointLight = Child(engine, "PointLight", level, layout::kPointLightPosition);
   pointLight->AddComponent<Light>()->kind = Light::Kind::point;

@@ -1,33 +1,63 @@
 #include "steps/necklace_holder.h"
 
-#include <algorithm>
+#include <string>
 
 #include "platform/engine.h"
-#include "platform/tween.h"
-#include "steps/neacleas_holder.h"
+#include "platform/game_object.h"
 
 namespace lb {
 
-void Rotate::Update() { transform().Rotate(degreesPerSecond * engine().time().deltaTime); }
-
-void SelectingNeacklesHolder::StartStepPlaying() {
-  isPlaying = true;
-  gameObject().SetActive(true);
+void Rotate::Update() {
+  const float length = glm::length(axis);
+  if (length <= 0) return;
+  const float degrees = speed * engine().time().deltaTime;
+  transform().SetLocalRotation(transform().localRotation() * glm::angleAxis(degrees * kDeg2Rad, axis / length));
 }
 
-void SelectingNeacklesHolder::OnNeaclesHolderSelectButtonPressed(int id) { holderId = id; }
+void SelectingNeacklesHolder::StartStepPlaying() {
+  if (ring) ring->gameObject().SetActive(true);
+}
 
-void SelectingNeacklesHolder::EnableRotation() {
+void SelectingNeacklesHolder::OnNeaclesHolderSelectButtonPressed(int id) {
+  holderId = id;
+  if (holdMaterials.empty() || !holderMesh) {
+    engine().log().Debug("No holder material for id " + std::to_string(id));
+    return;
+  }
+  const int count = static_cast<int>(holdMaterials.size());
+  // The bar's ids are not negative; the extra count keeps a stray one inside the list.
+  const int index = ((id % count) + count) % count;
+  holderMesh->material = holdMaterials[static_cast<size_t>(index)];
+}
+
+void SelectingNeacklesHolder::EnableRotation() { StartRoutine(StartSpinAfterWait()); }
+
+Routine SelectingNeacklesHolder::StartSpinAfterWait() {
+  co_await Seconds(kSpinStartWait);
   if (rotate) rotate->SetEnabled(true);
 }
 
 void SelectingNeacklesHolder::DisableRotation() {
-  if (rotate) rotate->SetEnabled(false);
+  if (!rotate) return;
+  rotate->SetEnabled(false);
+  rotate->transform().SetRotation(Quaternion(1, 0, 0, 0));
 }
 
-void SelectingNeacklesHolder::RotateForOneRound() {
-  DisableRotation();
-  DOLocalRotate(engine(), transform(), Vector3(0, 345, 0), 3.0f);
+void SelectingNeacklesHolder::RotateForOneRound() { StartRoutine(TurnOnce()); }
+
+Routine SelectingNeacklesHolder::TurnOnce() {
+  co_await Seconds(kOneRoundWait);
+  float clock = 0;
+  while (clock < kOneRoundSeconds) {
+    clock += engine().time().deltaTime;
+    if (!rotate) co_return;
+    rotate->transform().SetEulerAngles(Vector3(0, kOneRoundDegrees * Clamp01(clock / kOneRoundSeconds), 0));
+    co_await NextFrame();
+  }
+}
+
+Rotate* SelectingNeacklesHolder::GetRotateScript() const {
+  return holderMesh ? holderMesh->gameObject().GetComponent<Rotate>() : nullptr;
 }
 
 }  // namespace lb

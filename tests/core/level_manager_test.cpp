@@ -150,7 +150,7 @@ TEST_F(LevelManagerTest, WithoutAPhotoFrameTheUvPressRunsTheFinaleInTheSameFrame
   EXPECT_FALSE(level().uVStep_Manager->isPlaying);
   EXPECT_TRUE(level().selectingNeacklesHolder->gameObject().activeSelf());
   EXPECT_FALSE(level().charcterHolder->gameObject().activeSelf());
-  EXPECT_TRUE(level().selectingNeacklesHolder->rotate->enabled());
+  EXPECT_FALSE(level().selectingNeacklesHolder->rotate->enabled());  // the spin begins 1.6 s later
   EXPECT_TRUE(level().pointLight->activeSelf());
   EXPECT_EQ(level().plasticSheet->playedCount(), 1);
   for (const auto& particles : level().endParticles) EXPECT_EQ(particles->playCount(), 1);
@@ -158,6 +158,10 @@ TEST_F(LevelManagerTest, WithoutAPhotoFrameTheUvPressRunsTheFinaleInTheSameFrame
   EXPECT_FALSE(ui().pickImagePanel->activeSelf());
   EXPECT_GE(ui().completedPercent, 35);
   EXPECT_LE(ui().completedPercent, 100);
+  StepSeconds(1.55);
+  EXPECT_FALSE(level().selectingNeacklesHolder->rotate->enabled());
+  StepSeconds(0.1);
+  EXPECT_TRUE(level().selectingNeacklesHolder->rotate->enabled());
 }
 
 TEST_F(LevelManagerTest, ReactionsFollowTheDrawsInnermostPassFirst) {
@@ -217,8 +221,8 @@ TEST_F(LevelManagerTest, APickedPhotoGoesIntoTheFrameAndTheHolderTurnsOnce) {
   // The pendant flew to the shifted point.
   EXPECT_EQ(frame->transform().parent(), &attach);
   EXPECT_LT(glm::length(frame->transform().position() - attach.position()), 1e-4f);
-  StepSeconds(3.0);
-  EXPECT_NEAR(level().selectingNeacklesHolder->transform().localEulerAngles().y, 345, 0.5f);
+  StepSeconds(4.6);  // 2 s of waiting, 3.5 s of turning
+  EXPECT_NEAR(level().selectingNeacklesHolder->rotate->transform().eulerAngles().y, 345, 0.5f);
 }
 
 TEST_F(LevelManagerTest, APhotoWithoutAPhotoFrameIsLoggedAndTheFinaleStillRuns) {
@@ -238,6 +242,7 @@ TEST_F(LevelManagerTest, ASkippedPhotoRunsTheFinaleWithTheFrameHidden) {
   // What the skip-photo button does.
   level().OnNextButtonPressed();
   level().DisablePhotoFrame();
+  StepSeconds(1.65);
   EXPECT_TRUE(level().selectingNeacklesHolder->rotate->enabled());
   EXPECT_FALSE(frame->GetComponent<NeacleasHolder>()->photoFrame->gameObject().activeSelf());
   EXPECT_FALSE(frame->GetComponent<NeacleasHolder>()->frameOpen);

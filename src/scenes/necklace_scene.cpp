@@ -1,0 +1,52 @@
+#include "scenes/necklace_scene.h"
+
+#include <array>
+
+#include "scenes/scene_helpers.h"
+#include "steps/neacleas_holder.h"
+#include "steps/necklace_holder.h"
+
+namespace lb {
+
+namespace {
+
+// The holder looks the selection bar offers, in the bar's order.
+constexpr std::array<Color, 3> kHolderLooks = {
+    layout::kHolderColor,
+    layout::Rgb(0xE8, 0xC5, 0x6A),  // gold
+    layout::Rgb(0x3A, 0x34, 0x44),  // black velvet
+};
+
+}  // namespace
+
+SelectingNeacklesHolder* BuildNecklaceHolder(Engine& engine, const GameContent& content, GameObject& level) {
+  GameObject* holderObject = scene::Child(engine, "NecklaceHolder", &level, layout::kHolderSpot);
+  GameObject* ring = scene::Child(engine, "Ring", holderObject);
+  MeshRenderer* mesh = scene::AddMesh(*ring, content, meshgen::kHolderMesh, layout::kHolderColor);
+  auto* spin = ring->AddComponent<Rotate>();
+  spin->SetEnabled(false);
+  // Under the spinning ring, so the hung pendant turns with it.
+  GameObject* attach = scene::Child(engine, "AttachPoint", ring, layout::kAttachOffset);
+
+  auto* holder = holderObject->AddComponent<SelectingNeacklesHolder>();
+  holder->holderMesh = mesh;
+  holder->ring = ring->transform();
+  holder->rotate = spin;
+  holder->attachPoint = attach->transform();
+  for (const Color& look : kHolderLooks) {
+    Material material = mesh->material;
+    material.color = look;
+    holder->holdMaterials.push_back(material);
+  }
+  ring->SetActive(false);
+  return holder;
+}
+
+void SetUpPendantGrowth(NeacleasHolder& pendant) {
+  // A quick pop: from nothing past full size, then settling.
+  pendant.startAnimationCurve.keys = {{0, 0}, {0.7f, 1.12f}, {1, 1}};
+  // The resin keeps its base; only its thickness grows.
+  pendant.yPosFromTo = Vector2(layout::kResinLift, layout::kResinLift);
+}
+
+}  // namespace lb

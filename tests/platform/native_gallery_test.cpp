@@ -1,0 +1,290 @@
+// The gallery picker and camera: answers reach the callback only on a later frame and
+// only once, busy flags guard each side, refused and denied requests still hear back,
+// the desktop's folder answers picks in name order, and the pictures folder follows the
+// XDG rules without the test ever reading the real home folder.
+
+#include "platform/native_gallery.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace lb {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshFolder(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  fs::path dir = fs::temp_directory_path() /
+                 ("lustrabee-gallery-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+class NativeGalleryTest : public ::testing::Test {
+ protected:
+  NativeGalleryTest() : engine(Options()) {}
+  static EngineOptions Options() {
+    EngineOptions options;
+    options.echoLog = false;
+    return options;
+  }
+
+  void Attach(NativeGalleryOptions options = {}) {
+    gallery = std::make_unique<NativeGallery>(std::move(options));
+    gallery->Attach(engine);
+  }
+  void Frame() {
+    engine.Step(1 / 60.f);
+    gallery->Update();
+  }
+  // A callback that records every answer it receives.
+  NativeMediaCallback Recorder(std::vector<std::string>& answers) {
+    return [&answers](const std::string& path) { answers.push_back(path); };
+  }
+
+  Engine engine;
+  std::unique_ptr<NativeGallery> gallery;
+};
+
+TEST_F(NativeGalleryTest, AnAnswerArrivesOnALaterFrameExactlyOnce) {
+  Attach();
+  std::vector<std::string> answers;
+  EXPECT_EQ(gallery->GetImageFromGallery(Recorder(answers), "", "image/*"), NativePermission::granted);
+  ASSERT_TRUE(gallery->PendingPick().has_value());
+  EXPECT_EQ(gallery->PendingPick()->mimeType, "image/*");
+  EXPECT_TRUE(gallery->IsMediaPickerBusy());
+  EXPECT_FALSE(gallery->IsCameraBusy());
+
+  // Answered within the frame that asked: still not delivered by that frame's update.
+  EXPECT_TRUE(gallery->AnswerPick("/pictures/a.png"));
+  EXPECT_FALSE(gallery->AnswerPick("/pictures/b.png"));  // only one answer per request
+  gallery->Update();
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(gallery->IsMediaPickerBusy());
+
+  Frame();
+  EXPECT_EQ(answers, std::vector<std::string>{"/pictures/a.png"});
+  EXPECT_FALSE(gallery->IsMediaPickerBusy());
+  EXPECT_FALSE(gallery->PendingPick().has_value());
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(NativeGalleryTest, AnUnansweredPickWaitsAndACancelGivesAnEmptyPath) {
+  Attach();
+  std::vector<std::string> answers;
+  gallery->GetImageFromGallery(Recorder(answers), "", "image/*");
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(gallery->CancelPick());
+  Frame();
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+TEST_F(NativeGalleryTest, ASecondRequestWhileBusyIsRefusedAndTheFirstGoesOn) {
+  Attach();
+  std::vector<std::string> first, second, picture;
+  gallery->GetImageFromGallery(Recorder(first), "", "image/*");
+  gallery->GetVideoFromGallery(Recorder(second), "Select a video", "video/*");
+  // The camera is its own side: not busy because the picker is.
+  gallery->TakePicture(Recorder(picture), 512);
+  ASSERT_TRUE(gallery->PendingPicture().has_value());
+  EXPECT_EQ(gallery->PendingPicture()->maxSize, 512);
+  EXPECT_EQ(gallery->PendingPick()->kind, NativeRequestKind::image);  // the first one is still the open one
+
+  Frame();
+  EXPECT_EQ(second, std::vector<std::string>{""});
+  EXPECT_TRUE(first.empty());
+  EXPECT_TRUE(gallery->AnswerPicture("/camera/shot.jpg"));
+  EXPECT_TRUE(gallery->AnswerPick("/pictures/a.png"));
+  Frame();
+  EXPECT_EQ(first, std::vector<std::string>{"/pictures/a.png"});
+  EXPECT_EQ(picture, std::vector<std::string>{"/camera/shot.jpg"});
+  EXPECT_EQ(gallery->requestCount(), 3);
+}
+
+TEST_F(NativeGalleryTest, ADeniedRequestOpensNothingButIsAnsweredEmpty) {
+  Attach();
+  gallery->SetPermission(NativePermission::denied);
+  std::vector<std::string> answers;
+  EXPECT_EQ(gallery->GetImageFromGallery(Recorder(answers), "", "image/*"), NativePermission::denied);
+  EXPECT_FALSE(gallery->IsMediaPickerBusy());
+  EXPECT_FALSE(gallery->AnswerPick("/pictures/a.png"));
+  gallery->Update();
+  EXPECT_TRUE(answers.empty());  // not on the asking frame
+  Frame();
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+TEST_F(NativeGalleryTest, ARequestMadeFromACallbackWaitsForALaterFrame) {
+  Attach();
+  std::vector<std::string> answers;
+  NativeMediaCallback again = [&](const std::string& path) {
+    answers.push_back(path);
+    gallery->GetImageFromGallery(Recorder(answers), "", "image/*");
+    gallery->AnswerPick("/pictures/second.png");
+  };
+  gallery->GetImageFromGallery(again, "", "image/*");
+  gallery->AnswerPick("/pictures/first.png");
+  Frame();
+  EXPECT_EQ(answers, std::vector<std::string>{"/pictures/first.png"});
+  EXPECT_TRUE(gallery->IsMediaPickerBusy());
+  Frame();
+  EXPECT_EQ(answers, (std::vector<std::string>{"/pictures/first.png", "/pictures/second.png"}));
+}
+
+TEST_F(NativeGalleryTest, TheDesktopAnswersFromItsFolderInNameOrderAndHasNoCamera) {
+  const fs::path dir = FreshFolder("desktop");
+  WriteFile(dir / "b.jpg", "x");
+  WriteFile(dir / "a.png", "x");
+  WriteFile(dir / "notes.txt", "x");
+  NativeGalleryOptions options;
+  options.cameraAvailable = false;
+  options.pictureFolder = dir;
+  Attach(options);
+  EXPECT_FALSE(gallery->DeviceHasCamera());
+
+  std::vector<std::string> answers;
+  for (int i = 0; i < 3; ++i) {
+    gallery->GetImageFromGallery(Recorder(answers), "", "image/*");
+    Frame();
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{(dir / "a.png").string(), (dir / "b.jpg").string(),
+                                               (dir / "a.png").string()}));
+
+  std::vector<std::string> video, picture;
+  gallery->GetVideoFromGallery(Recorder(video), "Select a video", "video/*");
+  gallery->TakePicture(Recorder(picture), 512);
+  EXPECT_TRUE(gallery->IsCameraBusy());
+  Frame();
+  EXPECT_EQ(video, std::vector<std::string>{""});
+  EXPECT_EQ(picture, std::vector<std::string>{""});
+  EXPECT_FALSE(gallery->IsCameraBusy());
+
+  fs::remove(dir / "a.png");
+  fs::remove(dir / "b.jpg");
+  answers.clear();
+  gallery->GetImageFromGallery(Recorder(answers), "", "image/*");
+  Frame();
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+  fs::remove_all(dir);
+}
+
+TEST_F(NativeGalleryTest, EachEngineReachesTheGalleryAttachedToIt) {
+  EXPECT_EQ(NativeGallery::Of(engine), nullptr);
+  Attach();
+  EXPECT_EQ(NativeGallery::Of(engine), gallery.get());
+  NativeGallery replacement;
+  replacement.Attach(engine);
+  EXPECT_EQ(NativeGallery::Of(engine), &replacement);
+  Engine other(Options());
+  EXPECT_EQ(NativeGallery::Of(other), nullptr);
+  replacement.Detach();
+  EXPECT_EQ(NativeGallery::Of(engine), nullptr);
+  {
+    NativeGallery scoped;
+    scoped.Attach(other);
+  }
+  EXPECT_EQ(NativeGallery::Of(other), nullptr);
+}
+
+TEST(UnattachedGalleryTest, CountsEachUpdateAsAFrame) {
+  NativeGallery gallery;
+  std::vector<std::string> answers;
+  gallery.GetImageFromGallery([&answers](const std::string& path) { answers.push_back(path); }, "", "image/*");
+  gallery.AnswerPick("/pictures/a.png");
+  gallery.Update();
+  EXPECT_EQ(answers, std::vector<std::string>{"/pictures/a.png"});
+}
+
+TEST(GalleryPicturesTest, ListsImageFilesOfTheFolderSortedByName) {
+  const fs::path dir = FreshFolder("list");
+  for (const char* name : {"c.JPEG", "a.png", "B.Jpg", "zz.gif", "notes.txt", "noext", "d.png.bak"})
+    WriteFile(dir / name, "x");
+  fs::create_directories(dir / "album.png");  // a folder, whatever its name
+  WriteFile(dir / "album.png" / "inner.png", "x");
+
+  std::vector<std::string> names;
+  for (const fs::path& file : ListGalleryPictures(dir)) names.push_back(file.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"B.Jpg", "a.png", "c.JPEG"}));
+  EXPECT_TRUE(ListGalleryPictures(dir / "missing").empty());
+  fs::remove_all(dir);
+}
+
+TEST(GalleryPicturesTest, ThePicturesFolderFollowsTheXdgRules) {
+  const fs::path home = FreshFolder("home");
+  const fs::path config = FreshFolder("config");
+  WriteFile(home / ".config" / "user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                 "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  WriteFile(config / "user-dirs.dirs", "XDG_PICTURES_DIR=\"/srv/photos\"\n");
+  const fs::path bare = FreshFolder("bare");  // a home without user-dirs.dirs
+
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    fs::path expected;
+  };
+  const std::vector<Case> cases = {
+      {"user-dirs.dirs with $HOME", {{"HOME", home.string()}}, home / "Bilder"},
+      {"an absolute variable wins", {{"HOME", home.string()}, {"XDG_PICTURES_DIR", "/data/pics"}}, "/data/pics"},
+      {"a relative variable is ignored", {{"HOME", home.string()}, {"XDG_PICTURES_DIR", "pics"}}, home / "Bilder"},
+      {"XDG_CONFIG_HOME", {{"HOME", home.string()}, {"XDG_CONFIG_HOME", config.string()}}, "/srv/photos"},
+      {"relative XDG_CONFIG_HOME ignored", {{"HOME", home.string()}, {"XDG_CONFIG_HOME", "cfg"}}, home / "Bilder"},
+      {"no user-dirs.dirs", {{"HOME", bare.string()}}, bare / "Pictures"},
+      {"nothing known", {}, fs::path()},
+  };
+  for (const Case& c : cases) {
+    const auto lookup = [&c](const char* name) -> const char* {
+      auto found = c.env.find(name);
+      return found == c.env.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(PicturesFolder(lookup), c.expected) << c.what;
+  }
+  for (const fs::path& dir : {home, config, bare}) fs::remove_all(dir);
+}
+
+TEST(GalleryPicturesTest, MediaTypeComesFromTheBytesBeforeTheName) {
+  const fs::path dir = FreshFolder("media");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    NativeMediaType expected;
+  };
+  const std::vector<Case> cases = {
+      {"photo.dat", std::string("\x89PNG\r\n\x1a\n", 8), NativeMediaType::image},
+      {"clip.png", std::string("\0\0\0\x18" "ftypmp42", 12), NativeMediaType::video},  // bytes win over the name
+      {"shot.bin", std::string("\xFF\xD8\xFF\xE0", 4), NativeMediaType::image},
+      {"movie.mkv", std::string("\x1A\x45\xDF\xA3", 4), NativeMediaType::video},
+      {"song.xyz", "ID3\x04", NativeMediaType::audio},
+      {"empty.mp4", "", NativeMediaType::video},  // nothing to read: the name decides
+      {"empty.JPG", "", NativeMediaType::image},
+      {"notes.txt", "hello", NativeMediaType::unknown},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / c.name, c.bytes);
+    EXPECT_EQ(MediaTypeOfFile(dir / c.name), c.expected) << c.name;
+  }
+  EXPECT_EQ(MediaTypeOfFile(dir / "missing.bin"), NativeMediaType::unknown);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lb
