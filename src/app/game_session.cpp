@@ -50,11 +50,14 @@ GameSession::GameSession(const SessionOptions& options) {
   engine_->app().SetVersion(LUSTRABEE_VERSION);
   audio_ = std::make_unique<AudioSystem>();
   audio_->Attach(*engine_);
+  gallery_ = std::make_unique<NativeGallery>(options.gallery);
+  gallery_->Attach(*engine_);
   RegisterScenes(*engine_, content_, data_);
 }
 
 void GameSession::Frame(float dt) {
   engine_->Step(dt);
+  gallery_->Update();  // picker answers arrive between frames, on the main thread
   audio_->Update(dt);
 }
 

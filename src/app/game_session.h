@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/native_gallery.h"
 #include "scenes/content.h"
 
 namespace lb {
@@ -26,6 +27,8 @@ struct SessionOptions {
   bool echoLog = true;
   int screenWidth = 1080;
   int screenHeight = 1920;
+  // The gallery and camera: answered by tests and scripts, or by a pictures folder.
+  NativeGalleryOptions gallery;
 };
 
 class GameSession {
@@ -48,6 +51,7 @@ class GameSession {
   // One frame, then the sound moves on by the same time.
   void Frame(float dt);
   AudioSystem& audio() { return *audio_; }
+  NativeGallery& gallery() { return *gallery_; }
 
   // The screen point of a named object: the centre of a UI rectangle, or where the main
   // camera sees a scene object. Nothing for an unknown or hidden object.
@@ -61,6 +65,7 @@ class GameSession {
   std::shared_ptr<const GameContent> content_;
   std::shared_ptr<const GameData> data_;
   std::unique_ptr<AudioSystem> audio_;  // outlives the engine, whose sources stop through it
+  std::unique_ptr<NativeGallery> gallery_;
   std::unique_ptr<Engine> engine_;
 };
 

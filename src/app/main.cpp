@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   cli.add_option("--report", report, "JSON file written at the end of the run");
   cli.add_option("--window", windowSize, "Window size WxH (default 540x960)");
   cli.add_flag("--fullscreen", fullscreen, "Fill the display (the game keeps its portrait shape)");
+  std::string galleryDir;
+  cli.add_option("--gallery", galleryDir, "Folder the in-game photo picker shows (default: your Pictures folder)")
+      ->check(CLI::ExistingDirectory);
   cli.add_option("--screenshot", screenshots, "T:PATH writes the frame drawn at game time T as PNG (repeatable)");
   try {
     cli.parse(argc, argv);
@@ -67,6 +70,11 @@ int main(int argc, char** argv) {
 
   lb::DesktopRunOptions desktop;
   desktop.session = options.session;
+  // The desktop has no camera; its gallery is a folder of pictures.
+  desktop.session.gallery.cameraAvailable = false;
+  desktop.session.gallery.pictureFolder =
+      galleryDir.empty() ? lb::PicturesFolder()
+                         : std::filesystem::path(galleryDir);
   desktop.script = options.script;
   desktop.report = options.report;
   desktop.window.fullscreen = fullscreen;

@@ -164,8 +164,23 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   ui->nextButton = next->gameObject();
   RectTransform* pickPanel = UiChild(engine, "PickImagePanel", canvas, {0.5f, 0.25f}, {0, 0}, {900, 420});
   AddImage(pickPanel->gameObject(), content, layout::kPanelSprite);
-  Decal(engine, content, "GalleryIcon", &pickPanel->gameObject(), {0.3f, 0.5f}, {0, 0}, {200, 200}, "Icon.Gallery");
-  Decal(engine, content, "CameraIcon", &pickPanel->gameObject(), {0.7f, 0.5f}, {0, 0}, {200, 200}, "Icon.Camera");
+  Ref<UIManager> panelUi(*ui);
+  auto panelButton = [&](const char* name, float x, std::string_view icon, void (UIManager::*press)()) {
+    RectTransform* rect = UiChild(engine, name, &pickPanel->gameObject(), {x, 0.55f}, {0, 0}, {200, 200});
+    AddImage(rect->gameObject(), content, icon);
+    rect->gameObject().AddComponent<Button>()->AddListener([panelUi, press] {
+      if (UIManager* u = panelUi.get()) (u->*press)();
+    });
+  };
+  panelButton("GalleryButton", 0.3f, "Icon.Gallery", &UIManager::PickImageButtonPressedGallery);
+  panelButton("CameraButton", 0.7f, "Icon.Camera", &UIManager::PickImageButtonPressedCamera);
+  RectTransform* skip = UiChild(engine, "SkipPhotoButton", &pickPanel->gameObject(), {0.5f, 0.15f}, {0, 0}, {300, 90});
+  AddImage(skip->gameObject(), content, layout::kButtonSprite);
+  AddText(UiChild(engine, "Label", &skip->gameObject(), {0.5f, 0.5f}, {0, 4}, {280, 80})->gameObject(), "Skip", 48,
+          {1, 1, 1, 1});
+  skip->gameObject().AddComponent<Button>()->AddListener([panelUi] {
+    if (UIManager* u = panelUi.get()) u->OnSkipAddingImagePressed();
+  });
   pickPanel->gameObject().SetActive(false);
   ui->pickImagePanel = pickPanel->gameObject();
   RectTransform* takePhoto = UiChild(engine, "TakePhotoButton", canvas, {0.15f, 0.08f}, {0, 0}, {150, 150});

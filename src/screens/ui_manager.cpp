@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/settings.h"
+#include "steps/photo_step.h"
 
 namespace lb {
 
@@ -199,6 +200,24 @@ Routine UIManager::WaitStart() {
 
 void UIManager::OnRestartButtonPressed() {
   if (GameManager* game = GameManager::instance.get()) game->OnRestartLevel();
+}
+
+void UIManager::PickImageButtonPressedCamera() {
+  if (LevelManager* level = LevelManager::instance.get(); level && level->galleryPhotoRetriver)
+    level->galleryPhotoRetriver->CallPickImage(PhotoCaptureType::camera);
+}
+
+void UIManager::PickImageButtonPressedGallery() {
+  if (LevelManager* level = LevelManager::instance.get(); level && level->galleryPhotoRetriver)
+    level->galleryPhotoRetriver->CallPickImage(PhotoCaptureType::gallery);
+}
+
+void UIManager::OnSkipAddingImagePressed() {
+  DisablepickImagePanel();
+  if (LevelManager* level = LevelManager::instance.get()) {
+    level->OnNextButtonPressed();
+    level->DisablePhotoFrame();
+  }
 }
 
 void UIManager::PrivacyPolicy() { engine().app().OpenURL(privacyPolicyUrl); }

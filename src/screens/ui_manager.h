@@ -89,6 +89,11 @@ class UIManager : public Component {
   void OnStartButtonPressed();
   // Reloads the level as it was (the stored level number is unchanged).
   void OnRestartButtonPressed();
+  // The pick-image panel's buttons: the photo comes from the camera or the gallery, or the
+  // level finishes without one.
+  void PickImageButtonPressedCamera();
+  void PickImageButtonPressedGallery();
+  void OnSkipAddingImagePressed();
   // Opens the privacy-policy page (a build setting) in the browser.
   void PrivacyPolicy();
   std::string privacyPolicyUrl;
