@@ -1,4 +1,5 @@
 #include "platform/headless/input_script.h"
+#include "platform/native_gallery.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,27 @@ TEST_F(InputScriptTest, UnknownTargetStopsTheScriptNamingTheActionInTheFile) {
     }
     EXPECT_FALSE(s.back) << "frame " << s.frame;  // nothing is fed after the failure
   }
+}
+
+TEST_F(InputScriptTest, PickAndPictureAnswerTheOpenRequestOrFailWhenNoneIsOpen) {
+  NativeGallery gallery;
+  gallery.Attach(engine);
+  std::vector<std::string> answers;
+  gallery.GetImageFromGallery([&](const std::string& path) { answers.push_back("gallery:" + path); }, "", "image/*");
+  gallery.TakePicture([&](const std::string& path) { answers.push_back("camera:" + path); }, 512);
+  InputScript script = Parsed(R"([
+    {"t": 0.05, "pick": "/pictures/sky.png"},
+    {"t": 0.1, "picture": ""},
+    {"t": 0.2, "pick": "/pictures/again.png"}
+  ])");
+  for (int frame = 0; frame < 20 && !script.Failed(); ++frame) {
+    script.Feed(engine, 1 / 60.f, {});
+    engine.Step(1 / 60.f);
+    gallery.Update();
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"gallery:/pictures/sky.png", "camera:"}));
+  ASSERT_TRUE(script.Failed());  // the third answers a pick that nobody opened
+  EXPECT_EQ(script.Error(), "test.json: action 2: no gallery pick is open");
 }
 
 TEST(InputScriptParse, ActionsRunInOrderOfTimeKeepingFileOrderForEqualTimes) {

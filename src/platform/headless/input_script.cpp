@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
+#include "platform/native_gallery.h"
 
 namespace lb {
 namespace {
@@ -24,7 +25,7 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {ScriptAction::Kind::tap, "tap"},   {ScriptAction::Kind::down, "down"}, {ScriptAction::Kind::move, "move"},
     {ScriptAction::Kind::up, "up"},     {ScriptAction::Kind::hold, "hold"}, {ScriptAction::Kind::drag, "drag"},
-    {ScriptAction::Kind::key, "key"},
+    {ScriptAction::Kind::key, "key"},   {ScriptAction::Kind::pick, "pick"}, {ScriptAction::Kind::picture, "picture"},
 };
 
 const KindName* FindKind(std::string_view name) {
@@ -118,6 +119,12 @@ ScriptAction ReadAction(const Json& entry, int index) {
       action.duration = ReadDuration(body, "drag");
       break;
     }
+    case ScriptAction::Kind::pick:
+    case ScriptAction::Kind::picture:
+      // The answer of the open gallery pick or camera shot: a picture file, or "" to cancel.
+      if (!body.is_string()) throw Fault{std::string(kindKey) + ": expected a file path, or \"\" to cancel"};
+      action.file = body.get<std::string>();
+      break;
     case ScriptAction::Kind::key:
       if (!body.is_string()) throw Fault{"key: expected a key name"};
       action.key = body.get<std::string>();
@@ -201,13 +208,21 @@ void InputScript::Feed(Engine& engine, float dt, const TargetResolver& resolve) 
   std::erase_if(running, [&](Running& run) { return Advance(run, reached, input); });
 
   while (nextAction < actions.size() && actions[nextAction].t <= reached + kTimeTolerance) {
-    if (!Start(nextAction, input, resolve)) return;
+    if (!Start(nextAction, engine, resolve)) return;
     ++nextAction;
   }
 }
 
-bool InputScript::Start(size_t actionIndex, Input& input, const TargetResolver& resolve) {
+bool InputScript::Start(size_t actionIndex, Engine& engine, const TargetResolver& resolve) {
+  Input& input = engine.input();
   const ScriptAction& action = actions[actionIndex];
+  if (action.kind == ScriptAction::Kind::pick || action.kind == ScriptAction::Kind::picture) {
+    NativeGallery* gallery = NativeGallery::Of(engine);
+    const bool answered = gallery && (action.kind == ScriptAction::Kind::pick ? gallery->AnswerPick(action.file)
+                                                                               : gallery->AnswerPicture(action.file));
+    if (!answered) Fail(action, action.kind == ScriptAction::Kind::pick ? "no gallery pick is open" : "no camera shot is open");
+    return answered;
+  }
   Running run{actionIndex, {}, false};
   for (const ScriptTarget& target : action.targets) {
     std::optional<Vector2> point = target.point;
@@ -224,6 +239,8 @@ bool InputScript::Start(size_t actionIndex, Input& input, const TargetResolver& 
     case ScriptAction::Kind::move: input.PointerMove(run.points[0]); return true;
     case ScriptAction::Kind::up: input.PointerUp(run.points[0]); return true;
     case ScriptAction::Kind::key: input.PressBack(); return true;
+    case ScriptAction::Kind::pick:
+    case ScriptAction::Kind::picture: return true;
     case ScriptAction::Kind::tap:
     case ScriptAction::Kind::hold:
     case ScriptAction::Kind::drag:

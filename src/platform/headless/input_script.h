@@ -64,12 +64,13 @@ struct ScriptTarget {
 };
 
 struct ScriptAction {
-  enum class Kind { tap, down, move, up, hold, drag, key };
+  enum class Kind { tap, down, move, up, hold, drag, key, pick, picture };
   Kind kind = Kind::tap;
   double t = 0;
   std::vector<ScriptTarget> targets;  // one, or a drag's whole path; none for a key
   double duration = 0;                // hold and drag
   std::string key;                    // "back"
+  std::string file;                   // pick and picture: the picture chosen; empty cancels
   int index = 0;                      // position in the file's array
 };
 
@@ -107,7 +108,7 @@ class InputScript {
 
   void Fail(const ScriptAction& action, const std::string& fault);
   // Resolves the action's targets and sends its first event; false when a name is unknown.
-  bool Start(size_t actionIndex, Input& input, const TargetResolver& resolve);
+  bool Start(size_t actionIndex, Engine& engine, const TargetResolver& resolve);
   // Sends the frame's events of a running action; true once it has sent its last.
   bool Advance(Running& run, double reached, Input& input) const;
 
