@@ -221,6 +221,15 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
       Image* image = root.AddComponent<Image>();
       image->sprite = picture;
       image->raycastTarget = false;
+      // The lock badge's caption ("Day 3"); the new label ignores it.
+      GameObject* caption = root.engine().CreateObject("Caption", &root.transform());
+      auto* captionRect = caption->AddComponent<RectTransform>();
+      captionRect->anchorMin = captionRect->anchorMax = {0.5f, 0};
+      captionRect->anchoredPosition = {0, -24};
+      captionRect->sizeDelta = {160, 50};
+      Text* text = caption->AddComponent<Text>();
+      text->fontSize = 36;
+      text->color = layout::kInk;
     });
   };
   ui.lockDayPrefab = badge("LockDayBadge", "Icon.Lock");

@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 #include "scenes/audio_content.h"
 #include "scenes/content.h"
+#include "scenes/frame_bar_scene.h"
 #include "scenes/hud.h"
 #include "scenes/necklace_scene.h"
 #include "scenes/layout.h"
@@ -136,7 +137,6 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   auto* glitterStep = Child(engine, "GlitterStep", steps)->AddComponent<GlitterCanMover_Manager>();
   auto* uvStep = Child(engine, "UVStep", steps)->AddComponent<UVStep_Manager>();
   auto* gallery = Child(engine, "PhotoPicker", steps)->AddComponent<GalleryPhotoRetriver>();
-  (void)pendantSpot;
 
   // Screen-space UI.
   GameObject* canvas = MakeCanvas(engine, "Canvas");
@@ -239,6 +239,8 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
           "Start", layout::kButtonFontSize, {1, 1, 1, 1});
   ui->startGameHolder = start->gameObject();
   BuildHudPanels(engine, content, data->settings, *canvas, *ui);
+  frameStep->instantiteHolder = pendantSpot->transform();
+  BuildFrameBar(engine, content, *canvas, *frameStep, *ui);
   // The start screen stays on top of every panel.
   start->transform().SetAsLastSibling();
 
