@@ -50,6 +50,8 @@ GameSession::GameSession(const SessionOptions& options) {
   engine_->app().SetVersion(LUSTRABEE_VERSION);
   audio_ = std::make_unique<AudioSystem>();
   audio_->Attach(*engine_);
+  physics_ = std::make_unique<PhysicsWorld>();
+  physics_->Attach(*engine_);
   gallery_ = std::make_unique<NativeGallery>(options.gallery);
   gallery_->Attach(*engine_);
   RegisterScenes(*engine_, content_, data_);

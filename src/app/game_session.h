@@ -16,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/native_gallery.h"
+#include "platform/physics.h"
 #include "scenes/content.h"
 
 namespace lb {
@@ -52,6 +53,7 @@ class GameSession {
   void Frame(float dt);
   AudioSystem& audio() { return *audio_; }
   NativeGallery& gallery() { return *gallery_; }
+  PhysicsWorld& physics() { return *physics_; }
 
   // The screen point of a named object: the centre of a UI rectangle, or where the main
   // camera sees a scene object. Nothing for an unknown or hidden object.
@@ -66,6 +68,7 @@ class GameSession {
   std::shared_ptr<const GameData> data_;
   std::unique_ptr<AudioSystem> audio_;  // outlives the engine, whose sources stop through it
   std::unique_ptr<NativeGallery> gallery_;
+  std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<Engine> engine_;
 };
 

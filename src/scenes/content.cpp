@@ -1,6 +1,7 @@
 #include "scenes/content.h"
 
 #include "scenes/necklace_scene.h"
+#include "scenes/resin_scene.h"
 
 #include <cassert>
 
@@ -48,6 +49,7 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
                                   {0, layout::kResinLift, 0});
     // The resin starts as the thin layer the pour raises (its y scale grows to 0.15).
     resin->transform().SetLocalScale({1, layout::kResinStartScaleY, 1});
+    SetUpResinSurface(*resin);
     pendant->drawArea = resin->GetComponent<MeshRenderer>();
     if (id == layout::kPhotoFrameId) {
       // The photo lies on the rim, hinged at its right edge so that turning it about z
@@ -97,6 +99,7 @@ PrefabRef ResinToolTemplate(const Meshes& meshes, int skin) {
   return MakePrefab("Tool.Resin." + std::to_string(skin), [meshes, skin](GameObject& root) {
     MeshChild(root, "Bottle", *meshes, meshgen::kResinToolMesh, layout::kToolSkins[static_cast<size_t>(skin)]);
     MeshChild(root, "Nozzle", *meshes, meshgen::kResinToolCapMesh, Color{1, 1, 1, 1});
+    SetUpResinToolSkin(root);
   });
 }
 

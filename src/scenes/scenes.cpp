@@ -17,6 +17,7 @@
 #include "scenes/frame_bar_scene.h"
 #include "scenes/hud.h"
 #include "scenes/necklace_scene.h"
+#include "scenes/resin_scene.h"
 #include "scenes/layout.h"
 #include "scenes/scene_helpers.h"
 #include "screens/ui_manager.h"
@@ -133,6 +134,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   GameObject* steps = Child(engine, "Steps", level);
   auto* frameStep = Child(engine, "FrameStep", steps, layout::kPendantSpot)->AddComponent<SelectingFrame_Manager>();
   auto* resinStep = Child(engine, "ResinStep", steps)->AddComponent<ResinStep_Manager>();
+  BuildResinTool(engine, content, *resinStep, *level, zoom);
   auto* decorationStep = Child(engine, "DecorationStep", steps)->AddComponent<DragingItems_Manager>();
   auto* glitterStep = Child(engine, "GlitterStep", steps)->AddComponent<GlitterCanMover_Manager>();
   auto* uvStep = Child(engine, "UVStep", steps)->AddComponent<UVStep_Manager>();

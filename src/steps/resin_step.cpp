@@ -1,28 +1,118 @@
 #include "steps/resin_step.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "customer/swipe_hint.h"
+#include "effects/camera_effects.h"
 #include "platform/engine.h"
-#include "platform/tween.h"
+#include "platform/ui.h"
+#include "screens/ui_manager.h"
 #include "steps/neacleas_holder.h"
 
 namespace lb {
+
+namespace {
+
+constexpr float kPourRayLength = 10;
+constexpr float kCupRayLength = 12;
+constexpr float kSoundGap = 0.1f;  // seconds of not pouring before the sound pauses
+constexpr float kLiquidWidth = 0.9f;
+constexpr float kLiquidSink = 0.65f;  // the liquid sinks to 1 - this of its height
+constexpr float kLiquidFull = 0.957f;
+constexpr float kRefillTime = 0.5f;
+constexpr float kColourBrushShrink = 2.5f;
+constexpr float kHintMoveTime = 0.29f;
+
+}  // namespace
+
+// --- ColorDropper -----------------------------------------------------------------------
+
+void ColorDropper::DeccreaseLiquid() {
+  currentTime += engine().time().deltaTime;
+  if (!colorMeshRend) return;
+  const float sunk = std::clamp(currentTime / timeDecrease, 0.0f, 1.0f);
+  colorMeshRend->transform().SetLocalScale(Vector3(kLiquidWidth, 1 - kLiquidSink * sunk, kLiquidWidth));
+}
+
+void ColorDropper::SetColor(const Color& value) {
+  myColor = value;
+  if (colorMeshRend) colorMeshRend->material.color = value;
+  if (LevelManager::instance) LevelManager::instance->OnChangeColorCalled(value);
+  currentTime = 0;
+  StopRoutine(refill);
+  refill = StartRoutine(IncreaseScale());
+}
+
+Routine ColorDropper::IncreaseScale() {
+  if (!colorMeshRend) co_return;
+  const float start = colorMeshRend->transform().localScale().y;
+  float t = 0;
+  while (t < kRefillTime) {
+    t += engine().time().deltaTime;
+    if (!colorMeshRend) co_return;
+    const float y = start + (kLiquidFull - start) * std::clamp(2 * t, 0.0f, 1.0f);
+    colorMeshRend->transform().SetLocalScale(Vector3(kLiquidWidth, y, kLiquidWidth));
+    co_await NextFrame();
+  }
+}
+
+// --- ResinStep_Manager -------------------------------------------------------------------
+
+void ResinStep_Manager::Start() { mainCamera = Camera::Main(engine()); }
+
+void ResinStep_Manager::UpdateCastDistance() {
+  if (!mainCamera || !currentPainter) return;
+  const Vector3 above = currentPainter->transform().position() + Vector3(0, 1, 0);
+  castDistance = glm::length(above - mainCamera->transform().position());
+}
 
 void ResinStep_Manager::StartStepPlaying(NeacleasHolder* holder, bool hintActive) {
   neacleasHolder = holder;
   showHint = hintActive;
   isPlaying = true;
-  colouring = false;
+  if (!mainCamera) mainCamera = Camera::Main(engine());
+  currentPainter = nullptr;
+  if (holder && holder->drawArea) currentPainter = holder->drawArea->gameObject().GetComponent<PaintableSurface>();
+  UpdateCastDistance();
+  if (currentPainter) currentPainter->Paint(brush, Vector2(0, 0));
+  if (fillerTransform) {
+    fillerStartPos = fillerTransform->transform().position();
+    fillerTransform->gameObject().SetActive(true);
+  }
+  if (UIManager::instance) UIManager::instance->SetProgessTrackerActive(true);
+  if (showHint && SwipeHintImage::instance)
+    SwipeHintImage::instance->SwipeBetweenPoints({{-100, 200}, {100, 75}, {-100, -75}, {100, -200}}, kHintMoveTime);
 }
 
 void ResinStep_Manager::ToResinColorStep() {
   gameStep = GameSteps::coloringResin;
+  if (fillerTransform) fillerTransform->transform().SetPosition(fillerStartPos);
+  resinColorStep = true;
   colouring = true;
+  colorColored = false;
+  brush.scale /= kColourBrushShrink;
+  if (UIManager::instance) UIManager::instance->SetProgessTrackerActive(false);
+  if (neacleasHolder)
+    if (auto* flow = neacleasHolder->gameObject().GetComponentInChildren<PaintableSurface>(true)) flow->flowSpeed = 1;
 }
 
-void ResinStep_Manager::StopPlaying() { isPlaying = false; }
+void ResinStep_Manager::StopPlaying() {
+  isPlaying = false;
+  if (fillerTransform) fillerTransform->gameObject().SetActive(false);
+  if (cameraZoomEffect) cameraZoomEffect->DeactivateZoom();
+  playSound = false;
+}
+
+void ResinStep_Manager::ChangeToolColor(const Color& value) {
+  if (fillerTransform) fillerTransform->SetColor(value);
+}
 
 void ResinStep_Manager::ChangeBrushColor(const Color& value) {
+  brush.color = value;
   // The rating compares 8-bit colours, so two floats that round to the same bytes are one
   // colour.
   const Color32 bytes = ToColor32(value);
@@ -30,8 +120,139 @@ void ResinStep_Manager::ChangeBrushColor(const Color& value) {
     selectedColors.push_back(bytes);
 }
 
-void ResinStep_Manager::UpdateResignToolPrefab(int index) { toolSkin = index; }
+void ResinStep_Manager::UpdateResignToolPrefab(int index) {
+  toolSkin = index;
+  if (fillerPrefab) engine().Destroy(fillerPrefab.get());
+  fillerPrefab = nullptr;
+  if (!fillerTransform || index < 0 || index >= static_cast<int>(resignToolsPrefabs.size())) {
+    engine().log().Debug("Resin tool skin " + std::to_string(index) + " not Found");
+    return;
+  }
+  GameObject* clone = engine().Instantiate(resignToolsPrefabs[static_cast<size_t>(index)], &fillerTransform->transform());
+  fillerPrefab = clone;
+  auto* marker = clone->GetComponentInChildren<ColorDroperPrefab>(true);
+  fillerTransform->colorMeshRend = marker ? marker->colorMesh.get() : nullptr;
+}
 
+void ResinStep_Manager::Update() {
+  if (!isPlaying) return;
+  Input& input = engine().input();
+  if (input.touchCount() > 0) {
+    touch = input.GetTouch(0);
+    switch (touch.phase) {
+      case TouchPhase::began: {
+        const bool overUi = EventSystem::current && EventSystem::current->IsPointerOverGameObject(touch.fingerId);
+        if (!overUi) {
+          UpdateCastDistance();
+          MousePressed(Vector3(touch.position.x, touch.position.y, 0));
+        }
+        break;
+      }
+      case TouchPhase::moved:
+      case TouchPhase::stationary:
+        if (mainCamera)
+          newPos = mainCamera->ScreenToWorldPoint(Vector3(touch.position.x, touch.position.y, castDistance));
+        MouseDown(Vector3(touch.position.x, touch.position.y, 0));
+        break;
+      case TouchPhase::ended:
+      case TouchPhase::canceled: MouseReleased(); break;
+    }
+  }
+  // The gap adds up from the moment the sound last started, so short bursts of pouring
+  // still let it pause once the off-time totals a tenth of a second.
+  if (playSound) {
+    if (pouringSound && !pouringSound->isPlaying()) {
+      timeToStopSound = 0;
+      pouringSound->Play();
+    }
+  } else {
+    timeToStopSound += engine().time().deltaTime;
+    if (timeToStopSound > kSoundGap && pouringSound) pouringSound->Pause();
+  }
+}
+
+void ResinStep_Manager::MousePressed(Vector3 pos) {
+  engine().app().haptics().Vibrate(25);
+  if (resinColorStep) {
+    fingerUp = fingerDown = Vector2(pos.x, pos.y);
+    PhysicsWorld* world = PhysicsWorld::Of(engine());
+    if (world && mainCamera && world->Raycast(mainCamera->ScreenPointToRay(fingerDown), kCupRayLength, colorContainerMask)) {
+      hitContainers = true;
+      return;
+    }
+  }
+  if (cameraZoomEffect) cameraZoomEffect->ActivateZoom();
+}
+
+void ResinStep_Manager::MouseDown(Vector3 pos) {
+  (void)pos;
+  if (resinColorStep && hitContainers) {
+    const Vector2 pointer = engine().input().mousePosition();
+    fingerDown = pointer;
+    checkSwipe();
+    return;
+  }
+  if (fillerTransform) fillerTransform->transform().SetPosition(newPos + offset);
+  // The ray starts at the finger's height: offset.y moves the drawn tool only.
+  const Ray ray{Vector3(newPos.x + offset.x, newPos.y, newPos.z + offset.z), Vector3(0, -1, 0)};
+  PhysicsWorld* world = PhysicsWorld::Of(engine());
+  std::optional<RaycastHit> found;
+  if (world) found = world->Raycast(ray, kPourRayLength, targetLayer);
+  if (!found) {
+    playSound = false;
+    return;
+  }
+  hit = *found;
+  if (hit.collider)
+    if (auto* surface = hit.collider->gameObject().GetComponent<PaintableSurface>()) currentPainter = surface;
+  engine().app().haptics().Vibrate(4);
+  if (currentPainter) currentPainter->PaintAtHit(brush, hit.textureCoord);
+  if (neacleasHolder) neacleasHolder->Rise();
+  if (fillerTransform) fillerTransform->DeccreaseLiquid();
+  colorColored = true;
+  playSound = true;
+  if (showHint) {
+    showHint = false;
+    if (SwipeHintImage::instance) SwipeHintImage::instance->EndMovment();
+  }
+}
+
+void ResinStep_Manager::MouseReleased() {
+  if (resinColorStep && colorColored && UIManager::instance) UIManager::instance->ActivateNextButton();
+  if (cameraZoomEffect) cameraZoomEffect->DeactivateZoom();
+  playSound = false;
+  hitContainers = false;
+}
+
+float ResinStep_Manager::verticalMove() const { return std::fabs(fingerDown.y - fingerUp.y); }
+float ResinStep_Manager::horizontalValMove() const { return std::fabs(fingerDown.x - fingerUp.x); }
+
+void ResinStep_Manager::checkSwipe() {
+  const float dx = fingerDown.x - fingerUp.x;
+  if (verticalMove() > SWIPE_THRESHOLD && verticalMove() > horizontalValMove()) {
+    fingerUp = fingerDown;
+  } else if (horizontalValMove() > SWIPE_THRESHOLD && horizontalValMove() > verticalMove()) {
+    if (dx > 0) OnSwipeRight();
+    else if (dx < 0) OnSwipeLeft();
+    fingerUp = fingerDown;
+  }
+}
+
+void ResinStep_Manager::MoveContainers(float deltaX) {
+  if (!containersParent) return;
+  Vector3 local = containersParent->localPosition();
+  local.x += deltaX;
+  if (local.x < containersMoveRange.x) local.x = containersMoveRange.x;
+  else if (local.x > containersMoveRange.y) local.x = containersMoveRange.y;
+  containersParent->SetLocalPosition(local);
+}
+
+void ResinStep_Manager::OnSwipeRight() { MoveContainers(-engine().time().deltaTime * containerMoveSpeed); }
+void ResinStep_Manager::OnSwipeLeft() { MoveContainers(engine().time().deltaTime * containerMoveSpeed); }
+
+#if !__has_include("steps/color_cups.h")
+// Stand-in until the cups' own files arrive.
 void ColorCubsHolder::FAdeOut() {}
+#endif
 
 }  // namespace lb

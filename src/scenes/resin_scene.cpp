@@ -1,0 +1,68 @@
+#include "scenes/resin_scene.h"
+
+#include "effects/camera_effects.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/painting.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "scenes/scene_helpers.h"
+#include "scenes/sound_synth.h"
+#include "steps/resin_step.h"
+
+namespace lb {
+
+namespace {
+
+// The tool hovers a little above and behind the finger's world point, so the finger
+// does not hide the nozzle.
+constexpr Vector3 kToolOffset{0.0f, 0.35f, 0.12f};
+constexpr float kPourBrushScale = 0.12f;  // the colouring step halves it and more
+constexpr Color kPourBrushColor{1, 1, 1, 1};
+constexpr Vector3 kLiquidFullScale{0.9f, 0.957f, 0.9f};
+constexpr int kResinTextureSize = 256;
+
+}  // namespace
+
+ColorDropper* BuildResinTool(Engine& engine, const GameContent& content, ResinStep_Manager& step, GameObject& parent,
+                             CameraZoomEffect* zoom) {
+  GameObject* toolObject = scene::Child(engine, "ResinTool", &parent);
+  auto* dropper = toolObject->AddComponent<ColorDropper>();
+
+  step.resignToolsPrefabs = content.resinToolSkins;
+  step.fillerTransform = dropper;
+  step.offset = kToolOffset;
+  step.cameraZoomEffect = zoom;
+  step.brush.color = kPourBrushColor;
+  step.brush.scale = kPourBrushScale;
+  step.brush.shape = BrushShape::roundSoft;
+
+  auto* sound = step.gameObject().AddComponent<AudioSource>();
+  sound->clip = FindSound(content.sounds, "pour");
+  sound->loop = true;
+  step.pouringSound = sound;
+
+  if (!step.resignToolsPrefabs.empty()) step.UpdateResignToolPrefab(0);
+  toolObject->SetActive(false);
+  return dropper;
+}
+
+void SetUpResinSurface(GameObject& resin) {
+  resin.AddComponent<PaintableSurface>(kResinTextureSize, kResinTextureSize);
+  resin.AddComponent<MeshCollider>();
+}
+
+void SetUpResinToolSkin(GameObject& skin) {
+  auto* bottle = skin.GetComponentInChildren<MeshRenderer>(true);
+  GameObject* liquid = skin.engine().CreateObject("Liquid", &skin.transform());
+  liquid->transform().SetLocalScale(kLiquidFullScale);
+  auto* mesh = liquid->AddComponent<MeshRenderer>();
+  if (bottle) {
+    mesh->meshName = bottle->meshName;
+    mesh->mesh = bottle->mesh;
+  }
+  mesh->material.color = Color{1, 1, 1, 1};
+  skin.AddComponent<ColorDroperPrefab>()->colorMesh = mesh;
+}
+
+}  // namespace lb
