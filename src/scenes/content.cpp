@@ -45,7 +45,7 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
     auto* pendant = root.AddComponent<NeacleasHolder>();
     SetUpPendantGrowth(*pendant);
     MeshChild(root, "Outline", *meshes, meshgen::FrameMeshName(shape), layout::kFrameMetal);
-    GameObject* resin = MeshChild(root, "Resin", *meshes, meshgen::ResinMeshName(shape), layout::kResinClear,
+    GameObject* resin = MeshChild(root, "Pendant", *meshes, meshgen::ResinMeshName(shape), layout::kResinClear,
                                   {0, layout::kResinLift, 0});
     // The resin starts as the thin layer the pour raises (its y scale grows to 0.15).
     resin->transform().SetLocalScale({1, layout::kResinStartScaleY, 1});
