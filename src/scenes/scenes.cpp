@@ -13,6 +13,7 @@
 #include "platform/tween_animation.h"
 #include "platform/ui.h"
 #include "scenes/audio_content.h"
+#include "scenes/color_cups_scene.h"
 #include "scenes/content.h"
 #include "scenes/frame_bar_scene.h"
 #include "scenes/hud.h"
@@ -119,16 +120,6 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   GameObject* customerSpot = Child(engine, "CharacterHolder", level, layout::kCustomerSpot);
   customerSpot->transform().SetLocalEulerAngles({0, 180, 0});
 
-  // The row of colour cups; each cup's first child shows its colour.
-  GameObject* cups = Child(engine, "ColorCups", level, layout::kCupsSpot);
-  for (size_t i = 0; i < layout::kResinPalette.size(); ++i) {
-    const float x = (static_cast<float>(i) - (static_cast<float>(layout::kResinPalette.size()) - 1) / 2) * layout::kCupSpacing;
-    GameObject* cup = Child(engine, "Cup", cups, {x, 0, 0});
-    AddMesh(*Child(engine, "Paint", cup), content, meshgen::kCupPaintMesh, layout::kResinPalette[i].color);
-    AddMesh(*Child(engine, "Glass", cup), content, meshgen::kCupMesh, layout::kCupGlass);
-  }
-  auto* colorCubs = cups->AddComponent<ColorCubsHolder>();
-  cups->SetActive(false);
 
   // Step controllers.
   GameObject* steps = Child(engine, "Steps", level);
@@ -267,8 +258,8 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   gameManager->requestInGameData = std::shared_ptr<const RequestInGameData>(data, &data->requestInGameData);
   gameManager->boxHolder = boxHolder;
   auto* levelManager = managers->AddComponent<LevelManager>();
+  BuildColorCups(engine, content, *level, *levelManager, *resinStep);
   levelManager->decativateButtons = {next->gameObject(), takePhoto->gameObject()};
-  levelManager->colorCubs = colorCubs;
   levelManager->plasticSheet = sheetAnimation;
   levelManager->cameraEffects = zoom;
   levelManager->pointLight = pointLight;

@@ -250,9 +250,5 @@ void ResinStep_Manager::MoveContainers(float deltaX) {
 void ResinStep_Manager::OnSwipeRight() { MoveContainers(-engine().time().deltaTime * containerMoveSpeed); }
 void ResinStep_Manager::OnSwipeLeft() { MoveContainers(engine().time().deltaTime * containerMoveSpeed); }
 
-#if !__has_include("steps/color_cups.h")
-// Stand-in until the cups' own files arrive.
-void ColorCubsHolder::FAdeOut() {}
-#endif
 
 }  // namespace lb

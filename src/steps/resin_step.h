@@ -129,14 +129,5 @@ class ResinStep_Manager : public Component {
 
 }  // namespace lb
 
-// The colour cups live with their own files once they exist.
-#if __has_include("steps/color_cups.h")
+// The colouring sub-step's cups.
 #include "steps/color_cups.h"
-#else
-namespace lb {
-class ColorCubsHolder : public Component {
- public:
-  void FAdeOut();
-};
-}  // namespace lb
-#endif

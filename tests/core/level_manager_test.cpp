@@ -112,9 +112,9 @@ TEST_F(LevelManagerTest, EachPressStopsOneStepAndStartsTheNext) {
   const Row rows[] = {
       {GameSteps::puttingResin, "CI...", true, false, false, false, false, false},
       {GameSteps::coloringResin, "CI...", true, false, false, false, true, false},
-      {GameSteps::puttingDecorations, "CCI..", false, true, false, false, true, false},
-      {GameSteps::glitterPutting, "CCCI.", false, false, true, false, true, true},
-      {GameSteps::uvPart, "CCCCI", false, false, false, true, true, false},
+      {GameSteps::puttingDecorations, "CCI..", false, true, false, false, false, false},
+      {GameSteps::glitterPutting, "CCCI.", false, false, true, false, false, true},
+      {GameSteps::uvPart, "CCCCI", false, false, false, true, false, false},
   };
   int press = 0;
   for (const Row& row : rows) {

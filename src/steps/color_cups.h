@@ -1,0 +1,58 @@
+#pragma once
+// The colour cups of the resin colouring: a row that grows in when the colouring starts,
+// and the cups in it. Tapping an unlocked cup hands its colour to the resin tool; a cup
+// locked until a later day carries a badge naming that day.
+
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/routine.h"
+#include "steps/frame_step.h"
+
+namespace lb {
+
+// The row of cups; each child is one cup, coloured from `colors` in child order.
+class ColorCubsHolder : public Component {
+ public:
+  float targetScale = 0.7f;   // uniform scale the row grows to when shown
+  std::vector<Color> colors;  // one per child, in child order
+
+  // Hides the row at once; the level manager calls it when the colouring ends.
+  void FAdeOut();
+  // Sets the local scale to `from`, then grows it linearly to `to` over 0.35 s of game
+  // time (the first step lands in the same frame); deactivates the row at the end if asked.
+  Routine LerpScale(Vector3 from, Vector3 to, bool deactivate);
+
+  static constexpr float kGrowSeconds = 0.35f;
+
+ private:
+  // Every time the row is shown: recolour the cups and grow in from nothing.
+  void OnEnable() override;
+};
+
+// One cup. Its first child holds the mesh that shows the colour. The lock is decided once,
+// one frame after the cup first becomes active, so the day is known by then.
+class ColorCupHolder : public Component, public TapListener {
+ public:
+  Color cupColor{1, 1, 1, 1};
+  ItemLockState itemLockState = ItemLockState::none;
+  // For days: the cup unlocks once the current day is greater than this.
+  int requirmentCount = 0;
+  bool isLocked = false;  // decided for none and days, as authored for coins
+  Ref<GameObject> lockBadge;  // the cloned badge while locked
+
+  void SetCupColor(const Color& value);
+  void CheckIfItemIsLocked();
+  // A tap on the cup's collider: an unlocked cup vibrates and colours the tool.
+  void OnTapped() override;
+
+ private:
+  void Start() override;
+  Routine ColorThenCheckLock();
+  void PaintFirstChild();
+};
+
+}  // namespace lb
