@@ -14,9 +14,11 @@ namespace lb {
 
 namespace {
 
-// The tool hovers a little above and behind the finger's world point, so the finger
-// does not hide the nozzle.
-constexpr Vector3 kToolOffset{0.0f, 0.35f, 0.12f};
+// The finger's world point lies on the camera's view ray, in front of and above the
+// pendant; at the play pose the pour ray straight down from it lands 0.33 further along z.
+// The offset moves the ray (x, z) there, so the resin falls under the finger, and lifts
+// the drawn tool (y) so the finger does not hide the nozzle.
+constexpr Vector3 kToolOffset{0.0f, 0.35f, 0.33f};
 constexpr float kPourBrushScale = 0.12f;  // the colouring step halves it and more
 constexpr Color kPourBrushColor{1, 1, 1, 1};
 constexpr Vector3 kLiquidFullScale{0.9f, 0.957f, 0.9f};

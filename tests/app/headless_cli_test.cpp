@@ -288,5 +288,24 @@ TEST_F(HeadlessCliTest, MusicSwitchedOffInTheSettingsStaysOffAfterAReloadAndARes
   EXPECT_EQ(report["audio"]["musicPlaying"], false);
 }
 
+TEST_F(HeadlessCliTest, AFingerHeldOnThePendantPoursUntilTheNextButtonShows) {
+  const fs::path script = WriteScript(R"([
+    {"t": 2.0, "tap": "StartButton"},
+    {"t": 4.0, "tap": "FrameButton1"},
+    {"t": 5.0, "tap": "NextButton"},
+    {"t": 6.0, "hold": {"at": "Pendant", "for": 6.0}}
+  ])");
+  const RunResult run = RunGame("13", {"--script", script.string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const json report = Report();
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  EXPECT_EQ(report["level"]["frameId"], 1);
+  EXPECT_EQ(report["level"]["step"], "puttingResin");
+  EXPECT_EQ(report["hud"]["nextButton"], true);  // the resin rose to the rim
+  int pours = 0;
+  for (const json& vibration : report["haptics"]) pours += vibration["ms"] == 4;
+  EXPECT_GT(pours, 100);  // 4 ms for every frame of pouring
+}
+
 }  // namespace
 }  // namespace lb
