@@ -1,5 +1,7 @@
 #include "platform/audio.h"
 
+#include "platform/engine_slot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -13,13 +15,6 @@ namespace lb {
 namespace {
 
 float ClampPitch(float value) { return std::isnan(value) ? 1.0f : std::clamp(value, kMinPitch, kMaxPitch); }
-
-// Which system each engine plays through. Entries leave with their system, so nothing
-// here outlives the engines and systems of a run.
-std::vector<std::pair<const Engine*, AudioSystem*>>& Attachments() {
-  static std::vector<std::pair<const Engine*, AudioSystem*>> attachments;
-  return attachments;
-}
 
 }  // namespace
 
@@ -98,27 +93,18 @@ AudioSystem::~AudioSystem() {
 
 void AudioSystem::Attach(Engine& engine) {
   Detach();
-  auto& attachments = Attachments();
-  std::erase_if(attachments, [&engine](const auto& entry) {
-    if (entry.first != &engine) return false;
-    entry.second->attachedTo = nullptr;
-    return true;
-  });
-  attachments.emplace_back(&engine, this);
+  if (AudioSystem* previous = Of(engine)) previous->Detach();
+  EngineSlot<AudioSystem>::Put(engine, *this);
   attachedTo = &engine;
 }
 
 void AudioSystem::Detach() {
   if (!attachedTo) return;
-  std::erase_if(Attachments(), [this](const auto& entry) { return entry.second == this; });
+  EngineSlot<AudioSystem>::Remove(*this);
   attachedTo = nullptr;
 }
 
-AudioSystem* AudioSystem::Of(const Engine& engine) {
-  for (const auto& [attached, system] : Attachments())
-    if (attached == &engine) return system;
-  return nullptr;
-}
+AudioSystem* AudioSystem::Of(const Engine& engine) { return EngineSlot<AudioSystem>::Of(engine); }
 
 void AudioSystem::SetDevice(std::unique_ptr<AudioDevice> device) {
   StopEverything();

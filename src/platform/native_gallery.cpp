@@ -1,5 +1,7 @@
 #include "platform/native_gallery.h"
 
+#include "platform/engine_slot.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,12 +16,6 @@
 namespace lb {
 
 namespace {
-
-// Which gallery each engine asks. Entries leave with their gallery.
-std::vector<std::pair<const Engine*, NativeGallery*>>& Attachments() {
-  static std::vector<std::pair<const Engine*, NativeGallery*>> attachments;
-  return attachments;
-}
 
 std::string LowerExtension(const std::filesystem::path& file) {
   std::string ext = file.extension().string();
@@ -76,27 +72,18 @@ NativeGallery::~NativeGallery() { Detach(); }
 
 void NativeGallery::Attach(Engine& engine) {
   Detach();
-  auto& attachments = Attachments();
-  std::erase_if(attachments, [&engine](const auto& entry) {
-    if (entry.first != &engine) return false;
-    entry.second->attachedTo = nullptr;
-    return true;
-  });
-  attachments.emplace_back(&engine, this);
+  if (NativeGallery* previous = Of(engine)) previous->Detach();
+  EngineSlot<NativeGallery>::Put(engine, *this);
   attachedTo = &engine;
 }
 
 void NativeGallery::Detach() {
   if (!attachedTo) return;
-  std::erase_if(Attachments(), [this](const auto& entry) { return entry.second == this; });
+  EngineSlot<NativeGallery>::Remove(*this);
   attachedTo = nullptr;
 }
 
-NativeGallery* NativeGallery::Of(const Engine& engine) {
-  for (const auto& [attached, gallery] : Attachments())
-    if (attached == &engine) return gallery;
-  return nullptr;
-}
+NativeGallery* NativeGallery::Of(const Engine& engine) { return EngineSlot<NativeGallery>::Of(engine); }
 
 // Unattached (a bare test), each Update counts as a frame.
 std::int64_t NativeGallery::Frame() const { return attachedTo ? attachedTo->time().frameCount : updates; }

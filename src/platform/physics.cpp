@@ -1,5 +1,7 @@
 #include "platform/physics.h"
 
+#include "platform/engine_slot.h"
+
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
@@ -17,12 +19,6 @@
 namespace lb {
 
 namespace {
-
-// Which world each engine simulates in. Entries leave with their world.
-std::vector<std::pair<const Engine*, PhysicsWorld*>>& Attachments() {
-  static std::vector<std::pair<const Engine*, PhysicsWorld*>> attachments;
-  return attachments;
-}
 
 btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -509,7 +505,7 @@ PhysicsWorld::~PhysicsWorld() { Detach(); }
 void PhysicsWorld::Attach(Engine& engine) {
   Detach();
   if (PhysicsWorld* previous = Of(engine)) previous->Detach();
-  Attachments().emplace_back(&engine, this);
+  EngineSlot<PhysicsWorld>::Put(engine, *this);
   attachedTo = &engine;
   hookAlive = std::make_shared<bool>(true);
   engine.onPhysicsStep = [this, alive = hookAlive](float fixedDelta) {
@@ -522,7 +518,7 @@ void PhysicsWorld::Attach(Engine& engine) {
 
 void PhysicsWorld::Detach() {
   if (!attachedTo) return;
-  std::erase_if(Attachments(), [this](const auto& entry) { return entry.second == this; });
+  EngineSlot<PhysicsWorld>::Remove(*this);
   *hookAlive = false;  // the engine may be gone already: its hook is left to do nothing
   hookAlive.reset();
   attachedTo = nullptr;
@@ -530,11 +526,7 @@ void PhysicsWorld::Detach() {
   pressed.reset();
 }
 
-PhysicsWorld* PhysicsWorld::Of(const Engine& engine) {
-  for (const auto& [attached, world] : Attachments())
-    if (attached == &engine) return world;
-  return nullptr;
-}
+PhysicsWorld* PhysicsWorld::Of(const Engine& engine) { return EngineSlot<PhysicsWorld>::Of(engine); }
 
 int PhysicsWorld::ColliderCount() const {
   return static_cast<int>(std::count_if(impl->entries.begin(), impl->entries.end(),
