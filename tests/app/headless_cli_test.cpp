@@ -307,5 +307,31 @@ TEST_F(HeadlessCliTest, AFingerHeldOnThePendantPoursUntilTheNextButtonShows) {
   EXPECT_GT(pours, 100);  // 4 ms for every frame of pouring
 }
 
+TEST_F(HeadlessCliTest, TheFirstHalfOfALevelPlaysFromStartToTheDecorationStep) {
+  // Frame, pour to the rim, two cups each painted on with a held finger, then next.
+  const fs::path script = WriteScript(R"([
+    {"t": 2.0, "tap": "StartButton"},
+    {"t": 4.0, "tap": "FrameButton1"},
+    {"t": 5.0, "tap": "NextButton"},
+    {"t": 6.0, "hold": {"at": "Pendant", "for": 6.0}},
+    {"t": 12.5, "tap": "NextButton"},
+    {"t": 14.0, "tap": "ColorCup0"},
+    {"t": 14.5, "hold": {"at": "Pendant", "for": 1.5}},
+    {"t": 16.5, "tap": "ColorCup2"},
+    {"t": 17.0, "hold": {"at": "Pendant", "for": 1.5}},
+    {"t": 19.5, "tap": "NextButton"}
+  ])");
+  const RunResult run = RunGame("22", {"--script", script.string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const json report = Report();
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  const json& level = report["level"];
+  EXPECT_EQ(level["step"], "puttingDecorations");
+  EXPECT_EQ(level["frameId"], 1);
+  // Sky, then pink: the two cups, each once, in the order they were picked.
+  EXPECT_EQ(level["colors"], json::parse("[[79, 179, 255, 255], [255, 111, 168, 255]]"));
+  EXPECT_EQ(report["hud"]["markers"], json::parse(R"(["completed", "completed", "inProgress", "waiting", "waiting"])"));
+}
+
 }  // namespace
 }  // namespace lb
