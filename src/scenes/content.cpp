@@ -59,8 +59,12 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
                                     {side / 2, layout::kPhotoLift, 0});
       photo->transform().SetLocalScale({side, 1, side});
       MeshChild(*photo, "Border", *meshes, meshgen::kPhotoBorderMesh, layout::kPhotoBorder);
+      GameObject* plus = MeshChild(*photo, "Plus", *meshes, meshgen::kPhotoPlusMesh, layout::kInk);
       pendant->hasPhotoFrame = true;
-      pendant->photoFrame = photo->AddComponent<PhotoFrame>();
+      auto* frame = photo->AddComponent<PhotoFrame>();
+      frame->meshRenderer = photo->GetComponent<MeshRenderer>();
+      frame->plusIcon = plus;
+      pendant->photoFrame = frame;
       photo->SetActive(false);
     }
   });

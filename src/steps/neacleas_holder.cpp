@@ -20,7 +20,20 @@ float AnimationCurve::Evaluate(float time) const {
   return keys.back().value;
 }
 
-void PhotoFrame::SetFramePhoto(const TextureRef& imageTex) { photo = imageTex; }
+void PhotoFrame::SetFramePhoto(const TextureRef& imageTex) {
+  if (meshRenderer && materialIndex == 0) {
+    meshRenderer->material.mainTexture = imageTex;
+    meshRenderer->material.color = Color{1, 1, 1, 1};  // the picture as taken, untinted
+  } else {
+    engine().log().Error("Photo frame has no material " + std::to_string(materialIndex) + " to show the photo on");
+  }
+  photoSelected = true;
+  if (plusIcon) plusIcon->SetActive(false);
+}
+
+TextureRef PhotoFrame::Photo() const {
+  return meshRenderer && materialIndex == 0 ? meshRenderer->material.mainTexture : nullptr;
+}
 
 void NeacleasHolder::OnEnable() {
   // A second enable while the first grow-in runs starts it again from nothing.

@@ -32,11 +32,21 @@ struct AnimationCurve {
   float Evaluate(float time) const;
 };
 
+// The photo frame of a pendant: empty (the plus sign shows) until the player's photo is
+// put in; it is never emptied again within a level.
 class PhotoFrame : public Component {
  public:
-  // Puts the picked photo into the frame.
+  int materialIndex = 0;           // which material of meshRenderer shows the photo
+  Ref<MeshRenderer> meshRenderer;  // the frame's surface
+  Ref<GameObject> plusIcon;        // shown while the frame is empty
+  bool photoSelected = false;
+
+  // Shows the picture on the surface and hides the plus sign. A renderer carries one
+  // material here, so any index but 0 names a material that is not there: the picture
+  // is not shown and the fault is logged, but the frame still counts as filled.
   void SetFramePhoto(const TextureRef& imageTex);
-  TextureRef photo;
+  // The picture the surface shows, or empty.
+  TextureRef Photo() const;
 };
 
 class NeacleasHolder : public Component {

@@ -206,7 +206,7 @@ TEST_F(LevelManagerTest, APickedPhotoGoesIntoTheFrameAndTheHolderTurnsOnce) {
   auto photo = std::make_shared<Texture>(4, 4);
   level().NativeGaleeryPickerCallBack(photo);
 
-  EXPECT_EQ(level().photoFrame->photo, photo);
+  EXPECT_EQ(level().photoFrame->Photo(), photo);
   EXPECT_FALSE(ui().pickImagePanel->activeSelf());
   EXPECT_TRUE(level().imageSelected);
   EXPECT_TRUE(frame->GetComponent<NeacleasHolder>()->frameOpen);

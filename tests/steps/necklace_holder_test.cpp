@@ -197,7 +197,11 @@ class PendantTest : public ::testing::Test {
     pendant->yPosFromTo = {0.01f, 0.05f};
     GameObject* photo = engine.CreateObject("PhotoFrame", &frame->transform());
     pendant->hasPhotoFrame = true;
-    pendant->photoFrame = photo->AddComponent<PhotoFrame>();
+    PhotoFrame* frameOfPhoto = photo->AddComponent<PhotoFrame>();
+    frameOfPhoto->meshRenderer = photo->AddComponent<MeshRenderer>();
+    frameOfPhoto->meshRenderer->material.color = Color{0.9f, 0.9f, 0.9f, 1};
+    frameOfPhoto->plusIcon = engine.CreateObject("Plus", &photo->transform());
+    pendant->photoFrame = frameOfPhoto;
     photo->SetActive(false);
   }
 
@@ -300,6 +304,30 @@ TEST_F(PendantTest, PhotoFrameStates) {
       EXPECT_LT(AngleBetween(photo.localRotation(), Euler(0, 0, c.angle)), 1e-3f);
     }
   }
+}
+
+TEST_F(PendantTest, APhotoFillsTheFrameOnceAndHidesThePlus) {
+  PhotoFrame& frame = *pendant->photoFrame;
+  pendant->ActivateFrame();
+  ASSERT_TRUE(frame.plusIcon->activeSelf());
+  auto photo = std::make_shared<Texture>(8, 8);
+  frame.SetFramePhoto(photo);
+  EXPECT_EQ(frame.meshRenderer->material.mainTexture, photo);
+  EXPECT_EQ(frame.Photo(), photo);
+  EXPECT_EQ(frame.meshRenderer->material.color, (Color{1, 1, 1, 1}));  // shown untinted
+  EXPECT_TRUE(frame.photoSelected);
+  EXPECT_FALSE(frame.plusIcon->activeSelf());
+  EXPECT_TRUE(engine.log().ErrorLines().empty());
+}
+
+TEST_F(PendantTest, APhotoForAMaterialTheFrameLacksIsLoggedButStillFillsIt) {
+  PhotoFrame& frame = *pendant->photoFrame;
+  frame.materialIndex = 2;
+  frame.SetFramePhoto(std::make_shared<Texture>(8, 8));
+  EXPECT_FALSE(frame.meshRenderer->material.mainTexture);
+  EXPECT_TRUE(engine.log().Contains("Photo frame has no material 2 to show the photo on"));
+  EXPECT_TRUE(frame.photoSelected);
+  EXPECT_FALSE(frame.plusIcon->activeSelf());
 }
 
 TEST_F(PendantTest, AFrameWithoutAPhotoFrameIgnoresTheFrameCalls) {

@@ -484,7 +484,9 @@ class PhotoStepInGameTest : public testing::GameFixture {
     EXPECT_TRUE(ui().pickImagePanel->activeSelf());
     EXPECT_FALSE(level().imageSelected);
     EXPECT_EQ(level().currentStep, GameSteps::neaclesHolder);
-    EXPECT_FALSE(level().photoFrame->photo);
+    EXPECT_FALSE(level().photoFrame->Photo());
+    EXPECT_FALSE(level().photoFrame->photoSelected);
+    EXPECT_TRUE(level().photoFrame->plusIcon->activeSelf());
     EXPECT_LT(ui().completedPercent, 0);
   }
 
@@ -506,13 +508,15 @@ TEST_F(PhotoStepInGameTest, AWidePictureFromEitherSourceFillsTheFrameWithItsCent
       gallery.AnswerPicture(file);
     Frame();
 
-    const TextureRef photo = level().photoFrame->photo;
+    const TextureRef photo = level().photoFrame->Photo();
     ASSERT_TRUE(photo);
     ASSERT_EQ(photo->width, 384);
     ASSERT_EQ(photo->height, 384);
     EXPECT_EQ(photo->At(0, 0), Where(64, 0));
     EXPECT_EQ(photo->At(383, 383), Where(447, 383));
     EXPECT_EQ(level().galleryPhotoRetriver->texture->width, 512);  // kept before the crop
+    EXPECT_TRUE(level().photoFrame->photoSelected);
+    EXPECT_FALSE(level().photoFrame->plusIcon->activeSelf());
     EXPECT_TRUE(level().imageSelected);
     EXPECT_FALSE(ui().pickImagePanel->activeSelf());
     EXPECT_GE(ui().completedPercent, 35);  // the finale ran
@@ -548,11 +552,11 @@ TEST_F(PhotoStepInGameTest, CancelsAndUnreadableFilesLeaveThePanelOpenUntilAGood
   picker.CallPickImage(PhotoCaptureType::gallery);
   gallery.AnswerPick(good);
   Frame();
-  ASSERT_TRUE(level().photoFrame->photo);
+  ASSERT_TRUE(level().photoFrame->Photo());
   // 300 x 700 loads at 219 x 512 (rounded as the scaler rounds); the square's side is even.
   const int loadedW = picker.texture->width;
   EXPECT_EQ(picker.texture->height, 512);
-  EXPECT_EQ(level().photoFrame->photo->width, loadedW / 2 * 2);
+  EXPECT_EQ(level().photoFrame->Photo()->width, loadedW / 2 * 2);
   EXPECT_FALSE(ui().pickImagePanel->activeSelf());
 }
 

@@ -952,6 +952,11 @@ std::shared_ptr<const MeshLibrary> BuildMeshLibrary() {
     Outline outer = ccwInner;
     for (Vector2& p : outer) p += Vector2(p.x > -0.5f ? 0.06f : -0.06f, p.y > 0 ? 0.06f : -0.06f);
     add(kPhotoBorderMesh, ExtrudeRing(outer, ccwInner, -0.004f, 0.008f));
+    // In the quad's own units (it is scaled to the frame's opening), centred on it and
+    // standing just proud of it so it never fights the photo for depth.
+    Mesh plus = Box({0.44f, 0.01f, 0.1f}, {-0.5f, 0.005f, 0});
+    Append(plus, Box({0.1f, 0.01f, 0.44f}, {-0.5f, 0.005f, 0}));
+    add(kPhotoPlusMesh, std::move(plus));
   }
   {
     Mesh quad;

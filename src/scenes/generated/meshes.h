@@ -115,6 +115,7 @@ inline constexpr std::string_view kFloorMesh = "floor";  // top face at y = 0
 inline constexpr std::string_view kWallMesh = "wall";    // standing on y = 0, centred on x
 inline constexpr std::string_view kPhotoQuadMesh = "photo.quad";    // hinged at its right edge (x = 0)
 inline constexpr std::string_view kPhotoBorderMesh = "photo.border";  // border around the photo quad
+inline constexpr std::string_view kPhotoPlusMesh = "photo.plus";      // the plus sign on an empty photo quad
 inline constexpr std::string_view kQuadMesh = "quad";                // unit quad in x-y facing -z (sprites)
 inline constexpr std::string_view kBoxMesh = "decoration.box";
 inline constexpr std::string_view kHolderMesh = "necklace.holder";
