@@ -14,7 +14,7 @@
 // What the scene provides: the content as a direct child of the viewport, laid out with no
 // scale of its own (the viewport and its parents may scale); the viewport (this object's
 // rectangle unless set) with a raycast target where presses between the buttons should
-// still scroll. There is no clipping: keep what lies outside the viewport out of reach.
+// still scroll.
 // There is no inertia: the content stops where the finger leaves it.
 
 #include <functional>

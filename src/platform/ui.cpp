@@ -124,12 +124,22 @@ bool TakesRays(const GameObject& object) {
   return false;
 }
 
-// Depth first in drawing order: later entries are drawn over earlier ones.
+// Whether an enabled mask on the object hides what lies under it at the point.
+bool MaskedOut(const GameObject& object, const Vector2& screen) {
+  const RectMask* mask = object.GetComponent<RectMask>();
+  if (!mask || !mask->enabled()) return false;
+  const RectTransform* rect = object.GetComponent<RectTransform>();
+  return rect && !rect->ScreenRect().Contains(screen);
+}
+
+// Depth first in drawing order: later entries are drawn over earlier ones. A subtree whose
+// mask leaves the point out is not entered, so nested masks intersect.
 void CollectTargets(GameObject& object, const Vector2& screen, std::vector<GameObject*>& out) {
   if (!object.activeInHierarchy()) return;
   if (TakesRays(object) && BlocksRays(object))
     if (const RectTransform* rect = object.GetComponent<RectTransform>(); rect && rect->ScreenRect().Contains(screen))
       out.push_back(&object);
+  if (MaskedOut(object, screen)) return;
   for (int i = 0; i < object.transform().childCount(); ++i)
     CollectTargets(object.transform().GetChild(i)->gameObject(), screen, out);
 }

@@ -66,8 +66,22 @@ class Image : public Component {
   bool raycastTarget = true;
 };
 
+// A label. Under a canvas it is laid out in its RectTransform's rectangle (fontSize is the
+// line's height in canvas units, see text_layout.h).
+//
+// Anywhere else it is a label in the world, laid out the same way in its object's local x-y
+// plane (x right, y up), so it reads the right way round from a camera looking along the
+// object's +z, at the object's position, rotation and scale. One canvas unit is
+// kWorldUnitsPerFontUnit world units at scale 1: a fontSize of 48 is a line 0.48 units
+// high, its capitals about 0.3. A RectTransform on a world label gives it a box to wrap in
+// and align to: sizeDelta (in canvas units, unscaled) placed so the object's position is
+// the box's pivot; its anchors and anchoredPosition play no part there. Without one the
+// text does not wrap, and alignment puts the object's position at the left end, the middle
+// or the right end of each line. The block of lines is centred vertically either way. It
+// is drawn from both sides, unlit, in the text's colour, hidden by what stands before it.
 class Text : public Component {
  public:
+  static constexpr float kWorldUnitsPerFontUnit = 0.01f;
   enum class Alignment { left, center, right };
   std::string text;
   Color color{0, 0, 0, 1};
@@ -75,6 +89,13 @@ class Text : public Component {
   Alignment alignment = Alignment::center;
   bool raycastTarget = false;
 };
+
+// Clips the UI under its object to the object's screen rectangle (its RectTransform's;
+// without one it clips nothing): images and text under it draw only inside it, and the
+// event system ignores whatever lies under it at points outside it, so a scroll view's
+// viewport hides and disarms the content scrolled past its edges. The object's own image
+// and text are not clipped. Masks nest: under two masks only their overlap shows.
+class RectMask : public Component {};
 
 class CanvasGroup : public Component {
  public:
@@ -101,7 +122,8 @@ float GroupAlpha(const GameObject& object);
 
 // The one event system of a scene: routes the primary pointer to the topmost UI element.
 // A click is a press and a release over the same interactable button; only the current
-// event system routes the pointer, even when a scene holds a second one.
+// event system routes the pointer, even when a scene holds a second one. A point outside
+// an enclosing RectMask's rectangle reaches nothing under that mask.
 class EventSystem : public Component {
  public:
   static inline Ref<EventSystem> current;

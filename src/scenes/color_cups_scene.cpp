@@ -25,14 +25,19 @@ constexpr float kRowSlide = 0.5f;
 // The cup's tap box, in the cup's own units: the glass with a little margin.
 const Vector3 kCupBoxSize{0.16f, 0.2f, 0.16f};
 const Vector3 kCupBoxCenter{0, 0.08f, 0};
-// The badge's label floats just above the cup's rim.
+// The badge's label floats just above the cup's rim, turned to face the play camera. At
+// this scale "Day 7" is about 0.16 units wide, inside the spacing of the cups, with capitals
+// about 0.04 units high (over 20 pixels on a 1920-pixel-high screen from the play camera).
 const Vector3 kBadgeLabelSpot{0, 0.22f, 0};
 constexpr float kBadgeFontSize = 24;
+constexpr float kBadgeLabelScale = 0.25f;
 
 PrefabRef LockBadgeTemplate() {
   return MakePrefab("ColorPickerLock", [](GameObject& root) {
     Engine& engine = root.engine();
     GameObject* label = scene::Child(engine, "Label", &root, kBadgeLabelSpot);
+    label->transform().SetLocalEulerAngles(layout::kCameraPlayEuler);
+    label->transform().SetLocalScale(Vector3(kBadgeLabelScale));
     scene::AddText(*label, "Day", kBadgeFontSize);
   });
 }

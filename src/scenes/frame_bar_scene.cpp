@@ -38,6 +38,7 @@ ScrollViewHolder* BuildFrameBar(Engine& engine, const GameContent& content, Game
   RectTransform* bar = UiChild(engine, "FrameBar", parent, kBarAnchor, {0, 0}, kBarSize);
   GameObject& barObject = bar->gameObject();
   AddImage(barObject, content, layout::kPanelSprite);  // presses between the buttons still scroll
+  barObject.AddComponent<RectMask>();  // buttons scrolled past the bar's edges neither show nor take taps
   barObject.AddComponent<CanvasGroup>();
   barObject.AddComponent<CanvasGroubAlphaAnim>();
 

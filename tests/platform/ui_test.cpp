@@ -396,5 +396,64 @@ TEST_F(EventSystemTest, ListenerMayRebindItsButton) {
   EXPECT_EQ(calls, (std::vector<int>{1, 3, 2}));
 }
 
+// A scroll view's viewport: a button half scrolled past the mask's edge takes presses only
+// on its visible half; a press on its hidden half reaches what lies outside the mask (the
+// backdrop), not the button. Masks nest: only their overlap is live.
+TEST_F(EventSystemTest, RectMaskKeepsPressesOutsideItsRectangleFromWhatItHolds) {
+  RectTransform* backdrop = Make("Backdrop", {{0, 0}, {1, 1}, kMid, {0, 0}, {0, 0}});
+  backdrop->gameObject().AddComponent<Image>();
+  // The outer mask spans x -200..200, the inner one 0..400 within it: together 0..200.
+  RectTransform* outer = Make("Outer", {kMid, kMid, kMid, {0, 0}, {400, 200}});
+  RectMask* outerMask = outer->gameObject().AddComponent<RectMask>();
+  Clickable& single = AddButton("Single", {150, 50}, {200, 60}, &outer->gameObject());  // x 50..250
+  RectTransform* inner = Make("Inner", {kMid, kMid, kMid, {200, 0}, {400, 200}}, &outer->gameObject());
+  RectMask* innerMask = inner->gameObject().AddComponent<RectMask>();
+  Clickable& nested = AddButton("Nested", {-100, -50}, {500, 60}, &inner->gameObject());  // x -150..350
+  GameObject* singleObject = &single.button->gameObject();
+  GameObject* nestedObject = &nested.button->gameObject();
+  GameObject* backdropObject = &backdrop->gameObject();
+  engine.Step(kDt);
+
+  struct Case {
+    const char* what;
+    Vector2 at;  // canvas units from the centre
+    bool outerOn, innerOn;
+    GameObject* top;
+  };
+  const Case cases[] = {
+      {"visible part of the button", {100, 50}, true, true, singleObject},
+      {"the button past the mask's edge", {225, 50}, true, true, backdropObject},
+      {"the same point with the mask off", {225, 50}, false, true, singleObject},
+      {"inside both nested masks", {100, -50}, true, true, nestedObject},
+      {"inside the outer mask only", {-100, -50}, true, true, backdropObject},
+      {"inside the inner mask only", {300, -50}, true, true, backdropObject},
+      {"the outer mask alone", {-100, -50}, true, false, nestedObject},
+      {"the inner mask alone", {300, -50}, false, true, nestedObject},
+      {"the outer mask alone, outside it", {300, -50}, true, false, backdropObject},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    outerMask->SetEnabled(c.outerOn);
+    innerMask->SetEnabled(c.innerOn);
+    EXPECT_EQ(EventSystem::current->RaycastTop(Screen(c.at)), c.top);
+    const auto all = EventSystem::current->RaycastAll(Screen(c.at));
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front(), c.top);
+    EXPECT_EQ(all.back(), backdropObject) << "what lies outside the masks still takes the ray";
+  }
+
+  // Taps as a finger gives them: only the visible part clicks.
+  outerMask->SetEnabled(true);
+  innerMask->SetEnabled(true);
+  Tap({225, 50});
+  Tap({-100, -50});
+  EXPECT_EQ(single.clicks, 0);
+  EXPECT_EQ(nested.clicks, 0);
+  Tap({100, 50});
+  Tap({100, -50});
+  EXPECT_EQ(single.clicks, 1);
+  EXPECT_EQ(nested.clicks, 1);
+}
+
 }  // namespace
 }  // namespace lb

@@ -158,6 +158,19 @@ class FrameStepTest : public GameFixture {
     Step();
   }
 
+  // A player's sideways drag across the bar, from its middle, in a few moves.
+  void DragBar(float dx) {
+    const Vector2 from = bar().gameObject().GetComponent<RectTransform>()->ScreenRect().center();
+    engine().input().PointerDown(from);
+    Step();
+    for (int i = 1; i <= 5; ++i) {
+      engine().input().PointerMove(from + Vector2(dx * static_cast<float>(i) / 5, 0));
+      Step();
+    }
+    engine().input().PointerUp(from + Vector2(dx, 0));
+    Step();
+  }
+
   UIManager& ui() { return *UIManager::instance; }
   SelectingFrame_Manager& frameStep() { return *LevelManager::instance->selectingFrame_Manager; }
   ScrollViewHolder& bar() { return *frameStep().scrollViewHolder; }
@@ -224,6 +237,8 @@ TEST_F(FrameStepTest, FirstTapShowsNextAndLaterTapsReplaceTheFrame) {
   Ref<Image> previousImage;
   for (int id : taps) {
     SCOPED_TRACE(::testing::Message() << "tap on frame " << id);
+    // The last frames lie past the bar's right edge, out of reach until it scrolls.
+    if (id == 5) DragBar(-400);
     const size_t vibrations = Vibrations();
     Tap(id);
     GameObject* clone = frameStep().instantiatedPrefab.get();

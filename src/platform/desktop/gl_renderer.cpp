@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numbers>
 #include <optional>
@@ -447,8 +448,16 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
 
   glDisable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0);
+  if (!canvases.empty() || !worldTexts.empty()) {
+    // World text is baked for the scale the canvases have (or would have) on this view.
+    const float fitScale = std::min(static_cast<float>(view.width) / Canvas::kReferenceWidth,
+                                    static_cast<float>(view.height) / Canvas::kReferenceHeight);
+    const float fontScale = canvases.empty() ? fitScale : canvases.front()->scaleFactor();
+    EnsureFont(engine, fontScale);
+    PickWorldTextBakes(fontScale);
+  }
   for (const Camera* camera : cameras) DrawCamera(*camera, true);
-  DrawCanvases(engine);
+  DrawCanvases();
 
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
@@ -463,8 +472,9 @@ void GlRenderer::CollectScene(Engine& engine) {
   blendMeshes.clear();
   sprites.clear();
   particleSystems.clear();
+  worldTexts.clear();
   lights = {};
-  for (GameObject* root : roots) Collect(*root);
+  for (GameObject* root : roots) Collect(*root, false);
 
   // Lowest depth first; the main camera (the first tagged one, as Camera::Main finds it)
   // goes first among cameras of the same depth.
@@ -481,8 +491,10 @@ void GlRenderer::CollectScene(Engine& engine) {
   StableSort(canvases, [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 }
 
-void GlRenderer::Collect(GameObject& object) {
+void GlRenderer::Collect(GameObject& object, bool underCanvas) {
   if (!object.activeSelf() || !object.IsAlive() || object.IsDestroyPending()) return;
+  // A disabled canvas still owns its labels: they are UI, not world text.
+  underCanvas = underCanvas || object.GetComponent<Canvas>() != nullptr;
   for (const auto& owned : object.Components()) {
     Component* component = owned.get();
     if (!Alive(*component)) continue;
@@ -508,6 +520,16 @@ void GlRenderer::Collect(GameObject& object) {
         lights.pointColor[lights.pointCount] = Rgb(light->color, light->intensity);
         ++lights.pointCount;
       }
+    } else if (auto* text = dynamic_cast<Text*>(component)) {
+      if (underCanvas || text->text.empty()) continue;
+      WorldTextItem item{text, glm::scale(object.transform().localToWorldMatrix(), Vector3(Text::kWorldUnitsPerFontUnit)),
+                         Vector2(0.0f), Vector2(0.0f), false, text->fontSize};
+      if (const RectTransform* rect = object.GetComponent<RectTransform>()) {
+        item.boxSize = rect->sizeDelta;
+        item.boxMin = -rect->sizeDelta * rect->pivot;
+        item.wrap = true;
+      }
+      worldTexts.push_back(item);
     } else if (auto* camera = dynamic_cast<Camera*>(component)) {
       cameras.push_back(camera);
     } else if (auto* canvas = dynamic_cast<Canvas*>(component)) {
@@ -517,7 +539,7 @@ void GlRenderer::Collect(GameObject& object) {
     }
   }
   const Transform& transform = object.transform();
-  for (int i = 0; i < transform.childCount(); ++i) Collect(transform.GetChild(i)->gameObject());
+  for (int i = 0; i < transform.childCount(); ++i) Collect(transform.GetChild(i)->gameObject(), underCanvas);
 }
 
 void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
@@ -549,6 +571,11 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
     const Vector3 center = BurstFor(*particleSystems[i]).origin;
     blendItems.push_back({BlendItem::Kind::particles, 0, glm::dot(center - eye, forward), static_cast<int>(i)});
   }
+  if (bakes[0].font)
+    for (size_t i = 0; i < worldTexts.size(); ++i) {
+      const Vector3 center(worldTexts[i].model[3]);
+      blendItems.push_back({BlendItem::Kind::text, 0, glm::dot(center - eye, forward), static_cast<int>(i)});
+    }
   if (blendItems.empty()) return;
   StableSort(blendItems, [](const BlendItem& a, const BlendItem& b) {
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
@@ -559,15 +586,23 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   const Vector3 right = eyeTransform.right(), up = eyeTransform.up();
+  textVertices.clear();  // labels gather here until something else is drawn
   for (const BlendItem& item : blendItems) {
+    if (item.kind == BlendItem::Kind::text) {
+      AddWorldText(worldTexts[static_cast<size_t>(item.index)]);
+      continue;
+    }
+    FlushWorldText(viewProjection);
     switch (item.kind) {
       case BlendItem::Kind::mesh: DrawMesh(blendMeshes[static_cast<size_t>(item.index)]); break;
       case BlendItem::Kind::sprite: DrawSprite(sprites[static_cast<size_t>(item.index)], viewProjection); break;
       case BlendItem::Kind::particles:
         DrawParticles(*particleSystems[static_cast<size_t>(item.index)], viewProjection, right, up, frameTime);
         break;
+      case BlendItem::Kind::text: break;
     }
   }
+  FlushWorldText(viewProjection);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }
@@ -603,21 +638,22 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
   ++frameStats.worldDrawCalls;
 }
 
-void GlRenderer::DrawWorldVertices(unsigned texture, const Matrix4& viewProjection) {
-  if (worldVertices.empty()) return;
+void GlRenderer::DrawWorldVertices(const std::vector<WorldVertex>& vertices, unsigned texture,
+                                   const Matrix4& viewProjection) {
+  if (vertices.empty()) return;
   glUseProgram(unlitProgram);
   glUniformMatrix4fv(unlitLoc.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniform1i(unlitLoc.texture, 0);
   glBindTexture(GL_TEXTURE_2D, texture);
   glBindVertexArray(worldVao);
   glBindBuffer(GL_ARRAY_BUFFER, worldVbo);
-  const size_t bytes = worldVertices.size() * sizeof(WorldVertex);
+  const size_t bytes = vertices.size() * sizeof(WorldVertex);
   if (bytes > worldVboCapacity) {
     worldVboCapacity = std::max(bytes, worldVboCapacity * 2);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVboCapacity), nullptr, GL_DYNAMIC_DRAW);
   }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), worldVertices.data());
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVertices.size()));
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
   ++frameStats.drawCalls;
   ++frameStats.worldDrawCalls;
 }
@@ -637,7 +673,7 @@ void GlRenderer::DrawSprite(const SpriteItem& item, const Matrix4& viewProjectio
                     e = corner(-halfW, halfH, 0, 1);
   worldVertices.clear();
   worldVertices.insert(worldVertices.end(), {a, b, d, d, e, a});
-  DrawWorldVertices(TextureFor(renderer.sprite->texture, false), viewProjection);
+  DrawWorldVertices(worldVertices, TextureFor(renderer.sprite->texture, false), viewProjection);
 }
 
 GlRenderer::Burst& GlRenderer::BurstFor(const ParticleSystem& system) {
@@ -697,7 +733,56 @@ void GlRenderer::DrawParticles(const ParticleSystem& system, const Matrix4& view
   frameStats.particles += static_cast<int>(burst.velocities.size());
   const unsigned texture =
       system.sprite && system.sprite->texture ? TextureFor(system.sprite->texture, false) : dotTexture;
-  DrawWorldVertices(texture, viewProjection);
+  DrawWorldVertices(worldVertices, texture, viewProjection);
+}
+
+void GlRenderer::PickWorldTextBakes(float fontScale) {
+  if (worldTexts.empty() || cameras.empty() || fontScale <= 0) return;
+  // The main camera, as Camera::Main finds it, else the first to draw.
+  const Camera* viewer = cameras.front();
+  for (const Camera* camera : cameras)
+    if (camera->gameObject().CompareTag("MainCamera")) {
+      viewer = camera;
+      break;
+    }
+  const Transform& eye = viewer->transform();
+  const float viewHeight = static_cast<float>(lastView.height);
+  for (WorldTextItem& item : worldTexts) {
+    const float line = item.text->fontSize * glm::length(Vector3(item.model[1]));  // world units
+    float seen = 0;  // the share of the view's height the line covers
+    if (viewer->orthographic) {
+      seen = line / (2 * viewer->orthographicSize);
+    } else {
+      const float depth = glm::dot(Vector3(item.model[3]) - eye.position(), eye.forward());
+      if (depth <= 0) continue;
+      seen = line / (2 * depth * std::tan(glm::radians(viewer->fieldOfView) * 0.5f));
+    }
+    if (std::isfinite(seen) && seen > 0) item.pickSize = seen * viewHeight / fontScale;
+  }
+}
+
+void GlRenderer::AddWorldText(const WorldTextItem& item) {
+  const Text& text = *item.text;
+  const Color32 c = ToColor32(text.color);
+  if (c.a == 0) return;
+  const CachedText& layout = LayoutFor(text, Rect{item.boxMin, item.boxSize}, item.wrap, item.pickSize);
+  for (size_t i = 0; i < layout.quads.size(); ++i) {
+    const Vector4& q = layout.quads[i];
+    const Vector4& uv = layout.uvs[i];
+    const auto corner = [&](float x, float y, float u, float v) {
+      const Vector4 p = item.model * Vector4(x, y, 0, 1);
+      return WorldVertex{p.x, p.y, p.z, u, v, c.r, c.g, c.b, c.a};
+    };
+    const WorldVertex a = corner(q.x, q.y, uv.x, uv.y), b = corner(q.z, q.y, uv.z, uv.y),
+                      d = corner(q.z, q.w, uv.z, uv.w), e = corner(q.x, q.w, uv.x, uv.w);
+    textVertices.insert(textVertices.end(), {a, b, d, d, e, a});
+  }
+}
+
+void GlRenderer::FlushWorldText(const Matrix4& viewProjection) {
+  if (textVertices.empty()) return;
+  DrawWorldVertices(textVertices, fontTexture, viewProjection);
+  textVertices.clear();
 }
 
 void GlRenderer::EnsureFont(Engine& engine, float scale) {
@@ -763,21 +848,34 @@ const GlRenderer::FontBake& GlRenderer::BakeFor(float fontSize) const {
   return fontSize >= kTitleFontFrom && bakes[1].font ? bakes[1] : bakes[0];
 }
 
-void GlRenderer::DrawCanvases(Engine& engine) {
+void GlRenderer::DrawCanvases() {
   uiVertices.clear();
   uiRuns.clear();
   if (canvases.empty()) return;
-  const float scale = canvases.front()->scaleFactor();
-  EnsureFont(engine, scale);
+  const PixelRect wholeView{0, 0, lastView.width, lastView.height};
   for (const Canvas* canvas : canvases) {
     GameObject& object = canvas->gameObject();
     const Transform* parent = object.transform().parent();
-    CollectUi(object, parent ? GroupAlpha(parent->gameObject()) : 1.0f, canvas->scaleFactor());
+    CollectUi(object, parent ? GroupAlpha(parent->gameObject()) : 1.0f, canvas->scaleFactor(), wholeView);
   }
   FlushUi();
 }
 
-void GlRenderer::CollectUi(GameObject& object, float alphaAbove, float scale) {
+namespace {
+
+// The part of a clipping rectangle (view pixels) inside a mask's screen rectangle, to whole
+// pixels: a pixel is kept when its centre lies inside.
+PixelRect Intersect(const PixelRect& clip, const Rect& mask) {
+  const int x0 = std::max(clip.x, static_cast<int>(std::lround(mask.min.x)));
+  const int y0 = std::max(clip.y, static_cast<int>(std::lround(mask.min.y)));
+  const int x1 = std::min(clip.x + clip.width, static_cast<int>(std::lround(mask.max().x)));
+  const int y1 = std::min(clip.y + clip.height, static_cast<int>(std::lround(mask.max().y)));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+void GlRenderer::CollectUi(GameObject& object, float alphaAbove, float scale, const PixelRect& clip) {
   if (!object.activeSelf() || !object.IsAlive() || object.IsDestroyPending()) return;
   float alpha = alphaAbove;
   if (const CanvasGroup* group = object.GetComponent<CanvasGroup>()) alpha *= group->alpha;
@@ -809,25 +907,34 @@ void GlRenderer::CollectUi(GameObject& object, float alphaAbove, float scale) {
       color.a *= alpha;
       if (max.x > min.x && max.y > min.y && color.a > 0) {
         if (textured)
-          AddUiQuad(TextureFor(texture, false), min, max, Vector2(0.0f), uvMax, color);
+          AddUiQuad(TextureFor(texture, false), min, max, Vector2(0.0f), uvMax, color, clip);
         else if (bakes[0].font)
-          AddUiQuad(fontTexture, min, max, whiteUv, whiteUv, color);
+          AddUiQuad(fontTexture, min, max, whiteUv, whiteUv, color, clip);
         else
-          AddUiQuad(whiteTexture, min, max, Vector2(0.5f), Vector2(0.5f), color);
+          AddUiQuad(whiteTexture, min, max, Vector2(0.5f), Vector2(0.5f), color, clip);
       }
     }
     if (const Text* text = object.GetComponent<Text>(); text && text->enabled() && bakes[0].font && !text->text.empty())
-      AddText(*text, *rect, alpha, scale);
+      AddText(*text, *rect, alpha, scale, clip);
+  }
+  PixelRect inner = clip;
+  if (const RectMask* mask = object.GetComponent<RectMask>(); mask && mask->enabled() && rect) {
+    inner = Intersect(clip, rect->ScreenRect());
+    if (inner.width <= 0 || inner.height <= 0) return;  // everything under it is hidden
   }
   const Transform& transform = object.transform();
-  for (int i = 0; i < transform.childCount(); ++i) CollectUi(transform.GetChild(i)->gameObject(), alpha, scale);
+  for (int i = 0; i < transform.childCount(); ++i)
+    CollectUi(transform.GetChild(i)->gameObject(), alpha, scale, inner);
 }
 
 void GlRenderer::AddUiQuad(unsigned texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax,
-                           const Color& color) {
+                           const Color& color, const PixelRect& clip) {
+  if (max.x <= static_cast<float>(clip.x) || min.x >= static_cast<float>(clip.x + clip.width) ||
+      max.y <= static_cast<float>(clip.y) || min.y >= static_cast<float>(clip.y + clip.height))
+    return;
   const Color32 c = ToColor32(color);
-  if (uiRuns.empty() || uiRuns.back().texture != texture)
-    uiRuns.push_back({texture, static_cast<int>(uiVertices.size()), 0});
+  if (uiRuns.empty() || uiRuns.back().texture != texture || !(uiRuns.back().clip == clip))
+    uiRuns.push_back({texture, clip, static_cast<int>(uiVertices.size()), 0});
   const UiVertex a{min.x, min.y, uvMin.x, uvMin.y, c.r, c.g, c.b, c.a};
   const UiVertex b{max.x, min.y, uvMax.x, uvMin.y, c.r, c.g, c.b, c.a};
   const UiVertex d{max.x, max.y, uvMax.x, uvMax.y, c.r, c.g, c.b, c.a};
@@ -837,21 +944,23 @@ void GlRenderer::AddUiQuad(unsigned texture, Vector2 min, Vector2 max, Vector2 u
   ++frameStats.uiQuads;
 }
 
-const GlRenderer::CachedText& GlRenderer::LayoutFor(const Text& text, const RectTransform& rect) {
-  const Rect box = rect.CanvasRect();
+const GlRenderer::CachedText& GlRenderer::LayoutFor(const Text& text, const Rect& box, bool wrap, float pickSize) {
   CachedText& cached = texts[&text];
   cached.lastFrame = frameNumber;
-  if (cached.bakeGeneration == bakeGeneration && cached.text == text.text && cached.fontSize == text.fontSize &&
-      cached.alignment == static_cast<int>(text.alignment) && cached.boxMin == box.min && cached.boxSize == box.size)
+  const FontBake& bake = BakeFor(pickSize);
+  if (cached.bakeGeneration == bakeGeneration && cached.bake == &bake && cached.text == text.text &&
+      cached.fontSize == text.fontSize && cached.alignment == static_cast<int>(text.alignment) &&
+      cached.boxMin == box.min && cached.boxSize == box.size && cached.wrap == wrap)
     return cached;
   // Laid out again only when the label changes, not every frame.
-  const FontBake& bake = BakeFor(text.fontSize);
-  const TextLayout layout = LayoutText(*bake.font, text.text, text.fontSize, text.alignment, box);
+  const TextLayout layout = LayoutText(*bake.font, text.text, text.fontSize, text.alignment, box, wrap);
   cached.text = text.text;
   cached.fontSize = text.fontSize;
   cached.alignment = static_cast<int>(text.alignment);
   cached.boxMin = box.min;
   cached.boxSize = box.size;
+  cached.wrap = wrap;
+  cached.bake = &bake;
   cached.bakeGeneration = bakeGeneration;
   cached.quads.clear();
   cached.uvs.clear();
@@ -864,16 +973,17 @@ const GlRenderer::CachedText& GlRenderer::LayoutFor(const Text& text, const Rect
   return cached;
 }
 
-void GlRenderer::AddText(const Text& text, const RectTransform& rect, float alpha, float scale) {
+void GlRenderer::AddText(const Text& text, const RectTransform& rect, float alpha, float scale,
+                         const PixelRect& clip) {
   Color color = text.color;
   color.a *= alpha;
   if (color.a <= 0) return;
-  const CachedText& layout = LayoutFor(text, rect);
+  const CachedText& layout = LayoutFor(text, rect.CanvasRect(), true, text.fontSize);
   for (size_t i = 0; i < layout.quads.size(); ++i) {
     const Vector4& q = layout.quads[i];
     const Vector4& uv = layout.uvs[i];
     AddUiQuad(fontTexture, Vector2(q.x, q.y) * scale, Vector2(q.z, q.w) * scale, Vector2(uv.x, uv.y),
-              Vector2(uv.z, uv.w), color);
+              Vector2(uv.z, uv.w), color, clip);
   }
 }
 
@@ -895,11 +1005,14 @@ void GlRenderer::FlushUi() {
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiVertices.data());
   for (const UiRun& run : uiRuns) {
+    // The scissor test is on for the whole frame, set to the view; a run narrows it.
+    glScissor(lastView.x + run.clip.x, lastView.y + run.clip.y, run.clip.width, run.clip.height);
     glBindTexture(GL_TEXTURE_2D, run.texture);
     glDrawArrays(GL_TRIANGLES, run.firstVertex, run.vertexCount);
     ++frameStats.drawCalls;
     ++frameStats.uiDrawCalls;
   }
+  glScissor(lastView.x, lastView.y, lastView.width, lastView.height);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 }

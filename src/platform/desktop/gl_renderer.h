@@ -8,10 +8,12 @@
 //      (the first camera's backgroundColor once cameras carry one, else the renderer's);
 //   2. each active camera, lowest depth first (the main camera first among equals), draws
 //      the world over the whole view: opaque mesh renderers, then everything that blends
-//      (meshes whose colour alpha is below 1, sprite renderers, particles) from the back to
-//      the front, sprites ordered by sortingOrder first;
+//      (meshes whose colour alpha is below 1, sprite renderers, particles, text labels
+//      outside any canvas) from the back to the front, sprites ordered by sortingOrder
+//      first; what blends is depth-tested against the world but writes no depth;
 //   3. the screen-space canvases, lowest sortingOrder first, each in its hierarchy's
-//      drawing order (a parent before its children, children in order): images and text.
+//      drawing order (a parent before its children, children in order): images and text,
+//      each clipped to the rectangles of the RectMasks above it.
 //
 // Lighting of meshes: ambient, a directional key light (the first active directional
 // Light, shining along its forward axis) with diffuse and a Blinn-Phong highlight, and up
@@ -27,7 +29,14 @@
 //
 // Text: glyphs come from the system font baked at two sizes (labels and titles) matching
 // the canvas scale, in one texture with a white strip that plain images use, so a run of
-// plain images and text is one draw call; a sprite image starts a new run.
+// plain images and text is one draw call; a sprite image, or a change of the clipping
+// rectangle (entering or leaving a RectMask), starts a new run. Quads wholly outside their
+// clipping rectangle are left out.
+//
+// World text (a Text under no canvas, see ui.h for its size and box) is laid out like
+// canvas text and drawn as glyph quads in the object's local x-y plane, scaled by
+// Text::kWorldUnitsPerFontUnit, from the bake that suits its line's height as the main
+// camera sees it; neighbouring labels in the back-to-front order share one draw call.
 //
 // GPU copies: a mesh is uploaded once per version, a texture once per version (a
 // material or sprite without a texture samples white). Copies of meshes and textures
@@ -59,6 +68,7 @@ class Log;
 class MeshRenderer;
 class ParticleSystem;
 class SpriteRenderer;
+struct Rect;
 class Text;
 
 struct RendererOptions {
@@ -72,8 +82,8 @@ class GlRenderer {
  public:
   static constexpr int kMaxPointLights = 4;
 
-  // Needs the GL context current. The system font is found at the first canvas; without
-  // one, text is not drawn (one error line in the engine's log).
+  // Needs the GL context current. The system font is found at the first canvas or world
+  // text; without one, text is not drawn (one error line in the engine's log).
   explicit GlRenderer(RendererOptions options = {});
   ~GlRenderer();
   GlRenderer(const GlRenderer&) = delete;
@@ -128,10 +138,17 @@ class GlRenderer {
     Matrix4 model;
   };
   struct BlendItem {
-    enum class Kind { mesh, sprite, particles } kind;
+    enum class Kind { mesh, sprite, particles, text } kind;
     int sortingOrder;
     float depth;  // distance along the camera's forward axis
-    int index;    // into blendMeshes, sprites or particleSystems
+    int index;    // into blendMeshes, sprites, particleSystems or worldTexts
+  };
+  struct WorldTextItem {
+    const Text* text;
+    Matrix4 model;  // text units to the world: the object's matrix times the world text scale
+    Vector2 boxMin, boxSize;  // text units
+    bool wrap;
+    float pickSize;  // its line's height on the view, in canvas units: what picks the bake
   };
   struct SpriteItem {
     const SpriteRenderer* renderer;
@@ -158,8 +175,10 @@ class GlRenderer {
     float fontSize = 0;
     int alignment = 0;
     Vector2 boxMin{0.0f}, boxSize{0.0f};
+    bool wrap = true;
+    const void* bake = nullptr;  // the FontBake it was laid out in
     std::uint64_t bakeGeneration = 0;
-    std::vector<Vector4> quads;  // canvas units: min.xy, max.xy
+    std::vector<Vector4> quads;  // canvas (or world text) units: min.xy, max.xy
     std::vector<Vector4> uvs;
     std::uint64_t lastFrame = 0;
   };
@@ -173,25 +192,32 @@ class GlRenderer {
   };
   struct UiRun {
     unsigned texture;
+    PixelRect clip;  // view pixels; the whole view when nothing masks the run
     int firstVertex;
     int vertexCount;
   };
 
   void CreatePrograms();
   void CollectScene(Engine& engine);
-  void Collect(GameObject& object);
+  void Collect(GameObject& object, bool underCanvas);
   void DrawCamera(const Camera& camera, bool clearDepth);
   void SetUpLighting(const Matrix4& viewProjection, const Vector3& eye);
   void DrawMesh(const MeshItem& item);
   void DrawSprite(const SpriteItem& item, const Matrix4& viewProjection);
   void DrawParticles(const ParticleSystem& system, const Matrix4& viewProjection, const Vector3& right,
                      const Vector3& up, double now);
-  void DrawWorldVertices(unsigned texture, const Matrix4& viewProjection);
-  void DrawCanvases(Engine& engine);
-  void CollectUi(GameObject& object, float alpha, float scale);
-  void AddUiQuad(unsigned texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax, const Color& color);
-  void AddText(const Text& text, const class RectTransform& rect, float alpha, float scale);
-  const CachedText& LayoutFor(const Text& text, const class RectTransform& rect);
+  void DrawWorldVertices(const std::vector<WorldVertex>& vertices, unsigned texture, const Matrix4& viewProjection);
+  // Appends a world label's glyphs to textVertices; FlushWorldText draws what gathered.
+  void AddWorldText(const WorldTextItem& item);
+  void FlushWorldText(const Matrix4& viewProjection);
+  void DrawCanvases();
+  void CollectUi(GameObject& object, float alpha, float scale, const PixelRect& clip);
+  void AddUiQuad(unsigned texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax, const Color& color,
+                 const PixelRect& clip);
+  void AddText(const Text& text, const class RectTransform& rect, float alpha, float scale, const PixelRect& clip);
+  // pickSize chooses the bake as a canvas label's fontSize does.
+  const CachedText& LayoutFor(const Text& text, const Rect& box, bool wrap, float pickSize);
+  void PickWorldTextBakes(float fontScale);
   void EnsureFont(Engine& engine, float scale);
   void FlushUi();
   // Null for a mesh with nothing to draw, or with an index past its vertices (logged once
@@ -238,8 +264,10 @@ class GlRenderer {
   std::vector<MeshItem> opaqueMeshes, blendMeshes;
   std::vector<SpriteItem> sprites;
   std::vector<const ParticleSystem*> particleSystems;
+  std::vector<WorldTextItem> worldTexts;
   std::vector<BlendItem> blendItems;
-  std::vector<WorldVertex> worldVertices;
+  std::vector<WorldVertex> worldVertices;  // a sprite's or a particle burst's
+  std::vector<WorldVertex> textVertices;   // neighbouring world labels, drawn together
   std::vector<UiVertex> uiVertices;
   std::vector<UiRun> uiRuns;
   LightSet lights;

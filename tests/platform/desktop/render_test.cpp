@@ -27,6 +27,7 @@
 #include "platform/image.h"
 #include "platform/ui.h"
 #include "scenes/layout.h"
+#include "steps/color_cups.h"
 
 namespace lb {
 namespace {
@@ -541,6 +542,192 @@ TEST_P(RendererTest, PlainImagesAndTextShareOneDrawCallUntilASpriteComesBetween)
   EXPECT_EQ(app->renderer().stats().uiDrawCalls, 3) << "plain run, sprite, plain run";
 }
 
+// Keeps a picture a test drew for a person to look at, beside the game screens' ones.
+void KeepPicture(const Texture& picture, const std::string& name, GlFlavour flavour) {
+  const std::filesystem::path file =
+      testing::ArtefactFolder() / (name + "_" + testing::FlavourName(flavour) + ".png");
+  const std::vector<std::uint8_t> png = EncodePng(picture);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+// A label outside any canvas stands in the world: at fontSize 100 and scale 1 its line is
+// one world unit high (Text::kWorldUnitsPerFontUnit), placed, turned and scaled with its
+// object, aligned on its position or wrapped in its RectTransform's box, and hidden by what
+// stands in front of it. The orthographic camera shows x -1.125..1.125 and y -2..2 of the
+// plane z = 0, so every pixel's world point is known.
+TEST_P(RendererTest, WorldTextStandsAtItsTransformAlignedWrappedAndHiddenByWhatIsInFront) {
+  GameObject* cameraObject = AddCamera({0, 0, -10});
+  cameraObject->GetComponent<Camera>()->orthographic = true;
+  cameraObject->GetComponent<Camera>()->orthographicSize = 2;
+  const Color red{1, 0, 0, 1};
+  ASSERT_NEAR(Text::kWorldUnitsPerFontUnit * 100, 1.0f, 1e-6) << "the bounds below assume it";
+
+  struct Box {
+    float x0, y0, x1, y1;  // world units on the plane z = 0
+    bool Holds(Vector2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& label, Text& text)> build;
+    Box allowed;                // no ink outside it
+    std::vector<Box> required;  // ink in each
+  };
+  const Case cases[] = {
+      {"centred on its position, a line one unit high", [](GameObject&, Text&) {},
+       {-0.75f, -0.6f, 0.75f, 0.6f},
+       {{-0.75f, -0.6f, -0.25f, 0.6f}, {0.25f, -0.6f, 0.75f, 0.6f}}},
+      {"left aligned: starts at its position",
+       [](GameObject&, Text& text) { text.alignment = Text::Alignment::left; },
+       {-0.05f, -0.6f, 1.5f, 0.6f},
+       {{0.0f, -0.6f, 0.4f, 0.6f}, {0.6f, -0.6f, 1.5f, 0.6f}}},
+      {"right aligned: ends at its position",
+       [](GameObject&, Text& text) { text.alignment = Text::Alignment::right; },
+       {-1.5f, -0.6f, 0.05f, 0.6f},
+       {{-1.5f, -0.6f, -0.6f, 0.6f}, {-0.4f, -0.6f, 0.0f, 0.6f}}},
+      {"moved and half the size",
+       [](GameObject& label, Text&) {
+         label.transform().SetPosition({0.3f, 1, 0});
+         label.transform().SetLocalScale(Vector3(0.5f));
+       },
+       {-0.1f, 0.7f, 0.7f, 1.3f},
+       {{-0.1f, 0.7f, 0.2f, 1.3f}, {0.4f, 0.7f, 0.7f, 1.3f}}},
+      {"turned a quarter about its facing axis: the line runs up the view",
+       [](GameObject& label, Text&) { label.transform().SetEulerAngles({0, 0, 90}); },
+       {-0.6f, -0.75f, 0.6f, 0.75f},
+       {{-0.6f, -0.75f, 0.6f, -0.25f}, {-0.6f, 0.25f, 0.6f, 0.75f}}},
+      {"a RectTransform's box wraps it onto two lines",
+       [](GameObject& label, Text& text) {
+         text.text = "Lb Lb";
+         label.AddComponent<RectTransform>()->sizeDelta = {130, 240};
+       },
+       {-0.7f, -1.2f, 0.7f, 1.2f},
+       {{-0.7f, 0.2f, 0.7f, 1.2f}, {-0.7f, -1.2f, 0.7f, -0.2f}}},
+      {"an opaque wall in front hides its left half",
+       [&](GameObject&, Text&) { AddQuad("Wall", {-1, 0, -1}, {2, 4}, {0, 0, 1, 1}); },
+       {0.0f, -0.6f, 0.75f, 0.6f},
+       {{0.25f, -0.6f, 0.75f, 0.6f}}},
+      {"a sprite in front of it is drawn after it, over its left half",
+       [&](GameObject&, Text&) {
+         GameObject* wall = engine->CreateObject("Wall");
+         wall->transform().SetPosition({-1, 0, -1});
+         auto* sprite = wall->AddComponent<SpriteRenderer>();
+         sprite->sprite = std::make_shared<Sprite>(Sprite{"Wall", SolidTexture(200, 400, {0, 0, 255, 255})});
+       },
+       {0.0f, -0.6f, 0.75f, 0.6f},
+       {{0.25f, -0.6f, 0.75f, 0.6f}}},
+      {"an opaque wall behind it does not: it is drawn over",
+       [&](GameObject&, Text&) { AddQuad("Wall", {0, 0, 1}, {4, 4}, {0, 0, 1, 1}); },
+       {-0.75f, -0.6f, 0.75f, 0.6f},
+       {{-0.75f, -0.6f, -0.25f, 0.6f}, {0.25f, -0.6f, 0.75f, 0.6f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* label = engine->CreateObject("WorldLabel");
+    Text* text = label->AddComponent<Text>();
+    text->text = "Lb";
+    text->fontSize = 100;
+    text->color = red;
+    c.build(*label, *text);
+    const Texture picture = Frame();
+    if (&c == &cases[0]) KeepPicture(picture, "world_text", GetParam());
+
+    // Ink is the text's red over the background or the blue wall.
+    int outside = 0, inText = 0;
+    std::vector<int> inRequired(c.required.size(), 0);
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const Color32 p = picture.At(x, y);
+        if (p.r < 90) continue;
+        const Vector2 world((static_cast<float>(x) + 0.5f) / kWidth * 2.25f - 1.125f,
+                            (static_cast<float>(y) + 0.5f) / kHeight * 4.0f - 2.0f);
+        if (!c.allowed.Holds(world)) ++outside;
+        for (size_t i = 0; i < c.required.size(); ++i) inRequired[i] += c.required[i].Holds(world);
+        inText += Near(p, {255, 0, 0, 255}, 12);
+      }
+    EXPECT_EQ(outside, 0);
+    for (size_t i = 0; i < inRequired.size(); ++i) EXPECT_GT(inRequired[i], 20) << "required box " << i;
+    EXPECT_GT(inText, 10) << "the glyphs' insides have the text's colour";
+    EXPECT_GE(app->renderer().stats().worldDrawCalls, 1);
+
+    engine->Destroy(label);
+    if (GameObject* wall = engine->Find("Wall")) engine->Destroy(wall);
+    engine->Step(kDt);
+  }
+
+  // A label under a canvas stays UI: it is not drawn a second time in the world.
+  GameObject* canvas = AddCanvas();
+  RectTransform* rect = AddRect(canvas, {0, 0}, {1080, 400}, "UiLabel");
+  rect->gameObject().AddComponent<Text>()->text = "Lb";
+  Frame();
+  EXPECT_EQ(app->renderer().stats().worldDrawCalls, 0);
+  EXPECT_EQ(app->renderer().stats().uiDrawCalls, 1);
+}
+
+// A RectMask clips the images under it to its rectangle, to the pixel, and nested masks to
+// their overlap; what lies beside the masked part of the hierarchy is not clipped, and each
+// change of the clipping rectangle starts a new draw call.
+TEST_P(RendererTest, RectMaskClipsTheImagesUnderItToItsRectangle) {
+  const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, yellow{1, 1, 0, 1};
+  GameObject* canvas = AddCanvas();
+  AddImage(canvas, {-400, 800}, {200, 200}, blue);  // before the mask
+  // The canvas is 1080 x 1920 on 180 x 320 pixels: the mask covers pixels x 45..134, y 120..199.
+  RectTransform* mask = AddRect(canvas, {0, 0}, {540, 480}, "Mask");
+  mask->gameObject().AddComponent<RectMask>();
+  AddImage(&mask->gameObject(), {0, 0}, {1080, 1920}, red);  // as large as the screen
+  // The inner mask covers the outer one's top right quarter and as much again beyond it.
+  RectTransform* inner = AddRect(&mask->gameObject(), {270, 240}, {540, 480}, "InnerMask");
+  inner->gameObject().AddComponent<RectMask>();
+  AddImage(&inner->gameObject(), {0, 0}, {1080, 1920}, green);
+  AddImage(&mask->gameObject(), {0, 800}, {100, 100}, green);  // wholly outside: left out
+  AddImage(canvas, {0, -700}, {400, 200}, yellow);              // after the mask, beside it
+  const Texture picture = Frame();
+  KeepPicture(picture, "rect_mask", GetParam());
+
+  struct Probe {
+    int x, y;
+    Color expected;
+    const char* what;
+  };
+  const Probe probes[] = {
+      {90, 140, red, "inside the mask"},
+      {45, 160, red, "its left column"},
+      {44, 160, Background(), "just left of it"},
+      {134, 125, red, "its right column"},
+      {135, 125, Background(), "just right of it"},
+      {60, 120, red, "its bottom row"},
+      {60, 119, Background(), "just below it"},
+      {60, 199, red, "its top row"},
+      {60, 200, Background(), "just above it"},
+      {120, 180, green, "inside both masks"},
+      {90, 160, green, "the overlap's corner"},
+      {89, 160, red, "beside the overlap, in the outer mask"},
+      {150, 170, Background(), "inside the inner mask only"},
+      {60, 230, Background(), "above both"},
+      {30, 300, blue, "an image before the mask, unclipped"},
+      {90, 30, yellow, "an image after the mask, unclipped"},
+  };
+  for (const Probe& probe : probes)
+    EXPECT_TRUE(Near(picture.At(probe.x, probe.y), Opaque(probe.expected)))
+        << probe.what << " at (" << probe.x << ", " << probe.y << ")";
+  int redOutside = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (!(x >= 45 && x < 135 && y >= 120 && y < 200)) redOutside += Near(picture.At(x, y), {255, 0, 0, 255}, 8);
+  EXPECT_EQ(redOutside, 0);
+  EXPECT_EQ(app->renderer().stats().uiQuads, 4) << "the image wholly outside its mask is left out";
+  EXPECT_EQ(app->renderer().stats().uiDrawCalls, 4) << "unclipped, outer mask, both masks, unclipped";
+
+  // With the outer mask off, the red image covers the screen and the inner mask alone
+  // clips the green one (pixels x 90..179, y 160..239).
+  mask->gameObject().GetComponent<RectMask>()->SetEnabled(false);
+  const Texture unmasked = Frame();
+  EXPECT_TRUE(Near(unmasked.At(20, 100), {255, 0, 0, 255}));
+  EXPECT_TRUE(Near(unmasked.At(150, 230), {0, 255, 0, 255}));
+  EXPECT_TRUE(Near(unmasked.At(150, 250), {255, 0, 0, 255}));
+  EXPECT_TRUE(Near(unmasked.At(89, 200), {255, 0, 0, 255}));
+}
+
 // --- The game's own first screens -------------------------------------------------------
 
 class GameScreensTest : public ::testing::TestWithParam<GlFlavour> {
@@ -699,6 +886,61 @@ TEST_P(GameScreensTest, AfterStartTheHudShowsCountersMarkersAndButtons) {
   const Vector2 first = ui.stateImages[0]->gameObject().GetComponent<RectTransform>()->ScreenRect().center();
   const Vector2 second = ui.stateImages[1]->gameObject().GetComponent<RectTransform>()->ScreenRect().center();
   EXPECT_FALSE(Near(AtPoint(picture, first), AtPoint(picture, second), 24));
+}
+
+// The locked colour cups carry a "Day N" badge, a label in the world: from the play camera
+// it is drawn over its cup, large enough to read and narrower than the cups' spacing.
+TEST_P(GameScreensTest, LockedColourCupsShowTheirDayBadgeFromThePlayCamera) {
+  PictureAt(2.0, "before_cups");
+  session->engine().Find("StartButton")->GetComponent<Button>()->Click();
+  PictureAt(4.0, "before_cups_hud");
+  GameObject* row = session->engine().FindIncludingInactive("ColorCups");
+  ASSERT_NE(row, nullptr);
+  // As the colouring step shows them: the row in, the frame bar (drawn over them) out.
+  row->SetActive(true);
+  session->engine().Find("FrameBar")->SetActive(false);
+  const Texture picture = PictureAt(5.0, "color_cups");
+  const Camera* camera = Camera::Main(session->engine());
+  ASSERT_NE(camera, nullptr);
+
+  int seen = 0;
+  for (int i = 0; i < row->transform().childCount(); ++i) {
+    GameObject& cup = row->transform().GetChild(i)->gameObject();
+    const auto* holder = cup.GetComponent<ColorCupHolder>();
+    if (!holder || !holder->lockBadge) continue;
+    Text* label = holder->lockBadge->GetComponentInChildren<Text>(true);
+    ASSERT_NE(label, nullptr);
+    const Vector3 at = camera->WorldToScreenPoint(label->transform().position());
+    const Vector3 cupAt = camera->WorldToScreenPoint(cup.transform().position());
+    const float spacing =
+        std::abs(camera->WorldToScreenPoint(cup.transform().position() + Vector3(layout::kCupSpacing, 0, 0)).x - cupAt.x);
+    // Only a badge wholly in view (the row slides to bring the others in).
+    if (at.z <= 0 || at.x < spacing || at.x > picture.width - spacing || at.y < spacing ||
+        at.y > picture.height - spacing)
+      continue;
+    SCOPED_TRACE(cup.name());
+    ++seen;
+    // The label's ink: what changes when it is hidden.
+    label->SetEnabled(false);
+    session->engine().Step(0);
+    Texture without;
+    app->renderer().ReadFrame(without);
+    label->SetEnabled(true);
+    int x0 = picture.width, x1 = -1, y0 = picture.height, y1 = -1;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        if (!Near(picture.At(x, y), without.At(x, y), 24)) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+    ASSERT_GE(x1, x0) << "the badge is drawn";
+    EXPECT_GE(y1 - y0 + 1, 10) << "tall enough to read on a 960-pixel screen";
+    EXPECT_LT(x1 - x0 + 1, spacing) << "narrower than the cups' spacing";
+    EXPECT_LE(std::abs((x0 + x1) * 0.5f - at.x), 3) << "centred on its spot";
+  }
+  EXPECT_GT(seen, 0) << "a locked cup in view";
 }
 
 }  // namespace
