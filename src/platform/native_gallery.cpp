@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/engine.h"
+#include "platform/gallery_picker.h"
 
 namespace lb {
 
@@ -79,6 +80,11 @@ void NativeGallery::Attach(Engine& engine) {
 
 void NativeGallery::Detach() {
   if (!attachedTo) return;
+  // The panel was the only way to answer the open pick: without it the pick is a cancel.
+  if (panel) {
+    ClosePanel();
+    if (picker && !picker->answer) picker->answer = std::string();
+  }
   EngineSlot<NativeGallery>::Remove(*this);
   attachedTo = nullptr;
 }
@@ -102,17 +108,32 @@ NativePermission NativeGallery::OpenPicker(NativeRequest request, NativeMediaCal
     side->answer = std::string();
   } else if (!isCamera && options.pictureFolder) {
     // The desktop's gallery lists pictures only: a video pick finds nothing.
-    side->answer = pickerRequest->kind == NativeRequestKind::video ? std::string() : NextFolderPicture();
+    if (pickerRequest->kind == NativeRequestKind::video)
+      side->answer = std::string();
+    else
+      ShowFolderPanel();
   }
   return permission;
 }
 
-std::string NativeGallery::NextFolderPicture() {
-  const std::vector<std::filesystem::path> pictures = ListGalleryPictures(*options.pictureFolder);
-  if (pictures.empty()) return {};
-  const std::filesystem::path& chosen = pictures[nextFolderPicture % pictures.size()];
-  nextFolderPicture = (nextFolderPicture + 1) % pictures.size();
-  return chosen.string();
+void NativeGallery::ShowFolderPanel() {
+  if (!attachedTo) return;
+  const std::uint64_t pick = ++panelPick;
+  const std::weak_ptr<NativeGallery*> gallery = self;
+  panel = OpenGalleryPicker(*attachedTo, *options.pictureFolder, [gallery, pick](const std::string& path) {
+    if (const std::shared_ptr<NativeGallery*> alive = gallery.lock()) (*alive)->PanelAnswered(pick, path);
+  });
+}
+
+void NativeGallery::PanelAnswered(std::uint64_t pick, const std::string& path) {
+  if (pick != panelPick) return;
+  panel.reset();
+  if (picker && !picker->answer) picker->answer = path;
+}
+
+void NativeGallery::ClosePanel() {
+  if (GalleryPicker* open = panel.get()) open->Dismiss();
+  panel.reset();
 }
 
 NativePermission NativeGallery::GetImageFromGallery(NativeMediaCallback callback, std::string title,
@@ -136,6 +157,7 @@ NativePermission NativeGallery::TakePicture(NativeMediaCallback callback, int ma
 bool NativeGallery::AnswerPick(const std::filesystem::path& file) {
   if (!picker || picker->answer) return false;
   picker->answer = file.string();
+  ClosePanel();
   return true;
 }
 

@@ -10,21 +10,31 @@
 // Update calls as frames). Two ways to answer:
 //   - headless (the default): requests wait until a test or the input script answers the
 //     open one with a file path (AnswerPick / AnswerPicture) or a cancel;
-//   - from a folder (the desktop): each gallery pick is answered with the next picture of
-//     the folder's listing in name order, going round, or with nothing when it is empty.
+//   - from a folder (the desktop): an image or mixed-media pick opens the in-game picker
+//     (platform/gallery_picker.h) in the engine's active scene, showing the folder's
+//     pictures; the player's tap on one answers with its path, its Cancel button with
+//     nothing, and either closes the panel. Unloading the scene under the open panel, or
+//     detaching the gallery, cancels the pick. AnswerPick and CancelPick still answer it
+//     (a script does) and close the panel. The folder holds pictures only: a video pick
+//     is answered with nothing. An unattached gallery has no scene to show the panel in,
+//     so its picks wait as headless ones do.
 // The camera of the desktop reports itself unavailable: a picture request is answered
 // with nothing.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ref.h"
+
 namespace lb {
 
 class Engine;
+class GalleryPicker;
 
 // What a request returns at once. Only granted opens the picker; any other result is
 // answered with an empty path on a later frame, so the caller always hears back.
@@ -53,7 +63,7 @@ using NativeMediaCallback = std::function<void(const std::string& path)>;
 struct NativeGalleryOptions {
   bool cameraAvailable = true;    // the desktop has none
   bool mixedMediaAvailable = true;
-  // Set: gallery picks are answered from this folder's pictures (the desktop).
+  // Set: gallery picks are answered with the in-game picker over this folder (the desktop).
   std::optional<std::filesystem::path> pictureFolder;
 };
 
@@ -91,8 +101,8 @@ class NativeGallery {
   void SetPermission(NativePermission value) { permission = value; }
   const std::optional<NativeRequest>& PendingPick() const { return picker ? pickerRequest : kNone; }
   const std::optional<NativeRequest>& PendingPicture() const { return camera ? cameraRequest : kNone; }
-  // Answers the open gallery pick (false when none waits for an answer). An empty path
-  // is a cancel.
+  // Answers the open gallery pick (false when none waits for an answer) and closes the
+  // picker panel showing it, if any. An empty path is a cancel.
   bool AnswerPick(const std::filesystem::path& file);
   bool CancelPick() { return AnswerPick({}); }
   bool AnswerPicture(const std::filesystem::path& file);
@@ -112,17 +122,23 @@ class NativeGallery {
 
   NativePermission OpenPicker(NativeRequest request, NativeMediaCallback callback);
   std::int64_t Frame() const;
-  std::string NextFolderPicture();
+  void ShowFolderPanel();
+  // The panel's answer for the pick it was opened for (ignored once that pick is over).
+  void PanelAnswered(std::uint64_t pick, const std::string& path);
+  void ClosePanel();
 
   NativeGalleryOptions options;
-  const Engine* attachedTo = nullptr;
+  Engine* attachedTo = nullptr;
   NativePermission permission = NativePermission::granted;
   std::optional<Open> picker;
   std::optional<Open> camera;
   std::optional<NativeRequest> pickerRequest;
   std::optional<NativeRequest> cameraRequest;
   std::vector<Refused> refused;  // answered with nothing on a later frame
-  size_t nextFolderPicture = 0;
+  Ref<GalleryPicker> panel;  // the picker on screen for the open pick, in folder mode
+  std::uint64_t panelPick = 0;  // counts the panels opened, so a late answer finds its own
+  // What a panel's callback holds: reads empty once this gallery is gone.
+  std::shared_ptr<NativeGallery*> self = std::make_shared<NativeGallery*>(this);
   int requests = 0;
   std::int64_t updates = 0;
   static inline const std::optional<NativeRequest> kNone{};

@@ -1,7 +1,7 @@
 // The gallery picker and camera: answers reach the callback only on a later frame and
 // only once, busy flags guard each side, refused and denied requests still hear back,
-// the desktop's folder answers picks in name order, and the pictures folder follows the
-// XDG rules without the test ever reading the real home folder.
+// the desktop's folder picks open the in-game picker and end with the gallery, and the
+// pictures folder follows the XDG rules without the test ever reading the real home folder.
 
 #include "platform/native_gallery.h"
 
@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/gallery_picker.h"
+#include "platform/game_object.h"
 
 namespace lb {
 namespace {
@@ -151,7 +153,7 @@ TEST_F(NativeGalleryTest, ARequestMadeFromACallbackWaitsForALaterFrame) {
   EXPECT_EQ(answers, (std::vector<std::string>{"/pictures/first.png", "/pictures/second.png"}));
 }
 
-TEST_F(NativeGalleryTest, TheDesktopAnswersFromItsFolderInNameOrderAndHasNoCamera) {
+TEST_F(NativeGalleryTest, TheDesktopShowsItsPickerForPicturesAndHasNoCamera) {
   const fs::path dir = FreshFolder("desktop");
   WriteFile(dir / "b.jpg", "x");
   WriteFile(dir / "a.png", "x");
@@ -162,29 +164,75 @@ TEST_F(NativeGalleryTest, TheDesktopAnswersFromItsFolderInNameOrderAndHasNoCamer
   Attach(options);
   EXPECT_FALSE(gallery->DeviceHasCamera());
 
-  std::vector<std::string> answers;
-  for (int i = 0; i < 3; ++i) {
-    gallery->GetImageFromGallery(Recorder(answers), "", "image/*");
+  // Image and mixed-media picks open the panel on the folder and wait for the player; the
+  // script's answer (or cancel) still closes it.
+  struct Case {
+    NativeRequestKind kind;
+    fs::path answer;
+  };
+  for (const Case& c : {Case{NativeRequestKind::image, dir / "b.jpg"}, Case{NativeRequestKind::mixedMedia, {}}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    std::vector<std::string> answers;
+    if (c.kind == NativeRequestKind::image)
+      gallery->GetImageFromGallery(Recorder(answers), "", "image/*");
+    else
+      gallery->GetMixedMediaFromGallery(Recorder(answers), "Select an image or video");
+    GameObject* panel = engine.Find("GalleryPicker");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->GetComponent<GalleryPicker>(), nullptr);
+    EXPECT_EQ(panel->GetComponent<GalleryPicker>()->pictures(), (std::vector<fs::path>{dir / "a.png", dir / "b.jpg"}));
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(gallery->IsMediaPickerBusy());
+    EXPECT_TRUE(gallery->AnswerPick(c.answer));
     Frame();
+    EXPECT_EQ(answers, std::vector<std::string>{c.answer.string()});
+    EXPECT_EQ(engine.Find("GalleryPicker"), nullptr);
   }
-  EXPECT_EQ(answers, (std::vector<std::string>{(dir / "a.png").string(), (dir / "b.jpg").string(),
-                                               (dir / "a.png").string()}));
 
+  // The folder has no videos and the desktop no camera: both are answered with nothing,
+  // without a panel.
   std::vector<std::string> video, picture;
   gallery->GetVideoFromGallery(Recorder(video), "Select a video", "video/*");
   gallery->TakePicture(Recorder(picture), 512);
+  EXPECT_EQ(engine.Find("GalleryPicker"), nullptr);
   EXPECT_TRUE(gallery->IsCameraBusy());
   Frame();
   EXPECT_EQ(video, std::vector<std::string>{""});
   EXPECT_EQ(picture, std::vector<std::string>{""});
   EXPECT_FALSE(gallery->IsCameraBusy());
+  fs::remove_all(dir);
+}
 
-  fs::remove(dir / "a.png");
-  fs::remove(dir / "b.jpg");
-  answers.clear();
-  gallery->GetImageFromGallery(Recorder(answers), "", "image/*");
-  Frame();
-  EXPECT_EQ(answers, std::vector<std::string>{""});
+TEST_F(NativeGalleryTest, TheOpenPanelGoesWithTheGallery) {
+  const fs::path dir = FreshFolder("gone");
+  WriteFile(dir / "a.png", "x");
+  NativeGalleryOptions options;
+  options.pictureFolder = dir;
+  struct Case {
+    const char* what;
+    bool destroy;  // else detach
+  };
+  for (const Case& c : {Case{"detached", false}, Case{"destroyed", true}}) {
+    SCOPED_TRACE(c.what);
+    Attach(options);
+    std::vector<std::string> answers;
+    gallery->GetImageFromGallery(Recorder(answers), "", "image/*");
+    Frame();
+    ASSERT_NE(engine.Find("GalleryPicker"), nullptr);
+    if (c.destroy) {
+      gallery.reset();
+      engine.Step(1 / 60.f);  // the panel's end finds no gallery to call
+      EXPECT_TRUE(answers.empty());
+    } else {
+      gallery->Detach();
+      Frame();
+      // Nothing is left to answer it with: the pick is a cancel.
+      EXPECT_EQ(answers, std::vector<std::string>{""});
+      EXPECT_FALSE(gallery->IsMediaPickerBusy());
+    }
+    EXPECT_EQ(engine.Find("GalleryPicker"), nullptr);
+  }
   fs::remove_all(dir);
 }
 
@@ -206,13 +254,21 @@ TEST_F(NativeGalleryTest, EachEngineReachesTheGalleryAttachedToIt) {
   EXPECT_EQ(NativeGallery::Of(other), nullptr);
 }
 
-TEST(UnattachedGalleryTest, CountsEachUpdateAsAFrame) {
-  NativeGallery gallery;
-  std::vector<std::string> answers;
-  gallery.GetImageFromGallery([&answers](const std::string& path) { answers.push_back(path); }, "", "image/*");
-  gallery.AnswerPick("/pictures/a.png");
-  gallery.Update();
-  EXPECT_EQ(answers, std::vector<std::string>{"/pictures/a.png"});
+TEST(UnattachedGalleryTest, CountsEachUpdateAsAFrameAndWaitsForAnAnswerEvenWithAFolder) {
+  // Without an engine there is no scene for the desktop's panel: a folder pick waits for
+  // its answer as a headless one does.
+  NativeGalleryOptions withFolder;
+  withFolder.pictureFolder = fs::temp_directory_path();
+  for (const NativeGalleryOptions& options : {NativeGalleryOptions{}, withFolder}) {
+    NativeGallery gallery(options);
+    std::vector<std::string> answers;
+    gallery.GetImageFromGallery([&answers](const std::string& path) { answers.push_back(path); }, "", "image/*");
+    gallery.Update();
+    EXPECT_TRUE(answers.empty());
+    gallery.AnswerPick("/pictures/a.png");
+    gallery.Update();
+    EXPECT_EQ(answers, std::vector<std::string>{"/pictures/a.png"});
+  }
 }
 
 TEST(GalleryPicturesTest, ListsImageFilesOfTheFolderSortedByName) {
