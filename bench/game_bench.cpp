@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "app/game_session.h"
+#include "bench_play.h"
 
 namespace {
 
@@ -146,6 +147,29 @@ void BM_ReloadGameScene(benchmark::State& state) {
   if (session.engine().activeSceneIndex() != lb::kGameScene) state.SkipWithError("the game scene did not load");
 }
 BENCHMARK(BM_ReloadGameScene)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One frame of pouring with a finger held on the pendant: the touch's ray cast against
+// the resin, one brush stamp, the rise and the progress fill. The resin's texture is
+// marked changed for the renderer's upload (the window benchmark pays for the upload).
+void BM_PouringFrame(benchmark::State& state) {
+  BenchSession bench;
+  if (!bench.session->ok()) {
+    state.SkipWithError(bench.session->error().c_str());
+    return;
+  }
+  lb::GameSession& session = *bench.session;
+  const auto frame = [&session] { session.Frame(kDt); };
+  if (!lb::bench::HoldFingerOnFullPendant(session, frame)) {
+    state.SkipWithError("could not reach the pouring step");
+    return;
+  }
+  const size_t pulsesBefore = session.engine().app().haptics().Requests().size();
+  const std::uint64_t before = allocationCount.load();
+  for (auto _ : state) session.Frame(kDt);
+  state.counters["allocs_per_frame"] = PerIteration(allocationCount.load() - before);
+  if (!lb::bench::StillPouring(session, pulsesBefore)) state.SkipWithError("the held finger did not pour");
+}
+BENCHMARK(BM_PouringFrame)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -16,8 +16,10 @@
 #include <system_error>
 
 #include "app/game_session.h"
+#include "bench_play.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/image.h"
+#include "platform/painting.h"
 
 namespace {
 
@@ -98,6 +100,41 @@ BENCHMARK(BM_StartScreenFrame)
     ->MinTime(0.5)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// A frame of pouring in the window: the headless pouring frame plus drawing the workbench
+// and uploading the resin's changed texture.
+void BM_PouringWindowFrame(benchmark::State& state) {
+  RenderBenchSession bench(540, 960);
+  if (!bench.ok()) {
+    state.SkipWithError(bench.error.c_str());
+    return;
+  }
+  lb::GameSession& session = *bench.session;
+  if (!lb::bench::HoldFingerOnFullPendant(session, [&bench] { bench.Frame(); })) {
+    state.SkipWithError("could not reach the pouring step");
+    return;
+  }
+  lb::GameObject* resin = session.engine().Find("Pendant");
+  lb::PaintableSurface* surface = resin ? resin->GetComponent<lb::PaintableSurface>() : nullptr;
+  if (!surface) {
+    state.SkipWithError("the pendant has no paintable surface");
+    return;
+  }
+  const size_t pulsesBefore = session.engine().app().haptics().Requests().size();
+  for (auto _ : state) {
+    // A full pendant takes the white pour without a visible change, and an unchanged
+    // surface is not uploaded: wipe it, untimed, so every frame pays for its upload.
+    state.PauseTiming();
+    surface->Clear(lb::Color{0, 0, 0, 0});
+    state.ResumeTiming();
+    bench.Frame();
+  }
+  if (!lb::bench::StillPouring(session, pulsesBefore)) state.SkipWithError("the held finger did not pour");
+  const lb::GlRenderer::Stats& stats = bench.app->renderer().stats();
+  state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["texture_uploads"] = stats.textureUploads;  // the resin's, every frame
+}
+BENCHMARK(BM_PouringWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A screenshot's cost on the main thread (the read-back) and on the worker (the encoding).
 void BM_ReadBackAndEncodePng1080x1920(benchmark::State& state) {

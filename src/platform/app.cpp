@@ -13,7 +13,7 @@ void AppServices::PlayFullScreenVideo(const std::string& path) {
 }
 
 void AppServices::Vibrate(int milliseconds) {
-  vibrations.push_back(milliseconds);
+  vibrations.Add(milliseconds);
   if (onVibrate) onVibrate(milliseconds);
 }
 

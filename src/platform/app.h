@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/haptics.h"
+#include "platform/recent_record.h"
 
 namespace lb {
 
@@ -43,8 +44,9 @@ class AppServices {
     return hapticsFacility;
   }
   // The device's vibrator (the game goes through haptics(), never here directly).
+  // Vibrations() holds the newest few thousand, as the haptics record does.
   void Vibrate(int milliseconds);
-  const std::vector<int>& Vibrations() const { return vibrations; }
+  const std::vector<int>& Vibrations() const { return vibrations.Entries(); }
 
   const std::vector<std::string>& OpenedUrls() const { return openedUrls; }
   const std::vector<std::string>& PlayedVideos() const { return playedVideos; }
@@ -62,7 +64,7 @@ class AppServices {
   bool quit = false;
   std::vector<std::string> openedUrls;
   std::vector<std::string> playedVideos;
-  std::vector<int> vibrations;
+  RecentRecord<int> vibrations;
   Haptics hapticsFacility;
 };
 

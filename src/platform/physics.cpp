@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/camera.h"
@@ -420,7 +421,8 @@ struct PhysicsWorld::Impl {
     bool all = false;
     int layerMask = kAllLayers;
     bool hitTriggers = false;
-    std::vector<Raw> hits;
+    std::vector<Raw> hits;       // every hit, when all is set
+    std::optional<Raw> closest;  // otherwise the nearest; no storage to take per cast
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -442,7 +444,7 @@ struct PhysicsWorld::Impl {
         hits.push_back(raw);
         return m_closestHitFraction;
       }
-      hits.assign(1, raw);
+      closest = raw;
       m_closestHitFraction = result.m_hitFraction;
       return result.m_hitFraction;
     }
@@ -606,8 +608,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistanc
   Vector3 direction;
   float length;
   const auto collector = impl->Cast(ray, maxDistance, layerMask, hitTriggers, false, direction, length);
-  if (collector.hits.empty()) return std::nullopt;
-  return Impl::Convert(collector.hits.front(), ray.origin, direction, length);
+  if (!collector.closest) return std::nullopt;
+  return Impl::Convert(*collector.closest, ray.origin, direction, length);
 }
 
 void PhysicsWorld::DispatchTaps(const Camera& camera, const Input& input, int layerMask) {

@@ -130,6 +130,24 @@ TEST_F(SettingsTest, VibrationOffSilencesEveryLaterVibrationAcrossLoads) {
   EXPECT_EQ(requests, (std::vector<std::pair<int, bool>>{{25, false}, {25, false}, {20, true}, {30, true}}));
 }
 
+// Pouring asks for a pulse every frame: the records keep the newest ones, in order, and
+// count what they let go, instead of growing for as long as the game runs.
+TEST(HapticsRecordTest, KeepsTheNewestRequestsInOrderAndCountsTheRest) {
+  AppServices app;
+  Haptics& haptics = app.haptics();
+  constexpr size_t kept = RecentRecord<int>::kKeptEntries;
+  const size_t total = kept * 2 + 5;
+  for (size_t i = 0; i < total; ++i) haptics.Vibrate(static_cast<int>(i));
+  const auto& requests = haptics.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_LE(requests.size(), kept);
+  EXPECT_EQ(requests.size() + haptics.Dropped(), total);
+  EXPECT_EQ(requests.back().milliseconds, static_cast<int>(total - 1));
+  for (size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].milliseconds, requests[i - 1].milliseconds + 1);
+  EXPECT_EQ(app.Vibrations().size(), requests.size());
+  EXPECT_EQ(app.Vibrations().back(), static_cast<int>(total - 1));
+}
+
 TEST_F(SettingsTest, StoredValuesOtherThanOneCountAsOn) {
   engine.store().SetInt("musicSId", 7);
   engine.store().Save();
