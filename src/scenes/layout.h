@@ -55,7 +55,11 @@ inline constexpr Color kFloor = Rgb(0xF3, 0xD9, 0xC8);
 inline constexpr Color kWall = Rgb(0xFF, 0xE9, 0xE0);
 inline constexpr Color kSheet = {0.92f, 0.95f, 0.98f, 0.6f};
 inline constexpr Color kFrameMetal = kMetalGold;
-inline constexpr Color kResinClear = {1, 1, 1, 0.35f};
+// The resin's material lets a little of the sheet through, so painted colours read as
+// cast in resin rather than printed; kResinPour is clear resin's own faint blue, the
+// colour the surface starts with and the pour paints until a cup is picked.
+inline constexpr Color kResinClear = {1, 1, 1, 0.82f};
+inline constexpr Color kResinPour = Rgb(0xCF, 0xE9, 0xFA);
 inline constexpr Color kPhotoBorder = Rgb(0xF4, 0xD6, 0x8A);
 inline constexpr Color kBoxColor = Rgb(0xF6, 0xC9, 0xD8);
 inline constexpr Color kHolderColor = Rgb(0xF2, 0xEE, 0xF6);

@@ -14,13 +14,13 @@ namespace lb {
 
 namespace {
 
-// The finger's world point lies on the camera's view ray, in front of and above the
-// pendant; at the play pose the pour ray straight down from it lands 0.33 further along z.
-// The offset moves the ray (x, z) there, so the resin falls under the finger, and lifts
-// the drawn tool (y) so the finger does not hide the nozzle.
-constexpr Vector3 kToolOffset{0.0f, 0.35f, 0.33f};
+// The finger's world point lies on the camera's view ray one unit above the pendant. At
+// the play pose the pour ray straight down from it lands 0.33 further along z, so the
+// offset moves the ray (x, z) there and the resin falls under the finger. The drawn tool
+// is lowered (y) to hang just above where it pours: at the finger's own height it would
+// loom at the top of the screen, most of the way to the camera.
+constexpr Vector3 kToolOffset{0.0f, -0.55f, 0.33f};
 constexpr float kPourBrushScale = 0.12f;  // the colouring step halves it and more
-constexpr Color kPourBrushColor{1, 1, 1, 1};
 constexpr Vector3 kLiquidFullScale{0.9f, 0.957f, 0.9f};
 constexpr int kResinTextureSize = 256;
 
@@ -35,7 +35,7 @@ ColorDropper* BuildResinTool(Engine& engine, const GameContent& content, ResinSt
   step.fillerTransform = dropper;
   step.offset = kToolOffset;
   step.cameraZoomEffect = zoom;
-  step.brush.color = kPourBrushColor;
+  step.brush.color = layout::kResinPour;
   step.brush.scale = kPourBrushScale;
   step.brush.shape = BrushShape::roundSoft;
 
@@ -50,7 +50,7 @@ ColorDropper* BuildResinTool(Engine& engine, const GameContent& content, ResinSt
 }
 
 void SetUpResinSurface(GameObject& resin) {
-  resin.AddComponent<PaintableSurface>(kResinTextureSize, kResinTextureSize);
+  resin.AddComponent<PaintableSurface>(kResinTextureSize, kResinTextureSize, layout::kResinPour);
   resin.AddComponent<MeshCollider>();
 }
 
