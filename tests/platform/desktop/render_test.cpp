@@ -23,6 +23,7 @@
 #include "platform/camera.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/desktop_fixture.h"
+#include "platform/desktop/game_window_fixture.h"
 #include "platform/engine.h"
 #include "platform/image.h"
 #include "platform/ui.h"
@@ -730,63 +731,7 @@ TEST_P(RendererTest, RectMaskClipsTheImagesUnderItToItsRectangle) {
 
 // --- The game's own first screens -------------------------------------------------------
 
-class GameScreensTest : public ::testing::TestWithParam<GlFlavour> {
- protected:
-  void SetUp() override {
-    std::string reason;
-    app = testing::OpenOffscreen(540, 960, GetParam(), reason);
-    if (!app) GTEST_SKIP() << reason;
-    dir = testing::FreshTempFolder("render");
-    SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    options.screenWidth = app->window().view().width;
-    options.screenHeight = app->window().view().height;
-    session = std::make_unique<GameSession>(options);
-    ASSERT_TRUE(session->ok()) << session->error();
-    app->Attach(session->engine());
-    session->Start();
-  }
-  void TearDown() override {
-    if (app) app->Detach();
-    session.reset();
-    app.reset();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-
-  // Steps to the game time, then reads back the frame just drawn and keeps it as a PNG.
-  Texture PictureAt(double seconds, const std::string& name) {
-    while (session->engine().time().time < seconds - 1e-6) session->Frame(kDt);
-    Texture picture;
-    app->renderer().ReadFrame(picture);
-    const std::filesystem::path file =
-        testing::ArtefactFolder() / (name + "_" + testing::FlavourName(GetParam()) + ".png");
-    const std::vector<std::uint8_t> png = EncodePng(picture);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return picture;
-  }
-  Rect ScreenRectOf(const char* name) const {
-    GameObject* object = session->engine().Find(name);
-    EXPECT_NE(object, nullptr) << name;
-    const RectTransform* rect = object ? object->GetComponent<RectTransform>() : nullptr;
-    return rect ? rect->ScreenRect() : Rect{};
-  }
-  static Color32 AtPoint(const Texture& picture, Vector2 p) {
-    return picture.At(std::clamp(static_cast<int>(p.x), 0, picture.width - 1),
-                      std::clamp(static_cast<int>(p.y), 0, picture.height - 1));
-  }
-  static size_t DistinctColours(const Texture& picture) {
-    std::set<std::uint32_t> seen;
-    for (const Color32& p : picture.pixels) seen.insert(p.r << 16 | p.g << 8 | p.b);
-    return seen.size();
-  }
-
-  std::unique_ptr<DesktopApp> app;
-  std::filesystem::path dir;
-  std::unique_ptr<GameSession> session;
-};
+class GameScreensTest : public testing::GameWindowTest {};
 
 INSTANTIATE_TEST_SUITE_P(Contexts, GameScreensTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
                          [](const auto& info) { return testing::FlavourName(info.param); });
