@@ -62,8 +62,9 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
                     UIManager& ui) {
   ui.privacyPolicyUrl = settings.privacyPolicyUrl;
 
-  // Progress tracker: a count and a fill bar, shown by the pouring and curing steps.
-  RectTransform* tracker = UiChild(engine, "ProgressTracker", &canvas, {0.5f, 0.78f}, {0, 0}, layout::kTrackerSize);
+  // Progress tracker: a count and a fill bar, shown by the pouring and curing steps, between
+  // the step markers and the "Match the picture!" line.
+  RectTransform* tracker = UiChild(engine, "ProgressTracker", &canvas, {0.5f, 0.81f}, {0, 0}, layout::kTrackerSize);
   AddImage(tracker->gameObject(), content, layout::kPanelSprite);
   RectTransform* fill = UiChild(engine, "TrackerFill", &tracker->gameObject(), {0.5f, 0.3f}, {0, 0},
                                 {layout::kTrackerSize.x - 60, 36});
