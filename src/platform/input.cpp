@@ -15,7 +15,7 @@ void Input::PointerUp(Vector2 screen) {
 }
 
 void Input::BeginFrame() {
-  backThisFrame = backQueued;
+  backThisFrame = backQueued && !(backInterceptor && backInterceptor());
   backQueued = false;
   pressedThisFrame = false;
   releasedThisFrame = false;

@@ -6,6 +6,7 @@
 // with a began touch and a later frame with an ended one.
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/math.h"
@@ -38,6 +39,11 @@ class Input {
   void PointerMove(Vector2 screen);
   void PointerUp(Vector2 screen);
   void PressBack() { backQueued = true; }
+  // Something the platform draws over the game in place of a system screen (the desktop's
+  // photo picker) closes on the back key first, as the system screen would, and the game
+  // never hears that press: when the interceptor returns true the press is used up. Empty
+  // to remove it.
+  void SetBackInterceptor(std::function<bool()> interceptor) { backInterceptor = std::move(interceptor); }
   bool PointerHeld() const { return downQueuedOrHeld; }
 
   // Called by the engine at the start of each frame.
@@ -57,6 +63,7 @@ class Input {
   bool pressedThisFrame = false;
   bool releasedThisFrame = false;
   bool backQueued = false;
+  std::function<bool()> backInterceptor;
   bool backThisFrame = false;
   bool downQueuedOrHeld = false;
   int nextFingerId = 0;

@@ -76,6 +76,14 @@ void NativeGallery::Attach(Engine& engine) {
   if (NativeGallery* previous = Of(engine)) previous->Detach();
   EngineSlot<NativeGallery>::Put(engine, *this);
   attachedTo = &engine;
+  // The back key cancels the in-game picker, as it leaves a phone's gallery.
+  const std::weak_ptr<NativeGallery*> gallery = self;
+  // The hook stays behind when the gallery detaches or goes (the engine may be gone by
+  // then): it does nothing unless this gallery is still attached to this engine.
+  engine.input().SetBackInterceptor([gallery, owner = &engine] {
+    const std::shared_ptr<NativeGallery*> alive = gallery.lock();
+    return alive && (*alive)->attachedTo == owner && (*alive)->panel && (*alive)->CancelPick();
+  });
 }
 
 void NativeGallery::Detach() {

@@ -278,6 +278,31 @@ TEST_F(GalleryPickerTest, AnEmptyOrMissingFolderSaysSoAndCancels) {
   }
 }
 
+// The back key leaves the picker as it leaves a phone's gallery: the pick is a cancel and
+// the game does not hear the key. With the picker closed the key reaches the game again.
+TEST_F(GalleryPickerTest, TheBackKeyCancelsTheOpenPickerAndTheGameNeverSeesIt) {
+  WriteFolder();
+  Pick(dir);
+  Frame(2);
+  engine.input().PressBack();
+  Frame();
+  EXPECT_FALSE(engine.input().BackPressed());
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+  EXPECT_FALSE(gallery->IsMediaPickerBusy());
+  Frame();
+  EXPECT_EQ(Panel(), nullptr);
+
+  engine.input().PressBack();
+  Frame();
+  EXPECT_TRUE(engine.input().BackPressed());
+  EXPECT_EQ(answers.size(), 1u);
+
+  gallery->Detach();  // a detached gallery no longer takes the key
+  engine.input().PressBack();
+  engine.Step(kDt);
+  EXPECT_TRUE(engine.input().BackPressed());
+}
+
 TEST_F(GalleryPickerTest, ReloadingTheSceneUnderTheOpenPanelCancelsThePick) {
   WriteFolder();
   Pick(dir);
