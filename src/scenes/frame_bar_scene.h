@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "scenes/selection_bar.h"
 #include "steps/frame_step.h"
 
 namespace lb {
@@ -14,14 +15,8 @@ class GameObject;
 class UIManager;
 struct GameContent;
 
-// How each frame's button is locked, by frame id. A days entry stays locked through that
-// day and unlocks the day after, when the win panel has presented it as a prize.
-struct FrameButtonLock {
-  ItemLockState state;
-  int day;         // for days: the day that must be completed first
-  bool skipLabel;  // a none entry that never shows the "new" marker
-};
-inline constexpr std::array<FrameButtonLock, 6> kFrameButtonLocks = {{
+// How each frame's button is locked, by frame id.
+inline constexpr std::array<BarButtonLock, 6> kFrameButtonLocks = {{
     {ItemLockState::none, 0, true},   // Circle: the first frame, never "new"
     {ItemLockState::none, 0, false},  // Heart
     {ItemLockState::days, 1, true},   // Star: day 1's prize (a days button ignores skipLabel)

@@ -15,12 +15,15 @@
 #include "scenes/audio_content.h"
 #include "scenes/color_cups_scene.h"
 #include "scenes/content.h"
+#include "scenes/decoration_scene.h"
 #include "scenes/frame_bar_scene.h"
+#include "scenes/glitter_scene.h"
 #include "scenes/hud.h"
+#include "scenes/layout.h"
 #include "scenes/necklace_scene.h"
 #include "scenes/resin_scene.h"
-#include "scenes/layout.h"
 #include "scenes/scene_helpers.h"
+#include "scenes/uv_scene.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 #include "services/object_pool.h"
@@ -276,6 +279,12 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
       std::shared_ptr<const CharctersPrefabs_Data>(data, &data->charctersPrefabs_Data);
   levelManager->endParticles = endParticles;
   levelManager->galleryPhotoRetriver = gallery;
+
+  GameObject* hud = ui->inGameholder ? ui->inGameholder.get() : canvas;
+  const StepSceneParts parts{*level, *hud, *ui, *levelManager, zoom};
+  BuildDecorationStep(engine, content, parts, *decorationStep);
+  BuildGlitterStep(engine, content, parts, *glitterStep);
+  BuildUvStep(engine, content, parts, *uvStep);
 }
 
 }  // namespace

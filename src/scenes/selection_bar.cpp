@@ -1,0 +1,79 @@
+#include "scenes/selection_bar.h"
+
+#include "effects/ui_animations.h"
+#include "platform/engine.h"
+#include "platform/scroll_view.h"
+#include "platform/ui.h"
+#include "scenes/content.h"
+#include "scenes/layout.h"
+#include "scenes/scene_helpers.h"
+
+namespace lb {
+
+namespace {
+
+using namespace scene;
+
+// The bar is narrower than six buttons, so a longer list scrolls.
+const Vector2 kBarSize{820, 200};
+constexpr float kContentHeight = 180;
+const Vector2 kButtonSize{140, 140};
+constexpr float kFirstButtonX = 115;  // half the padding and half a cell from the left
+constexpr float kButtonSpacing = 155;
+constexpr float kLabelFontSize = 34;
+// The authored look of a button (kept while it is locked), the unlocked and the selected.
+constexpr std::string_view kLockedSprite = layout::kStepIdleSprite;
+constexpr std::string_view kUnlockedSprite = layout::kPanelSprite;
+constexpr std::string_view kSelectedSprite = layout::kButtonSprite;
+
+}  // namespace
+
+ScrollViewHolder* BuildSelectionBar(Engine& engine, const GameContent& content, GameObject& parent,
+                                    const SelectionBarSpec& spec) {
+  RectTransform* bar = UiChild(engine, spec.name.c_str(), &parent, spec.anchor, {0, 0}, kBarSize);
+  GameObject& barObject = bar->gameObject();
+  AddImage(barObject, content, layout::kPanelSprite);  // presses between the buttons still scroll
+  barObject.AddComponent<RectMask>();  // buttons scrolled past the bar's edges neither show nor take taps
+  barObject.AddComponent<CanvasGroup>();
+  barObject.AddComponent<CanvasGroubAlphaAnim>();
+
+  const std::string contentName = spec.name + "Content";
+  RectTransform* contentRect = UiChild(engine, contentName.c_str(), &barObject, {0, 0.5f}, {0, 0}, {0, kContentHeight});
+  contentRect->pivot = {0, 0.5f};
+
+  auto* holder = barObject.AddComponent<ScrollViewHolder>();
+  holder->contentHolder = contentRect;
+  holder->SelectSprite = content.FindSprite(kSelectedSprite);
+  holder->unlockedSprite = content.FindSprite(kUnlockedSprite);
+  holder->categoryID = spec.categoryId;
+
+  auto* scroll = barObject.AddComponent<ScrollView>();
+  scroll->content = contentRect;
+  Ref<ScrollViewHolder> touched(*holder);
+  scroll->AddTouchListener([touched] {
+    if (touched) touched->StopAnim();
+  });
+
+  for (size_t id = 0; id < spec.labels.size(); ++id) {
+    const std::string name = spec.buttonPrefix + std::to_string(id);
+    const float x = kFirstButtonX + static_cast<float>(id) * kButtonSpacing;
+    RectTransform* rect = UiChild(engine, name.c_str(), &contentRect->gameObject(), {0, 0.5f}, {x, 0}, kButtonSize);
+    GameObject& buttonObject = rect->gameObject();
+    AddImage(buttonObject, content, kLockedSprite);
+    buttonObject.AddComponent<Button>();
+    AddText(UiChild(engine, "Label", &buttonObject, {0.5f, 0.5f}, {0, 0}, kButtonSize)->gameObject(), spec.labels[id],
+            kLabelFontSize);
+    auto* select = buttonObject.AddComponent<NeaclesSelectButton>();
+    select->id = static_cast<int>(id);
+    select->holder = holder;
+    if (id < spec.locks.size()) {
+      select->itemLockState = spec.locks[id].state;
+      select->requirmentCount = spec.locks[id].day;
+      select->skipLabel = spec.locks[id].skipLabel;
+    }
+  }
+  holder->ResizecontentHolder();
+  return holder;
+}
+
+}  // namespace lb
