@@ -122,9 +122,21 @@ void PaintableSurface::Paint(const Brush& brush, Vector2 textureCoord) {
 
   const Color color{Clamp01(brush.color.r), Clamp01(brush.color.g), Clamp01(brush.color.b), 1};
   Texture& texture = *surfaceTexture;
+  const bool round = brush.shape != BrushShape::square;
   for (int y = y0; y < y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
-    for (int x = x0; x < x1; ++x) {
+    // A round brush covers only the chord of this row; the pixels either side of it would
+    // come out uncovered anyway, so skipping them saves a fifth of the stamp and changes
+    // no pixel. Half a pixel of slack keeps every pixel centre of the chord inside.
+    int rowX0 = x0, rowX1 = x1;
+    if (round) {
+      const float left = radius * radius - dy * dy;
+      if (left < 0.0f) continue;
+      const float half = std::sqrt(left) + 0.5f;
+      rowX0 = std::max(x0, static_cast<int>(std::floor(cx - half)));
+      rowX1 = std::min(x1, static_cast<int>(std::ceil(cx + half)));
+    }
+    for (int x = rowX0; x < rowX1; ++x) {
       const float cover = Coverage(brush, static_cast<float>(x) + 0.5f - cx, dy, radius);
       if (cover <= 0.0f) continue;
       const size_t i = static_cast<size_t>(y) * w + x;
