@@ -162,6 +162,14 @@ inline constexpr std::array<std::string_view, 14> kIconSprites = {
     "Icon.Coin",    "Icon.Gear",   "Icon.Sound",  "Icon.Music",    "Icon.Vibration", "Icon.Shop",     "Icon.Gift",
     "Icon.Next",    "Icon.Camera", "Icon.Gallery", "Icon.StarEmpty", "Icon.StarFull", "Icon.Lock", "Icon.New"};
 
+// The reaction emojis: faces that pop up over the play screen, the good ones after a step
+// well done, the bad ones for disappointment.
+inline constexpr std::array<std::string_view, 3> kGoodEmojiSprites = {"Emoji.Happy", "Emoji.Love", "Emoji.Wow"};
+inline constexpr std::array<std::string_view, 2> kBadEmojiSprites = {"Emoji.Sad", "Emoji.Angry"};
+inline constexpr Color kEmojiFace = Rgb(0xFF, 0xD2, 0x4A);
+inline constexpr Color kEmojiCheek = Rgb(0xFF, 0x8F, 0xA3);
+inline constexpr Color kEmojiAngry = Rgb(0xFF, 0x8A, 0x5C);
+
 // --- The box of decorations ---------------------------------------------------------------
 // One compartment per placement point, in a 3 x 2 grid.
 inline constexpr int kBoxColumns = 3;

@@ -21,6 +21,7 @@
 #include "scenes/hud.h"
 #include "scenes/layout.h"
 #include "scenes/necklace_scene.h"
+#include "scenes/reactions_scene.h"
 #include "scenes/resin_scene.h"
 #include "scenes/scene_helpers.h"
 #include "scenes/uv_scene.h"
@@ -254,7 +255,8 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   // Managers.
   BuildAudioManager(engine, content.sounds);
   GameObject* managers = Child(engine, "Managers", nullptr);
-  managers->AddComponent<EmojiParticles_Manager>();
+  BuildReactions(engine, content, *canvas, *level, *managers->AddComponent<EmojiParticles_Manager>(),
+                 data->textEffectData);
   auto* gameManager = managers->AddComponent<GameManager>();
   gameManager->neackleasVariationData =
       std::shared_ptr<const NeackleasVariationData>(data, &data->neackleasVariationData);

@@ -175,7 +175,13 @@ TEST_F(LevelManagerTest, ReactionsFollowTheDrawsInnermostPassFirst) {
     replica.Range(0.35f, 0.55f);  // the rating's base, drawn in the innermost pass
     int expected = 0;
     for (int pass = 0; pass < 3; ++pass)
-      if (replica.Value() > 0.35f) ++expected;
+      if (replica.Value() > 0.35f) {
+        ++expected;
+        // The cheer draws its face and then its place from the same numbers.
+        replica.Range(0, static_cast<int>(EmojiParticles_Manager::instance->goodEmojisAnimated.size()));
+        replica.Range(-350, 350);
+        replica.Range(-400, 500);
+      }
     level().OnNextButtonPressed();
     EXPECT_EQ(EmojiParticles_Manager::instance->goodEmojisPlayed - emojisBefore, expected);
     session.reset();

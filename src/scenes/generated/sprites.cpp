@@ -491,6 +491,43 @@ TextureRef IconPicture(std::string_view name) {
   return paint.Finish();
 }
 
+// Emoji faces: a round face, its eyes and mouth by mood, readable at 128 pixels.
+TextureRef EmojiPicture(std::string_view name) {
+  Painter paint(128, 128);
+  const Color ink = layout::kInk;
+  const bool angry = name == "Emoji.Angry";
+  const Color face = angry ? layout::kEmojiAngry : layout::kEmojiFace;
+  paint.Fill([](Vector2 p) { return Circle(p, {0, 0}, 0.92f); }, Shade(face, 0.85f));
+  paint.Fill([](Vector2 p) { return Circle(p, {0, 0.04f}, 0.86f); }, face);
+  paint.Fill([](Vector2 p) { return Ellipse(p, {-0.35f, 0.5f}, {0.18f, 0.1f}); }, WithAlpha(kWhite, 0.45f));
+  if (name == "Emoji.Love") {
+    for (float side : {-1.0f, 1.0f})
+      paint.Fill([side](Vector2 p) { return Heart((p - Vector2(side * 0.32f, 0.05f)) / 0.28f) * 0.28f; },
+                 layout::kAccent);
+  } else if (name == "Emoji.Wow") {
+    for (float side : {-1.0f, 1.0f})
+      paint.Fill([side](Vector2 p) { return Ellipse(p, {side * 0.3f, 0.22f}, {0.1f, 0.16f}); }, ink);
+  } else {
+    for (float side : {-1.0f, 1.0f})
+      paint.Fill([side](Vector2 p) { return Ellipse(p, {side * 0.3f, 0.2f}, {0.09f, 0.13f}); }, ink);
+  }
+  if (angry)
+    for (float side : {-1.0f, 1.0f})
+      paint.Fill([side](Vector2 p) { return Segment(p, {side * 0.5f, 0.5f}, {side * 0.14f, 0.38f}, 0.05f); }, ink);
+  if (name == "Emoji.Happy" || name == "Emoji.Love") {
+    paint.Fill([](Vector2 p) { return Arc(p, {0, -0.05f}, 0.42f, 270, 60, 0.07f); }, ink);
+    for (float side : {-1.0f, 1.0f})
+      paint.Fill([side](Vector2 p) { return Ellipse(p, {side * 0.55f, -0.12f}, {0.14f, 0.09f}); },
+                 WithAlpha(layout::kEmojiCheek, 0.7f));
+  } else if (name == "Emoji.Wow") {
+    paint.Fill([](Vector2 p) { return Ellipse(p, {0, -0.4f}, {0.16f, 0.2f}); }, ink);
+  } else {
+    // Sad and angry: the mouth turned down.
+    paint.Fill([](Vector2 p) { return Arc(p, {0, -0.75f}, 0.36f, 90, 50, 0.07f); }, ink);
+  }
+  return paint.Finish();
+}
+
 std::vector<std::string_view> Split(std::string_view name) {
   std::vector<std::string_view> parts;
   size_t start = 0;
@@ -519,6 +556,8 @@ TextureRef DrawSprite(std::string_view name) {
   if (name == layout::kCustomerWaitingSprite || name == layout::kCustomerServedSprite)
     return CustomerPicture(name == layout::kCustomerServedSprite);
   if (parts.size() == 2 && parts[0] == "Icon") return IconPicture(name);
+  const auto isEmoji = [name](const auto& names) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  if (isEmoji(layout::kGoodEmojiSprites) || isEmoji(layout::kBadEmojiSprites)) return EmojiPicture(name);
   return nullptr;
 }
 
@@ -526,6 +565,8 @@ std::vector<std::string_view> SpriteNames() {
   std::vector<std::string_view> names(layout::kReferenceSprites.begin(), layout::kReferenceSprites.end());
   names.insert(names.end(), layout::kPrizeSprites.begin(), layout::kPrizeSprites.end());
   names.insert(names.end(), layout::kIconSprites.begin(), layout::kIconSprites.end());
+  names.insert(names.end(), layout::kGoodEmojiSprites.begin(), layout::kGoodEmojiSprites.end());
+  names.insert(names.end(), layout::kBadEmojiSprites.begin(), layout::kBadEmojiSprites.end());
   names.insert(names.end(), {layout::kPanelSprite, layout::kButtonSprite, layout::kHandSprite, layout::kStepIdleSprite,
                              layout::kStepCurrentSprite, layout::kStepDoneSprite, layout::kCustomerWaitingSprite,
                              layout::kCustomerServedSprite});

@@ -1,0 +1,66 @@
+#include "scenes/reactions_scene.h"
+
+#include <string>
+
+#include "customer/reactions.h"
+#include "effects/ui_animations.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "scenes/content.h"
+#include "scenes/layout.h"
+#include "scenes/scene_helpers.h"
+
+namespace lb {
+
+namespace {
+
+using namespace scene;
+
+const Vector2 kEmojiSize{200, 200};
+constexpr float kEmojiFadeSeconds = 0.3f;
+const Vector2 kWordSize{700, 150};
+constexpr float kWordFontSize = 84;
+const Vector3 kWordBurstOffset{0, 0.3f, 0};  // over the pendant, towards the camera
+
+CanvasGroubAlphaAnim* Emoji(Engine& engine, const GameContent& content, GameObject& parent, std::string_view sprite) {
+  const std::string name(sprite);
+  RectTransform* rect = UiChild(engine, name.c_str(), &parent, {0.5f, 0.5f}, {0, 0}, kEmojiSize);
+  Image* image = AddImage(rect->gameObject(), content, sprite);
+  image->raycastTarget = false;  // a face over the pendant must not swallow a pour
+  image->preserveAspect = true;
+  rect->gameObject().AddComponent<CanvasGroup>()->blocksRaycasts = false;
+  auto* fade = rect->gameObject().AddComponent<CanvasGroubAlphaAnim>();
+  fade->timeAll = kEmojiFadeSeconds;
+  rect->gameObject().SetActive(false);
+  return fade;
+}
+
+}  // namespace
+
+void BuildReactions(Engine& engine, const GameContent& content, GameObject& canvas, GameObject& level,
+                    EmojiParticles_Manager& emojis, const TextEffectData& words) {
+  RectTransform* area = UiChild(engine, "Reactions", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  for (std::string_view sprite : layout::kGoodEmojiSprites)
+    emojis.goodEmojisAnimated.emplace_back(Emoji(engine, content, area->gameObject(), sprite));
+  for (std::string_view sprite : layout::kBadEmojiSprites)
+    emojis.badEmojisAnimated.emplace_back(Emoji(engine, content, area->gameObject(), sprite));
+
+  RectTransform* holder = UiChild(engine, "TextEffect", &area->gameObject(), {0.5f, 0.5f}, {0, 0}, kWordSize);
+  auto* effect = area->gameObject().AddComponent<TextEffect>();
+  effect->canvas = canvas.GetComponent<Canvas>();
+  effect->holder = holder;
+  effect->effectText = AddText(holder->gameObject(), "", kWordFontSize, layout::kAccentDark);
+  effect->textEffectData = words;
+  for (const Color& colour : {layout::kAccent, layout::kCoinGold}) {
+    auto* burst = Child(engine, "WordBurst", &level, layout::kPendantSpot + kWordBurstOffset)->AddComponent<ParticleSystem>();
+    burst->startColor = colour;
+    burst->endColor = Color{1, 1, 1, 0};
+    burst->burstCount = 24;
+    burst->startSize = 0.05f;
+    effect->wordsBgParticles.emplace_back(burst);
+  }
+  holder->gameObject().SetActive(false);
+}
+
+}  // namespace lb
