@@ -2,6 +2,7 @@
 
 #include "scenes/necklace_scene.h"
 #include "scenes/resin_scene.h"
+#include "scenes/uv_scene.h"
 
 #include <cassert>
 
@@ -12,6 +13,7 @@
 #include "scenes/layout.h"
 #include "scenes/sound_synth.h"
 #include "steps/neacleas_holder.h"
+#include "steps/decoration_step.h"
 
 namespace lb {
 
@@ -50,6 +52,7 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
     // The resin starts as the thin layer the pour raises (its y scale grows to 0.15).
     resin->transform().SetLocalScale({1, layout::kResinStartScaleY, 1});
     SetUpResinSurface(*resin);
+    resin->SetTag("drawArea");  // glitter flakes that land on it stay in the resin
     pendant->drawArea = resin->GetComponent<MeshRenderer>();
     if (id == layout::kPhotoFrameId) {
       // The photo lies on the rim, hinged at its right edge so that turning it about z
@@ -70,10 +73,17 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
   });
 }
 
+// A decoration's id for the rating is its kind's place in the list of looks, the same
+// index the box's templates and the decoration bar's buttons go by.
 PrefabRef DecorationTemplate(const Meshes& meshes, const layout::DecorationLook& look) {
   const std::string kind(look.kind);
-  return MakePrefab("Decoration." + kind, [meshes, kind, look](GameObject& root) {
+  int id = 0;
+  while (id < static_cast<int>(layout::kDecorationLooks.size()) &&
+         layout::kDecorationLooks[static_cast<size_t>(id)].kind != look.kind)
+    ++id;
+  return MakePrefab("Decoration." + kind, [meshes, kind, look, id](GameObject& root) {
     root.SetTag("Decoration");
+    root.AddComponent<DragItemID>()->id = id;
     root.transform().SetLocalScale(Vector3(layout::kDecorationScale));
     AddMesh(root, *meshes, meshgen::DecorationMeshName(kind), look.color);
     const std::string detail = meshgen::DecorationMeshName(kind) + std::string(meshgen::kDecorationDetailSuffix);
@@ -116,14 +126,19 @@ PrefabRef TongTemplate(const Meshes& meshes, int skin) {
     MeshChild(root, "RightPart", *meshes, meshgen::kTongsRightMesh, color, {0, 0, -0.5f});
     Engine& engine = root.engine();
     engine.CreateObject("TongAttachPoint", &root.transform());
+    auto* jaws = root.AddComponent<TongPrefab>();
+    jaws->leftPart = root.transform().Find("LeftPart");
+    jaws->rightPart = root.transform().Find("RightPart");
   });
 }
 
-// The scanner's light panel faces down at the origin.
+// The scanner's light panel faces down at the origin; its lamp (beam and light) grows
+// below it while the scanner is held.
 PrefabRef ScannerTemplate(const Meshes& meshes, int skin) {
   return MakePrefab("Tool.UVScanner." + std::to_string(skin), [meshes, skin](GameObject& root) {
     MeshChild(root, "Body", *meshes, meshgen::kScannerMesh, layout::kToolSkins[static_cast<size_t>(skin)]);
-    MeshChild(root, "Light", *meshes, meshgen::kScannerLightMesh, layout::kUvLight);
+    GameObject* lamp = MeshChild(root, "Light", *meshes, meshgen::kScannerLightMesh, layout::kUvLight);
+    SetUpUvScannerSkin(root, *lamp);
   });
 }
 
@@ -170,8 +185,15 @@ std::shared_ptr<const GameContent> BuildGameContent() {
     MeshChild(root, "Can", *meshes, meshgen::kGlitterCanMesh, layout::kGlitterCan);
     MeshChild(root, "Lid", *meshes, meshgen::kGlitterCanLidMesh, layout::kGlitterLid);
   }));
+  // The glitter step drops flakes turned a quarter about x, so the flat flake is turned
+  // back inside its root to fall and land lying flat. A flake that sticks in the resin
+  // lies in the resin's base plane, the resin's own y = 0, so the look rides the full
+  // resin's thickness above the root (the root's -z is up) and shows on the resin's top.
   content->glitterFlake = keep(MakePrefab("Glitter.Flake", [meshes](GameObject& root) {
-    AddMesh(root, *meshes, meshgen::kGlitterFlakeMesh, Color{1, 1, 1, 1});
+    constexpr float kFullResinScaleY = 0.15f;
+    GameObject* flake = MeshChild(root, "Flake", *meshes, meshgen::kGlitterFlakeMesh, Color{1, 1, 1, 1},
+                                  {0, 0, -layout::kResinMeshHeight * kFullResinScaleY});
+    flake->transform().SetLocalEulerAngles({-90, 0, 0});
   }));
   content->boxPointCount = layout::kBoxColumns * layout::kBoxRows;
   // The clips are immutable and the synthesis is the slowest part of the content, so it

@@ -1,20 +1,213 @@
 #include "steps/glitter_step.h"
 
 #include <algorithm>
+#include <string>
 
+#include "customer/swipe_hint.h"
 #include "platform/engine.h"
-#include "platform/tween.h"
-#include "steps/neacleas_holder.h"
+#include "platform/game_object.h"
+#include "platform/transform.h"
+#include "platform/ui.h"
+#include "screens/ui_manager.h"
+#include "services/object_pool.h"
 
 namespace lb {
+
+namespace {
+
+constexpr int kShakeVibrationMs = 25;
+constexpr float kShakeReach = 0.05f;  // the shaking part's local y swings this far each way
+constexpr float kNextButtonDelay = 0.5f;
+constexpr float kHintMoveTime = 0.29f;
+constexpr int kBurstPoolTag = 0;
+const Vector3 kCastAbove{0, 2, 0};
+const Vector3 kFlakeEuler{90, 0, 0};
+
+// 0 at a, 1 at b, clamped; 0 when the two are equal.
+float InverseLerp(float a, float b, float value) { return a == b ? 0.0f : Clamp01((value - a) / (b - a)); }
+
+// Transform::SetParent keeps the world scale axis by axis of the new parent, which is
+// right only for a child turned like its parent. A flake lies turned a quarter about x in
+// the resin, whose thickness is a flattened y scale, and would come out stretched along
+// z. The parent's stretch is measured along each of the flake's own axes instead.
+void KeepWorldSize(Transform& child, const Vector3& worldScale) {
+  const Transform* parent = child.parent();
+  if (!parent) return;
+  const Vector3 parentScale = parent->lossyScale();
+  Vector3 local(1.0f);
+  for (int axis = 0; axis < 3; ++axis) {
+    Vector3 own(0.0f);
+    own[axis] = 1;
+    const float stretch = glm::length(parentScale * (child.localRotation() * own));
+    local[axis] = stretch > 0 ? worldScale[axis] / stretch : worldScale[axis];
+  }
+  child.SetLocalScale(local);
+}
+
+}  // namespace
+
+// --- GlitterPrefabs -------------------------------------------------------------------------
+
+void GlitterPrefabs::Touched(GameObject& other) {
+  if (landed) return;
+  if (other.tag() == kDrawAreaTag) {
+    landed = true;
+    if (auto* body = gameObject().GetComponent<Rigidbody>()) engine().Destroy(body);
+    if (auto* shape = gameObject().GetComponent<Collider>()) shape->SetEnabled(false);
+    Transform& flake = transform();
+    const Vector3 worldScale = flake.lossyScale();
+    flake.SetParent(&other.transform(), true);
+    KeepWorldSize(flake, worldScale);
+    Vector3 local = flake.localPosition();
+    local.y = 0;
+    flake.SetLocalPosition(local);
+  } else if (other.tag() == kEndTag) {
+    engine().Destroy(&gameObject());
+  }
+}
+
+// --- GlitterCanHolder -----------------------------------------------------------------------
+
+void GlitterCanHolder::Update() {
+  if (!startThrowing) return;
+  const float dt = engine().time().deltaTime;
+
+  currentTime += moveUp ? dt : -dt;
+  if (moveUp && currentTime >= moveTime) {
+    engine().app().haptics().Vibrate(kShakeVibrationMs);
+    moveUp = false;
+  } else if (!moveUp && currentTime < 0) {
+    engine().app().haptics().Vibrate(kShakeVibrationMs);
+    moveUp = true;
+  }
+
+  if (cupHolder) {
+    const float t = moveTime > 0 ? std::clamp(currentTime / moveTime, 0.0f, 1.0f) : 0.0f;
+    const float u = t * t * (3 - 2 * t);
+    Vector3 local = cupHolder->localPosition();
+    local.y = std::clamp(kShakeReach * u - kShakeReach * (1 - u), -kShakeReach, kShakeReach);
+    cupHolder->SetLocalPosition(local);
+  }
+
+  // The timer restarts from 0 rather than carrying the overshoot, so the rate is a little
+  // under one flake per spawnTime.
+  currentSpawnTime += dt;
+  if (currentSpawnTime >= spawnTime) {
+    currentSpawnTime = 0;
+    SpawnFlake();
+  }
+}
+
+void GlitterCanHolder::SpawnFlake() {
+  if (glittersPrefabs.empty() || !boxCollider) return;
+  const Bounds box = boxCollider->bounds();
+  Random& random = engine().random();
+  const Vector3 low = box.min(), high = box.max();
+  const Vector3 at(random.Range(low.x, high.x), random.Range(low.y, high.y), random.Range(low.z, high.z));
+  const PrefabRef& prefab = glittersPrefabs[static_cast<size_t>(random.Range(0, static_cast<int>(glittersPrefabs.size())))];
+  engine().Instantiate(prefab, at, Euler(kFlakeEuler), transform().parent());
+}
+
+// --- GlitterCanMover_Manager ------------------------------------------------------------------
+
+void GlitterCanMover_Manager::Start() { mainCamera = Camera::Main(engine()); }
 
 void GlitterCanMover_Manager::StartLevelPlaying(bool hintActive) {
   showHint = hintActive;
   isPlaying = true;
+  canHolder = glitterCanHolder ? &glitterCanHolder->transform() : nullptr;
+  if (canHolder) canStartPos = canHolder->position();
+  StartRoutine(WaitToActivateNextButton());
+  if (showHint && SwipeHintImage::instance)
+    SwipeHintImage::instance->SwipeBetweenPoints({{-100, 200}, {100, 75}, {-100, -75}, {100, -200}}, kHintMoveTime);
+  if (!mainCamera) mainCamera = Camera::Main(engine());
+  // The point two units above the can is taken as a depth, not a place: the finger's
+  // world point lies that far in front of the camera, wherever the can is.
+  if (mainCamera && canHolder)
+    castDistance = glm::length(mainCamera->transform().position() - (canStartPos + kCastAbove));
 }
 
-void GlitterCanMover_Manager::StopLevelPlaying() { isPlaying = false; }
+Routine GlitterCanMover_Manager::WaitToActivateNextButton() {
+  co_await Seconds(kNextButtonDelay);
+  if (UIManager::instance) UIManager::instance->ActivateNextButton();
+}
 
-void GlitterCanMover_Manager::ChangeGlitterPrefabs(int id) { glitterKind = id; }
+void GlitterCanMover_Manager::ChangeGlitterPrefabs(int id) {
+  glitterKind = id;
+  if (!glitterCanHolder) return;
+  glitterCanHolder->gameObject().SetActive(true);
+  if (id >= 0 && id < static_cast<int>(glitterPrefabs.size())) {
+    glitterCanHolder->glittersPrefabs = glitterPrefabs[static_cast<size_t>(id)].varientArray;
+    if (MyObjectPool::instance)
+      MyObjectPool::instance->SpawnParticleFromPool(kBurstPoolTag, glitterCanHolder->transform().position());
+  } else {
+    engine().log().Debug("Glitter kind " + std::to_string(id) + " not found; the first kind is used");
+    if (!glitterPrefabs.empty()) glitterCanHolder->glittersPrefabs = glitterPrefabs.front().varientArray;
+  }
+}
+
+void GlitterCanMover_Manager::StopLevelPlaying() {
+  isPlaying = false;
+  if (glitterCanHolder) glitterCanHolder->gameObject().SetActive(false);
+  if (showHint) {
+    showHint = false;
+    if (SwipeHintImage::instance) SwipeHintImage::instance->EndMovment();
+  }
+}
+
+void GlitterCanMover_Manager::Update() {
+  if (!isPlaying || !glitterCanHolder || !glitterCanHolder->gameObject().activeInHierarchy()) return;
+  Input& input = engine().input();
+  if (input.touchCount() == 0) return;
+  touch = input.GetTouch(0);
+  const auto overUi = [&] {
+    return EventSystem::current && EventSystem::current->IsPointerOverGameObject(touch.fingerId);
+  };
+  switch (touch.phase) {
+    case TouchPhase::began:
+      if (!overUi()) {
+        isMousePressed = true;
+        MousePressed();
+      }
+      break;
+    case TouchPhase::moved:
+    case TouchPhase::stationary:
+      if (isMousePressed && !overUi()) MoveCan();
+      break;
+    case TouchPhase::ended:
+    case TouchPhase::canceled: MouseReleased(); break;
+  }
+}
+
+void GlitterCanMover_Manager::MoveCan() {
+  if (!mainCamera) return;
+  newPos = mainCamera->ScreenToWorldPoint(Vector3(touch.position.x, touch.position.y, castDistance)) + offset;
+  Transform& can = glitterCanHolder->transform();
+  can.SetPosition(newPos);
+  can.SetEulerAngles(TiltAt(newPos));
+}
+
+Vector3 GlitterCanMover_Manager::TiltAt(const Vector3& position) const {
+  const float c = InverseLerp(xyRanges.z, xyRanges.w, position.z);
+  const float d = InverseLerp(xyRanges.y, xyRanges.x, position.x);
+  return {150 + 60 * c, 0, -25 + 50 * d};
+}
+
+void GlitterCanMover_Manager::MousePressed() {
+  if (glitterEnter) glitterEnter->Play();
+  engine().app().haptics().Vibrate(kShakeVibrationMs);
+  if (glitterCanHolder) glitterCanHolder->startThrowing = true;
+  if (showHint) {
+    showHint = false;
+    if (SwipeHintImage::instance) SwipeHintImage::instance->EndMovment();
+  }
+}
+
+void GlitterCanMover_Manager::MouseReleased() {
+  engine().app().haptics().Vibrate(kShakeVibrationMs);
+  if (glitterCanHolder && glitterCanHolder->startThrowing) glitterUsed = true;
+  if (glitterCanHolder) glitterCanHolder->startThrowing = false;
+  isMousePressed = false;
+}
 
 }  // namespace lb

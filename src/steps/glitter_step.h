@@ -1,30 +1,125 @@
 #pragma once
-// The glitter step: the can is shaken over the pendant.
-// The sequencer starts and stops it; its own touch handling and tools arrive with the step.
+// The glitter step: the player picks a glitter kind from the glitter bar, which shows the
+// glitter can; while the finger is down the can follows it, tilts with where it is,
+// shakes, and sheds flakes that fall under physics and stick where they land on the
+// pendant's draw area. Glitter is optional: the next button comes half a second after the
+// step starts whatever the player does, and the rating only asks whether the can was
+// shaken at all (glitterUsed).
+//
+// Flakes are cloned one at a time, at most one a frame, and never pooled; those that land
+// leave the simulation and stay on the pendant for the rest of the level.
+
+#include <vector>
 
 #include "core/level_manager.h"
-#include "platform/color.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/component.h"
+#include "platform/input.h"
 #include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/prefab.h"
 #include "platform/ref.h"
-#include "platform/render.h"
+#include "platform/routine.h"
 
 namespace lb {
 
-class NeacleasHolder;
+class Transform;
 
+// One glitter kind: the flake templates it sheds, drawn at random per flake. Every kind
+// holds at least one template (an empty kind sheds nothing).
+struct GlitterVarientPrefabs {
+  std::vector<PrefabRef> varientArray;
+};
+
+// On each flake template, which also carries a Rigidbody and a box collider so it falls.
+// When the flake touches another physics body (or trigger): on an object tagged
+// "drawArea" it leaves the simulation and lies in that object's local y = 0 plane as its
+// child; on one tagged "end" it is destroyed; on anything else it falls on.
+class GlitterPrefabs : public Component, public CollisionListener {
+ public:
+  static constexpr const char* kDrawAreaTag = "drawArea";
+  static constexpr const char* kEndTag = "end";
+
+  void OnCollisionEnter(GameObject& other) override { Touched(other); }
+  void OnTriggerEnter(GameObject& other) override { Touched(other); }
+
+ private:
+  void Touched(GameObject& other);
+  bool landed = false;  // on a draw area: later contacts of the same step change nothing
+};
+
+// The glitter can. While startThrowing is set it shakes its cupHolder up and down and
+// sheds a flake of the current kind about every spawnTime seconds, somewhere inside
+// boxCollider's world box, as a child of the can's parent so flakes do not follow it.
+class GlitterCanHolder : public Component {
+ public:
+  Ref<BoxCollider> boxCollider;            // flakes are born inside its world bounds
+  std::vector<PrefabRef> glittersPrefabs;  // the current kind's flake templates
+  float spawnTime = 0.1f;                  // seconds between flakes
+  float currentSpawnTime = 0;              // seconds since the last flake
+  Ref<Transform> cupHolder;                // the part that shakes
+  float moveTime = 0.15f;                  // seconds of one half of a shake
+  bool startThrowing = false;              // shaking and shedding are on
+  float currentTime = 0;                   // position within the current half shake
+  bool moveUp = false;                     // direction of the current half shake
+
+  void ChangeGlitterPrefabs(const std::vector<PrefabRef>& prefabs) { glittersPrefabs = prefabs; }
+
+ private:
+  // Every frame; does something only while startThrowing is set: the shake's timing (a
+  // vibration at each turn), the shaking part's local y on a smoothstep between -0.05 and
+  // 0.05, and at most one new flake.
+  void Update() override;
+  void SpawnFlake();
+};
 
 class GlitterCanMover_Manager : public Component {
  public:
   GameSteps gameStep = GameSteps::glitterPutting;
-  bool isPlaying = false;
-  bool showHint = false;
-  bool glitterUsed = false;
-  int glitterKind = 0;
+  bool isPlaying = false;  // touches are read only while set
 
+  // Set by the scene.
+  Ref<GlitterCanHolder> glitterCanHolder;
+  std::vector<GlitterVarientPrefabs> glitterPrefabs;  // by the ids the glitter buttons send
+  // The tilt mapping: the can's x angle runs from 150 at world z = z to 210 at z = w, its
+  // z angle from -25 at world x = y to +25 at x = x, each clamped.
+  Vector4 xyRanges{3.4f, 1.4f, 0.0f, 4.0f};
+  Vector3 offset{0.0f};  // the can is drawn this far from the finger's world point
+  Ref<AudioSource> glitterEnter;  // started when shaking begins
+
+  Ref<Camera> mainCamera;   // taken before the first frame
+  float castDistance = 0;   // depth in front of the camera at which the finger's point is taken
+  Vector3 newPos{0.0f};     // the can's latest world position
+  Ref<Transform> canHolder;  // the can's transform, taken at step start
+  Vector3 canStartPos{0.0f};  // where the can stood when the step started
+  Touch touch;              // the first touch as read this frame
+  bool glitterUsed = false;     // the can was shaken at least once in this level
+  bool isMousePressed = false;  // the current touch began off the UI
+  bool showHint = false;        // the tutorial hand is showing for this step
+  int glitterKind = 0;          // the glitter button id last asked for, in range or not
+
+  // By the sequencer when the decoration step ends. castDistance is taken from the can's
+  // position then: the distance from the camera to the point two units above the can.
   void StartLevelPlaying(bool hintActive);
-  void StopLevelPlaying();
+  // By the sequencer for a glitter button's id: shows the can with that kind (the first
+  // kind, and no burst, for an id out of range).
   void ChangeGlitterPrefabs(int id);
+  // By the sequencer when the player presses next here: hides the can and the hand.
+  void StopLevelPlaying();
+  bool IsGliterUsed() const { return glitterUsed; }
+
+  // The start and end of a press off the UI, public for tests.
+  void MousePressed();
+  void MouseReleased();
+  // The tilt the can takes at a world position, as Euler angles in degrees.
+  Vector3 TiltAt(const Vector3& position) const;
+
+ private:
+  void Start() override;
+  void Update() override;
+  Routine WaitToActivateNextButton();
+  void MoveCan();
 };
 
 }  // namespace lb
