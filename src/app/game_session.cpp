@@ -54,6 +54,10 @@ GameSession::GameSession(const SessionOptions& options) {
   physics_->Attach(*engine_);
   gallery_ = std::make_unique<NativeGallery>(options.gallery);
   gallery_->Attach(*engine_);
+  // Shared pictures go to the cache folder; the desktop switches the sheet to its own way
+  // of answering when it attaches.
+  share_ = std::make_unique<ShareSheet>(ShareSheetOptions{folders_.temporaryCache});
+  share_->Attach(*engine_);
   RegisterScenes(*engine_, content_, data_);
 }
 
@@ -92,7 +96,17 @@ nlohmann::json GameSession::Report() const {
   report["store"] = store;
   report["log"] = engine_->log().DebugLines();
   report["errors"] = engine_->log().ErrorLines();
-  report["analytics"] = json::array();
+  json analytics = json::array();
+  for (const Analytics::Sent& sent : engine_->app().analytics().Events()) {
+    json event = {{"event", AnalyticsEventName(sent.event)}, {"parameters", sent.parameters}};
+    if (sent.mission) event["mission"] = *sent.mission;
+    analytics.push_back(event);
+  }
+  report["analytics"] = analytics;
+  json shares = json::array();
+  for (const ShareRequest& request : share_->Requests())
+    shares.push_back({{"file", request.file.string()}, {"subject", request.subject}, {"text", request.text}});
+  report["shares"] = shares;
   report["scene"] = engine_->activeSceneIndex();
   json haptics = json::array();
   for (const Haptics::Request& r : engine_->app().haptics().Requests())

@@ -16,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/native_gallery.h"
+#include "platform/share_sheet.h"
 #include "platform/physics.h"
 #include "scenes/content.h"
 
@@ -69,6 +70,7 @@ class GameSession {
   std::unique_ptr<AudioSystem> audio_;  // outlives the engine, whose sources stop through it
   std::unique_ptr<NativeGallery> gallery_;
   std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<ShareSheet> share_;
   std::unique_ptr<Engine> engine_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/analytics.h"
 #include "platform/haptics.h"
 #include "platform/recent_record.h"
 
@@ -43,6 +44,9 @@ class AppServices {
     if (!hapticsFacility.device) hapticsFacility.device = [this](int ms) { Vibrate(ms); };
     return hapticsFacility;
   }
+  // The publisher's analytics events.
+  Analytics& analytics() { return analyticsService; }
+
   // The device's vibrator (the game goes through haptics(), never here directly).
   // Vibrations() holds the newest few thousand, as the haptics record does.
   void Vibrate(int milliseconds);
@@ -66,6 +70,7 @@ class AppServices {
   std::vector<std::string> playedVideos;
   RecentRecord<int> vibrations;
   Haptics hapticsFacility;
+  Analytics analyticsService;
 };
 
 }  // namespace lb

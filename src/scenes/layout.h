@@ -198,8 +198,9 @@ inline const Vector3 kCameraStartEuler{15, 0, 0};
 inline const Vector3 kCameraPlay{0, 2.75f, -0.75f};
 inline const Vector3 kCameraPlayEuler{66.6f, 0, 0};
 inline constexpr float kCameraFieldOfView = 60;  // the camera zoom's rest value
-inline const Vector3 kSecondaryCamera{0, 2.2f, 0.2f};
-inline const Vector3 kSecondaryCameraEuler{20, 0, 0};
+// The win panel's camera looks at the necklace on its holder, as the finale left it.
+inline const Vector3 kSecondaryCamera{2.4f, 1.85f, -2.2f};
+inline const Vector3 kSecondaryCameraEuler{2, 0, 0};
 inline constexpr float kSecondaryCameraFieldOfView = 45;
 inline const Vector3 kPendantSpot{0, 1.02f, 0};
 inline const Vector3 kBoxSpot{-1.35f, kBenchTop, 0.55f};

@@ -25,6 +25,7 @@
 #include "scenes/resin_scene.h"
 #include "scenes/scene_helpers.h"
 #include "scenes/uv_scene.h"
+#include "scenes/win_panel_scene.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 #include "services/object_pool.h"
@@ -108,7 +109,10 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
     }
   boxHolder->itemsPrefabs = content.decorationTemplates;
 
-  auto* necklaceHolder = BuildNecklaceHolder(engine, content, *level);
+  // The necklace holder stands outside the level's world: the win panel hides the world
+  // and its second camera goes on showing the finished necklace on the holder.
+  GameObject* showcase = Child(engine, "Showcase", nullptr);
+  auto* necklaceHolder = BuildNecklaceHolder(engine, content, *showcase);
 
   GameObject* pointLight = Child(engine, "PointLight", level, layout::kPointLightPosition);
   pointLight->AddComponent<Light>()->kind = Light::Kind::point;
@@ -203,9 +207,6 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
     ui->stateImages.push_back(Decal(engine, content, "StepMarker", &markers->gameObject(), {0.5f, 0.5f}, {x, 0},
                                     layout::kStepMarkerSize, layout::kStepIdleSprite));
   }
-  RectTransform* glitterBar = UiChild(engine, "GlitterSelectBar", canvas, {0.5f, 0.2f}, {0, 0}, {1000, 200});
-  AddImage(glitterBar->gameObject(), content, layout::kPanelSprite);
-  glitterBar->gameObject().SetActive(false);
   // The picture of what the customer wants, on the right under the coins.
   RectTransform* reference = UiChild(engine, "ReferenceImage", canvas, {0.86f, 0.8f}, {0, 0}, layout::kReferenceImageSize);
   auto* referenceImage = reference->gameObject().AddComponent<Image>();
@@ -238,6 +239,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   BuildHudPanels(engine, content, data->settings, *canvas, *ui);
   frameStep->instantiteHolder = pendantSpot->transform();
   BuildFrameBar(engine, content, *canvas, *frameStep, *ui);
+  BuildWinPanel(engine, content, *canvas, *ui, data);
   // The start screen stays on top of every panel.
   start->transform().SetAsLastSibling();
 
@@ -269,7 +271,6 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   levelManager->cameraEffects = zoom;
   levelManager->pointLight = pointLight;
   levelManager->levelHolder = level;
-  levelManager->glitterSelectHolderUI = glitterBar->gameObject();
   levelManager->selectingFrame_Manager = frameStep;
   levelManager->resinStep_Manager = resinStep;
   levelManager->dragingItems_Manager = decorationStep;

@@ -1,14 +1,18 @@
 #include "screens/ui_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "core/store_keys.h"
 #include "customer/reference_image.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/settings.h"
+#include "screens/win_panel.h"
+#include "services/audio_manager.h"
 #include "steps/photo_step.h"
 
 namespace lb {
@@ -19,6 +23,9 @@ constexpr int kMarkerCount = 5;
 constexpr float kNoAdUnfoldSeconds = 0.3f;
 constexpr float kNoAdShowSeconds = 0.5f;
 constexpr float kStartWaitSeconds = 0.75f;
+constexpr float kWinPanelDelaySeconds = 1.5f;
+constexpr float kReferenceDropOnWin = -100;  // the reference picture makes room for the panel
+constexpr float kFadeSeconds = 0.5f;
 
 void SetSprite(const Ref<Image>& image, const SpriteRef& sprite) {
   if (image) image->sprite = sprite;
@@ -187,8 +194,17 @@ void UIManager::OnStartButtonPressed() {
   engine().log().Debug(".." + std::to_string(stored));
   // Written now and saved with the next save of the store, as the mission counter always was.
   if (stored <= 0) store.SetInt(store_keys::kMission, 1);
-  const std::string mission = std::to_string(store.GetInt(store_keys::kMission, 1));
-  parameters["New Customer" + mission] = "Level : " + mission;
+  const int mission = store.GetInt(store_keys::kMission, 1);
+  AddMissionParameter(mission);
+  engine().log().Debug(std::to_string(mission));
+  engine().app().analytics().MissionStarted(mission, parameters);
+  engine().log().Debug("Analytics: mission started");
+}
+
+void UIManager::AddMissionParameter(int mission) {
+  const std::string number = std::to_string(mission);
+  // Each key once: a second entry under the same key would not replace the first.
+  parameters.emplace("New Customer" + number, "Level : " + number);
 }
 
 Routine UIManager::WaitStart() {
@@ -199,7 +215,21 @@ Routine UIManager::WaitStart() {
 }
 
 void UIManager::OnRestartButtonPressed() {
-  if (GameManager* game = GameManager::instance.get()) game->OnRestartLevel();
+  // A reload asked for outside a frame happens at once and takes this manager with it, so
+  // what the event needs is taken first.
+  Engine& game = engine();
+  const Analytics::Parameters sent = parameters;
+  if (GameManager* manager = GameManager::instance.get()) manager->OnRestartLevel();
+  game.app().analytics().MissionFailed(sent);
+  game.log().Debug("Analytics: mission failed");
+}
+
+void UIManager::OnLevelSelectionButtonPressed() {
+  if (levelSelectionHolder) levelSelectionHolder->SetActive(true);
+}
+
+void UIManager::ShowEndScreenShare() {
+  if (screenShareEndPanel) screenShareEndPanel->SetActive(true);
 }
 
 void UIManager::PickImageButtonPressedCamera() {
@@ -224,7 +254,67 @@ void UIManager::PrivacyPolicy() { engine().app().OpenURL(privacyPolicyUrl); }
 
 void UIManager::LevelCompleted(float progressValue) {
   completedPercent = progressValue;
-  ChangeProgressState(5);
+  ChangeProgressState(kMarkerCount);
+  // The game manager's day and last-customer flags stay as they were until the next load,
+  // so the win panel still sees the day of the level just finished.
+  if (GameManager* game = GameManager::instance.get()) game->LevelCompleted();
+  StartRoutine(LevelCompletedWait(progressValue));
+  if (AudioManagerMain* audio = AudioManagerMain::instance.get()) audio->Play("win");
+
+  PersistentStore& store = engine().store();
+  const int mission = store.GetInt(store_keys::kMission, 0);
+  engine().log().Debug("mission = " + std::to_string(mission));
+  engine().app().analytics().MissionComplete(parameters);
+  engine().log().Debug("Analytics: mission complete");
+  // Saved with the store's next save (the win panel's coin award), as it always was.
+  store.SetInt(store_keys::kMission, mission + 1);
+  AddMissionParameter(mission + 1);
+  engine().app().analytics().LevelUp(mission + 1, parameters);
+  engine().log().Debug("Analytics: level up");
+}
+
+Routine UIManager::LevelCompletedWait(float progressValue) {
+  co_await Seconds(kWinPanelDelaySeconds);
+  if (winPanel) winPanel->gameObject().SetActive(true);
+  if (CameraRig* rig = CameraRig::instance.get(); rig && rig->secondryRenderCamera)
+    rig->secondryRenderCamera->gameObject().SetActive(true);
+  if (LevelManager* level = LevelManager::instance.get()) level->DisableWorld();
+  if (inGameHolder) inGameHolder->SetActive(false);
+  co_await NextFrame();
+  if (winPanel) winPanel->SetProgreesVale(std::clamp(progressValue, 0.0f, 100.0f));
+  if (matchText) matchText->SetActive(false);
+  if (refrenceImageTransform) refrenceImageTransform->anchoredPosition += Vector2(0, kReferenceDropOnWin);
+}
+
+void UIManager::FadeINCall() { StartRoutine(FadeIN()); }
+
+Routine UIManager::FadeIN() {
+  if (fadeImage) fadeImage->gameObject().SetActive(true);
+  float elapsed = 0;
+  // The loop ends once half a second has passed, before it would set full black: the
+  // image stays up just short of opaque until the reload replaces it.
+  while (elapsed < kFadeSeconds) {
+    if (fadeImage) fadeImage->color = Color{0, 0, 0, std::min(1.0f, elapsed / kFadeSeconds)};
+    elapsed += engine().time().deltaTime;
+    co_await NextFrame();
+  }
+}
+
+Routine UIManager::FadeOut() {
+  float elapsed = 0;
+  while (elapsed < kFadeSeconds) {
+    if (fadeImage) fadeImage->color = Color{0, 0, 0, 1 - std::min(1.0f, elapsed / kFadeSeconds)};
+    elapsed += engine().time().deltaTime;
+    co_await NextFrame();
+  }
+  if (fadeImage) fadeImage->gameObject().SetActive(false);
+}
+
+void UIManager::LoadNextLevel() { StartRoutine(LoadNextLevelRotine()); }
+
+Routine UIManager::LoadNextLevelRotine() {
+  co_await FadeIN();
+  if (GameManager* game = GameManager::instance.get()) game->OnRestartLevel();
 }
 
 }  // namespace lb

@@ -25,6 +25,7 @@ class RefrenceImage;
 class SettingsHolder;
 class Text;
 class Transform;
+class WinPanel;
 
 class UIManager : public Component {
  public:
@@ -97,15 +98,34 @@ class UIManager : public Component {
   // Opens the privacy-policy page (a build setting) in the browser.
   void PrivacyPolicy();
   std::string privacyPolicyUrl;
-  // The completion flow (win panel, analytics, next level) arrives with the end-of-level
-  // screens; for now it marks the last step done and keeps the percentage.
+  // The level is done, rated progressValue percent: the last step is marked, the level
+  // number advances (saved at once), "win" plays, the mission events go out, and 1.5 s
+  // later the win panel takes over the screen and receives the rating a frame after.
   void LevelCompleted(float progressValue);
-  float completedPercent = -1;
+  float completedPercent = -1;  // the rating LevelCompleted was given, -1 before
+  Ref<WinPanel> winPanel;
+  // A level-selection button opens its holder; the end screen shows on demand.
+  void OnLevelSelectionButtonPressed();
+  void ShowEndScreenShare();
+  // Fades to black over half a second (FadeIN) or back from it (FadeOut), on fadeImage.
+  void FadeINCall();
+  Routine FadeIN();
+  Routine FadeOut();
+  // The way to the next customer: fade to black, then reload the game scene (the level
+  // number was advanced at completion). LoadNextLevel starts the sequence on this manager.
+  void LoadNextLevel();
+  Routine LoadNextLevelRotine();
+  // The daily rewards tell the HUD when a reward is ready and after a claim; the HUD shows
+  // nothing for either.
+  void ShowDailyRewardReady() {}
+  void DailyRewardNotReady() {}
 
  private:
   void Awake() override;
   void Start() override;
   Routine WaitStart();
+  Routine LevelCompletedWait(float progressValue);
+  void AddMissionParameter(int mission);
   Routine NoAdAvailble();
   void ShowOnCoinLabels(int value);
   bool registered = false;

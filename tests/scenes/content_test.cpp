@@ -238,6 +238,8 @@ TEST_F(GeneratedSprites, EveryNamedSpriteIsDrawnWithSoftEdges) {
   std::vector<std::string_view> names(layout::kReferenceSprites.begin(), layout::kReferenceSprites.end());
   names.insert(names.end(), layout::kPrizeSprites.begin(), layout::kPrizeSprites.end());
   names.insert(names.end(), layout::kIconSprites.begin(), layout::kIconSprites.end());
+  names.insert(names.end(), layout::kGoodEmojiSprites.begin(), layout::kGoodEmojiSprites.end());
+  names.insert(names.end(), layout::kBadEmojiSprites.begin(), layout::kBadEmojiSprites.end());
   names.insert(names.end(), {layout::kPanelSprite, layout::kButtonSprite, layout::kHandSprite, layout::kStepIdleSprite,
                              layout::kStepCurrentSprite, layout::kStepDoneSprite, layout::kCustomerWaitingSprite,
                              layout::kCustomerServedSprite});

@@ -4,6 +4,9 @@
 #include "platform/ui.h"
 #include "core/level_manager.h"
 #include "screens/ui_manager.h"
+#include "screens/win_panel.h"
+#include "services/audio_manager.h"
+#include "core/game_manager.h"
 
 namespace lb {
 namespace {
@@ -119,6 +122,138 @@ TEST_F(UIManagerTest, StartButtonMovesTheCameraAndBeginsTheLevel) {
   StepSeconds(0.5);
   CameraRig& rig = *CameraRig::instance;
   EXPECT_LT(glm::length(rig.cameraTrans->position() - rig.gamePlayPos->position()), 1e-3f);
+}
+
+// --- Level completion, restart and the way to the next customer --------------------------
+
+class CompletionTest : public testing::GameFixture {
+ protected:
+  UIManager& ui() { return *UIManager::instance; }
+  void PressStart() {
+    ui().OnStartButtonPressed();
+    StepSeconds(1.0);
+  }
+  const std::vector<Analytics::Sent>& Events() { return engine().app().analytics().Events(); }
+  static Analytics::Parameters Entries(int upTo) {
+    Analytics::Parameters out;
+    for (int m = 1; m <= upTo; ++m) out["New Customer" + std::to_string(m)] = "Level : " + std::to_string(m);
+    return out;
+  }
+  bool WinPlaying() {
+    for (const SoundClips& entry : AudioManagerMain::instance->soundClips)
+      if (entry.clipName == "win") return entry.audioSource->isPlaying();
+    return false;
+  }
+};
+
+TEST_F(CompletionTest, TheFirstStartCountsMissionOneAndSaysSo) {
+  Launch();
+  ASSERT_EQ(engine().store().GetInt("mission", 0), 0);
+  PressStart();
+  EXPECT_EQ(engine().store().GetInt("mission", 0), 1);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].event, AnalyticsEvent::missionStarted);
+  EXPECT_EQ(Events()[0].mission, 1);
+  EXPECT_EQ(Events()[0].parameters, Entries(1));
+  EXPECT_TRUE(engine().log().Contains("..0"));
+  EXPECT_TRUE(engine().log().Contains("Analytics: mission started"));
+}
+
+TEST_F(CompletionTest, ACompletedLevelAdvancesSendsItsEventsAndOpensTheWinPanelWithTheRating) {
+  Launch();
+  PressStart();
+  const int level = GameManager::instance->currentLevel;
+  ui().LevelCompleted(82.5f);
+  // At once: the level number advanced and saved, "win" playing, the two events out.
+  EXPECT_EQ(StoredInt("levelSaveId", -1), level + 1);
+  EXPECT_TRUE(WinPlaying());
+  EXPECT_EQ(engine().store().GetInt("mission", 0), 2);
+  ASSERT_EQ(Events().size(), 3u);
+  EXPECT_EQ(Events()[1].event, AnalyticsEvent::missionComplete);
+  EXPECT_EQ(Events()[1].parameters, Entries(1));
+  EXPECT_FALSE(Events()[1].mission);
+  EXPECT_EQ(Events()[2].event, AnalyticsEvent::levelUp);
+  EXPECT_EQ(Events()[2].mission, 2);
+  EXPECT_EQ(Events()[2].parameters, Entries(2));
+  EXPECT_TRUE(engine().log().Contains("mission = 1"));
+  EXPECT_EQ(ui().stateImages.back()->sprite, ui().completedSprite);
+
+  WinPanel& panel = *ui().winPanel;
+  const Vector2 referenceAt = ui().refrenceImageTransform->anchoredPosition;
+  StepSeconds(1.45);
+  EXPECT_FALSE(panel.gameObject().activeSelf());
+  EXPECT_TRUE(LevelManager::instance->levelHolder->activeSelf());
+  // The frame the wait ends in opens the panel; the rating follows one frame later.
+  while (!panel.gameObject().activeSelf() && engine().time().time < 10) Step();
+  EXPECT_EQ(panel.earnedValue, 0);
+  EXPECT_FALSE(LevelManager::instance->levelHolder->activeSelf());
+  EXPECT_TRUE(CameraRig::instance->secondryRenderCamera->gameObject().activeSelf());
+  EXPECT_FALSE(ui().inGameHolder->activeSelf());
+  Step();
+  EXPECT_EQ(panel.earnedValue, 82);  // 82.5 reached the panel
+  EXPECT_FALSE(ui().matchText->activeSelf());
+  EXPECT_EQ(ui().refrenceImageTransform->anchoredPosition, referenceAt + Vector2(0, -100));
+}
+
+TEST_F(CompletionTest, TheWinPanelGetsTheRatingClampedToAPercentage) {
+  const struct {
+    float given;
+    int earned;
+  } cases[] = {{150, 100}, {-20, 0}, {35.5f, 35}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    Launch();
+    ui().LevelCompleted(c.given);
+    StepSeconds(1.6);
+    EXPECT_EQ(ui().winPanel->earnedValue, c.earned);
+    session.reset();
+  }
+}
+
+TEST_F(CompletionTest, RestartReloadsTheSameLevelAndReportsTheMissionFailed) {
+  SeedStore({{"levelSaveId", 4}, {"mission", 3}});
+  Launch();
+  PressStart();
+  ui().OnRestartButtonPressed();
+  Step(2);
+  EXPECT_EQ(GameManager::instance->currentLevel, 4);
+  EXPECT_EQ(engine().store().GetInt("mission", 0), 3);
+  ASSERT_EQ(Events().size(), 2u);
+  EXPECT_EQ(Events()[1].event, AnalyticsEvent::missionFailed);
+  EXPECT_EQ(Events()[1].parameters, (Analytics::Parameters{{"New Customer3", "Level : 3"}}));
+  EXPECT_TRUE(UIManager::instance->startGameHolder->activeSelf());  // a fresh load
+}
+
+TEST_F(CompletionTest, TheNextLevelFadesToNearlyBlackInHalfASecondThenReloads) {
+  Launch();
+  PressStart();
+  ui().LevelCompleted(70);
+  StepSeconds(2);
+  Image& fade = *ui().fadeImage;
+  const Ref<UIManager> before(ui());
+  ui().LoadNextLevel();
+  Step();
+  EXPECT_TRUE(fade.gameObject().activeSelf());
+  StepSeconds(0.25);
+  EXPECT_NEAR(fade.color.a, 0.5f, 0.05f);
+  EXPECT_TRUE(before);
+  StepSeconds(0.3);
+  Step(2);
+  EXPECT_FALSE(before) << "the scene reloaded after the fade";
+  EXPECT_EQ(GameManager::instance->currentLevel, 2);  // the next customer
+}
+
+TEST_F(CompletionTest, AFadeBackFromBlackHidesTheImageWhenDone) {
+  Launch();
+  Image& fade = *ui().fadeImage;
+  ui().FadeINCall();
+  StepSeconds(0.6);
+  EXPECT_GT(fade.color.a, 0.95f);
+  EXPECT_LT(fade.color.a, 1.0f);  // the loop ends just before full black
+  EXPECT_TRUE(fade.gameObject().activeSelf());
+  ui().StartRoutine(ui().FadeOut());
+  StepSeconds(0.6);
+  EXPECT_FALSE(fade.gameObject().activeSelf());
 }
 
 }  // namespace

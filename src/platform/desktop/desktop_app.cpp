@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/log.h"
+#include "platform/share_sheet.h"
 
 namespace lb {
 
@@ -113,12 +114,16 @@ void DesktopApp::Attach(Engine& target) {
   const PixelRect view = win->view();
   if (view.width > 0 && view.height > 0) app.SetScreenSize(view.width, view.height);
   engine->onRender = [this] { gl->Render(*engine, win->view(), win->drawableWidth(), win->drawableHeight()); };
+  // Sharing reads back the frame just drawn; there is no system share sheet to open here.
+  ScreenCapture::Install(*engine, [this](Texture& out) { gl->ReadFrame(out); });
+  if (ShareSheet* sheet = ShareSheet::Of(*engine)) sheet->SetDesktop(true);
   engine->log().Debug("Desktop: OpenGL " + win->Description());
 }
 
 void DesktopApp::Detach() {
   if (!engine) return;
   engine->onRender = nullptr;
+  ScreenCapture::Remove(*engine);
   engine = nullptr;
 }
 

@@ -8,6 +8,9 @@
 #include <optional>
 
 #include "core/level_manager.h"
+#include "customer/reactions.h"
+#include "effects/ui_animations.h"
+#include "platform/render.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/desktop/game_window_fixture.h"
@@ -54,6 +57,27 @@ class ResinRenderTest : public testing::GameWindowTest {
     return patch;
   }
 
+  // The resin as it looks with nothing over it: the tool (it hangs where it last poured)
+  // and any cheering face are left out of this one frame.
+  Texture ResinPicture(const std::string& name) {
+    std::vector<MeshRenderer*> hidden;
+    if (GameObject* tool = session->engine().Find("ResinTool"))
+      for (MeshRenderer* renderer : tool->GetComponentsInChildren<MeshRenderer>())
+        if (renderer->enabled()) {
+          renderer->SetEnabled(false);
+          hidden.push_back(renderer);
+        }
+    if (EmojiParticles_Manager* faces = EmojiParticles_Manager::instance.get()) {
+      for (const auto& face : faces->goodEmojisAnimated)
+        if (face) face->gameObject().SetActive(false);
+      for (const auto& face : faces->badEmojisAnimated)
+        if (face) face->gameObject().SetActive(false);
+    }
+    Texture picture = PictureAt(session->engine().time().time + kFrameTime, name);
+    for (MeshRenderer* renderer : hidden) renderer->SetEnabled(true);
+    return picture;
+  }
+
   // A finger pressed at a point and moved to and fro around it for a while, then lifted.
   void ScribbleAround(Vector2 centre, float reach, double seconds) {
     Input& input = session->engine().input();
@@ -98,7 +122,7 @@ TEST_P(ResinRenderTest, ThePendantShowsTwoPaintedColoursWherePaintedAndClearResi
   const float reach = (right.x - left.x) / 5;
   ASSERT_GT(reach, 10.0f) << "the pendant is too small on screen to paint parts of";
 
-  const Texture before = PictureAt(session->engine().time().time, "resin_poured");
+  const Texture before = ResinPicture("resin_poured");
   Tap("ColorCup0");  // sky
   StepFor(0.6);
   ScribbleAround(left, reach, 2.5);
@@ -106,7 +130,7 @@ TEST_P(ResinRenderTest, ThePendantShowsTwoPaintedColoursWherePaintedAndClearResi
   StepFor(0.6);
   ScribbleAround(right, reach, 2.5);
   StepFor(0.5);
-  const Texture picture = PictureAt(session->engine().time().time, "resin_two_colours");
+  const Texture picture = ResinPicture("resin_two_colours");
 
   // Within the pendant's outline on screen: poured, the resin shows neither colour;
   // painted, each covers a good patch, sky on the left and pink on the right.

@@ -1,0 +1,328 @@
+#include "screens/win_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/game_fixture.h"
+#include "core/game_manager.h"
+#include "core/level_data.h"
+#include "core/level_manager.h"
+#include "core/store_keys.h"
+#include "platform/image.h"
+#include "platform/share_sheet.h"
+#include "platform/ui.h"
+#include "screens/ui_manager.h"
+#include "steps/step_controllers.h"
+
+namespace lb {
+namespace {
+
+using testing::GameFixture;
+
+// The real game scene with the win panel on screen, as the completion flow leaves it.
+class WinPanelTest : public GameFixture {
+ protected:
+  WinPanel& panel() { return *UIManager::instance->winPanel; }
+  UIManager& ui() { return *UIManager::instance; }
+  GameManager& game() { return *GameManager::instance; }
+
+  void ShowPanel(float value) {
+    ui().startGameHolder->SetActive(false);  // the player left it at the level's start
+    panel().gameObject().SetActive(true);
+    panel().SetProgreesVale(value);
+  }
+
+  int StarsEarned() {
+    int earned = 0;
+    for (const Ref<Image>& star : panel().starsImages) earned += star->sprite == panel().completeStarSprite ? 1 : 0;
+    return earned;
+  }
+
+  // A press and release over the named button, as the player's finger does it.
+  void Tap(const char* name) {
+    const std::optional<Vector2> at = session->ScreenPointOf(name);
+    ASSERT_TRUE(at.has_value()) << name << " is not on screen";
+    engine().input().PointerDown(*at);
+    Step();
+    engine().input().PointerUp(*at);
+    Step();
+  }
+
+  std::string BalanceLabel() { return engine().Find("WinCoinsText")->GetComponent<Text>()->text; }
+  // The fade image stays up, clear, from the scene's start; the fade darkens it.
+  bool FadeStarted() { return ui().fadeImage->gameObject().activeInHierarchy() && ui().fadeImage->color.a > 0; }
+};
+
+TEST_F(WinPanelTest, RatingSetsCoinsStarsAndCountsThePercentageUp) {
+  struct Case {
+    float value;
+    const char* coins;
+    const char* doubled;
+    int stars;
+    const char* finalText;
+  };
+  const Case cases[] = {
+      {25.9f, "25", "50", 1, "25%"}, {26, "26", "52", 2, "26%"},       {65.99f, "65", "130", 2, "65%"},
+      {66, "66", "132", 3, "66%"},   {100, "100", "200", 3, "100%"}, {0, "0", "0", 1, "0%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Launch();
+    ShowPanel(c.value);
+    EXPECT_EQ(panel().earnedCoinsText->text, c.coins);
+    EXPECT_EQ(panel().doubleEarnText->text, c.doubled);
+    EXPECT_EQ(StarsEarned(), c.stars);
+    // Unearned stars keep the scene's empty star.
+    for (size_t i = static_cast<size_t>(c.stars); i < 3; ++i)
+      EXPECT_EQ(panel().starsImages[i]->sprite, session->content().FindSprite("Icon.StarEmpty"));
+
+    // The bar fills steadily over 1.5 s and never passes the rating.
+    float previous = -1;
+    bool sawPartial = false;
+    for (int frame = 0; frame < 100; ++frame) {
+      Step();
+      const float fill = panel().progresssSlider->fillAmount;
+      EXPECT_GE(fill, previous);
+      EXPECT_LE(fill, c.value / 100 + 1e-6f);
+      if (fill > 0 && fill < c.value / 100 - 0.05f) sawPartial = true;
+      previous = fill;
+    }
+    if (c.value > 10) {
+      EXPECT_TRUE(sawPartial);
+    }
+    EXPECT_EQ(panel().progressText->text, c.finalText);
+    EXPECT_FLOAT_EQ(panel().progresssSlider->fillAmount, c.value / 100);
+    session.reset();
+  }
+}
+
+TEST_F(WinPanelTest, NormalRewardCountsThenPaysAfterTwoAndAHalfSecondsAndMovesOn) {
+  SeedStore({{std::string(store_keys::kCoins), 40}});
+  Launch();  // level 1: not the last customer of its day
+  ShowPanel(60);
+  Step();
+  const int loads = engine().sceneLoadCount();
+  Tap("CollectButton");
+  EXPECT_FALSE(panel().buttonsHolders->activeSelf());
+  EXPECT_TRUE(panel().collectCoins->activeSelf());
+
+  StepSeconds(1.1);  // about halfway through the 2.25 s count
+  const int shown = std::stoi(BalanceLabel());
+  EXPECT_GT(shown, 40);
+  EXPECT_LT(shown, 100);
+  EXPECT_EQ(game().currentCoinAmount, 40);  // counted, not yet paid
+
+  StepSeconds(1.25);  // 2.4 s since the press
+  EXPECT_EQ(game().currentCoinAmount, 40);
+  EXPECT_FALSE(FadeStarted());
+  StepSeconds(0.2);
+  EXPECT_EQ(game().currentCoinAmount, 100);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), 100);
+  EXPECT_FALSE(panel().prizePanel->activeSelf());
+  EXPECT_TRUE(FadeStarted());
+  EXPECT_EQ(engine().sceneLoadCount(), loads);
+  StepSeconds(0.5);
+  EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
+}
+
+TEST_F(WinPanelTest, DoubleRewardPaysTwiceTheCoinsAndSkipsThePrizes) {
+  SeedStore({{std::string(store_keys::kLevel), 2}});  // the last customer of day 1
+  Launch();
+  ShowPanel(35.5f);
+  Step();
+  Tap("DoubleCoinsButton");
+  EXPECT_TRUE(panel().buttonsHolders->activeSelf());  // this path leaves the buttons alone
+  StepSeconds(2.4);
+  EXPECT_EQ(game().currentCoinAmount, 0);
+  StepSeconds(0.2);
+  EXPECT_EQ(game().currentCoinAmount, 70);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), 70);
+  EXPECT_TRUE(FadeStarted());
+  EXPECT_FALSE(panel().prizePanel->activeSelf());
+}
+
+TEST_F(WinPanelTest, LastCustomerOfADayShowsEachUnlockedItemThenMovesOn) {
+  SeedStore({{std::string(store_keys::kLevel), 2}});
+  Launch();
+  ASSERT_TRUE(game().isLastClientOfDay);
+  ASSERT_EQ(game().currentDay, 1);
+  const GameContent& content = session->content();
+  const std::vector<SpriteRef> prizes = {content.FindSprite("Icon.Gift"), content.FindSprite("Icon.Shop"),
+                                         content.FindSprite("Icon.Camera")};
+  auto data = std::make_shared<LockedItemsData>();
+  data->lockedItems = {{1, {prizes[0], prizes[1]}}, {2, {content.FindSprite("Icon.Lock")}}, {1, {prizes[2]}}};
+  panel().lockedItemsData = data;
+  ShowPanel(80);
+  Step();
+  Tap("CollectButton");
+  StepSeconds(2.6);
+  EXPECT_EQ(game().currentCoinAmount, 80);
+  ASSERT_TRUE(panel().prizePanel->activeSelf());
+  EXPECT_FALSE(FadeStarted());
+
+  Transform& shelf = *panel().prizesContent;
+  auto shown = [&shelf]() -> SpriteRef {
+    EXPECT_EQ(shelf.childCount(), 1);  // the previous clone is gone
+    if (shelf.childCount() == 0) return nullptr;
+    Transform* item = shelf.GetChild(shelf.childCount() - 1);
+    EXPECT_TRUE(item->gameObject().activeSelf());
+    return item->GetChild(0)->gameObject().GetComponent<Image>()->sprite;
+  };
+  EXPECT_EQ(shown(), prizes[0]);
+  for (size_t next = 1; next < prizes.size(); ++next) {
+    SCOPED_TRACE(next);
+    Tap("UnlockItemButton");
+    EXPECT_EQ(shown(), prizes[next]);
+    EXPECT_FALSE(FadeStarted());
+  }
+  Tap("UnlockItemButton");
+  Step();
+  EXPECT_TRUE(FadeStarted());
+}
+
+TEST_F(WinPanelTest, ADayWithoutUnlocksSkipsThePrizePanel) {
+  SeedStore({{std::string(store_keys::kLevel), 2}});
+  Launch();
+  panel().lockedItemsData = std::make_shared<LockedItemsData>();
+  ShowPanel(50);
+  panel().OnNextLevelButtonPressed();
+  StepSeconds(2.6);
+  EXPECT_FALSE(panel().prizePanel->activeSelf());
+  EXPECT_TRUE(FadeStarted());
+}
+
+// Sharing with a capture and a sheet standing in for the platform's.
+class WinPanelShareTest : public WinPanelTest {
+ protected:
+  void TearDown() override {
+    if (session) ScreenCapture::Remove(engine());
+    sheet.reset();
+    WinPanelTest::TearDown();
+  }
+
+  void AttachSharing() {
+    sheet = std::make_unique<ShareSheet>(ShareSheetOptions{dir / "cache"});
+    sheet->Attach(engine());
+    ScreenCapture::Install(engine(), [this](Texture& out) {
+      ++captures;
+      shareButtonShownAtCapture = engine().Find("ShareButton") != nullptr;
+      out = Texture(engine().app().screenWidth(), engine().app().screenHeight(), Color32{fill.r, fill.g, fill.b, 0});
+    });
+  }
+
+  Color32 FilePixel() {
+    DecodedImage image = DecodeImageFile(dir / "cache" / "shared img.png");
+    EXPECT_TRUE(image.texture) << image.error;
+    return image.texture ? image.texture->At(3, 3) : Color32{};
+  }
+
+  std::unique_ptr<ShareSheet> sheet;
+  Color32 fill{200, 30, 40, 255};
+  int captures = 0;
+  bool shareButtonShownAtCapture = true;
+};
+
+TEST_F(WinPanelShareTest, SharesTheScreenWithoutTheHiddenItemsAndOverwritesTheSameFile) {
+  Launch();
+  AttachSharing();
+  ShowPanel(70);
+  Step();
+  Tap("ShareButton");
+  EXPECT_FALSE(panel().buttonsHolders->activeSelf());
+  EXPECT_FLOAT_EQ(panel().shareItemHolder->localScale().x, 1.2f);
+  Step(3);
+  ASSERT_EQ(captures, 1);
+  EXPECT_FALSE(shareButtonShownAtCapture);
+  ASSERT_EQ(sheet->Requests().size(), 1u);
+  const ShareRequest request = sheet->Requests()[0];
+  EXPECT_EQ(request.file, dir / "cache" / "shared img.png");
+  EXPECT_EQ(request.subject, "Lustrabee");
+  EXPECT_EQ(request.text, "you can craft cute necklaces in this game! Join me to create more fun resin art " +
+                              session->data()->settings.shareLink);
+  EXPECT_EQ(FilePixel(), (Color32{200, 30, 40, 255}));  // the capture is opaque
+  EXPECT_TRUE(engine().log().Contains("Share result: Unknown, selected app: "));
+  // Back to the panel as it was.
+  EXPECT_TRUE(panel().buttonsHolders->activeSelf());
+  EXPECT_TRUE(engine().Find("ShareButton"));
+  EXPECT_FLOAT_EQ(panel().shareItemHolder->localScale().x, 1.0f);
+
+  fill = {10, 20, 220, 255};
+  Tap("ShareButton");
+  Step(3);
+  ASSERT_EQ(sheet->Requests().size(), 2u);
+  EXPECT_EQ(sheet->Requests()[1].file, request.file);
+  EXPECT_EQ(FilePixel(), (Color32{10, 20, 220, 255}));
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / "cache")) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(WinPanelShareTest, WithoutAScreenCaptureNothingIsSharedAndThePanelComesBack) {
+  Launch();
+  sheet = std::make_unique<ShareSheet>(ShareSheetOptions{dir / "cache"});
+  sheet->Attach(engine());
+  ShowPanel(70);
+  panel().OnShareScreen();
+  Step(3);
+  EXPECT_TRUE(engine().log().Contains("Share: no screen capture on this platform"));
+  EXPECT_TRUE(sheet->Requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "shared img.png"));
+  EXPECT_TRUE(panel().buttonsHolders->activeSelf());
+  EXPECT_FLOAT_EQ(panel().shareItemHolder->localScale().x, 1.0f);
+}
+
+TEST(ShareSheetTest, DesktopSheetLogsTheFileAndAnswersUnknown) {
+  Engine engine;
+  engine.log().SetEcho(false);
+  ShareSheet sheet(ShareSheetOptions{"/nowhere/cache", true});
+  sheet.Attach(engine);
+  ASSERT_EQ(ShareSheet::Of(engine), &sheet);
+  std::string answer = "none";
+  sheet.Share({"/nowhere/cache/shared img.png", "s", "t"}, [&answer](ShareResult result, const std::string& target) {
+    answer = std::string(ShareResultName(result)) + "|" + target;
+  });
+  EXPECT_EQ(answer, "Unknown|");
+  EXPECT_TRUE(engine.log().Contains("Share sheet: /nowhere/cache/shared img.png"));
+  sheet.Detach();
+  EXPECT_EQ(ShareSheet::Of(engine), nullptr);
+}
+
+// The whole road from the finale: the panel shows 1.5 s after the completion with the
+// rating, the collect button pays, and the fade brings the next customer.
+TEST_F(WinPanelTest, CompletedLevelShowsThePanelAndCollectingLoadsTheNextCustomer) {
+  Launch();
+  LevelManager& level = *LevelManager::instance;
+  ui().OnStartButtonPressed();
+  StepSeconds(0.8);  // the level begins 0.75 s after the press
+  SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
+  frameStep.instantiatedPrefab = engine().Instantiate(session->content().frameTemplates[0], &frameStep.transform());
+  frameStep.selectedID = 0;
+  for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();  // the last one runs the finale
+  const float rating = ui().completedPercent;
+  ASSERT_GE(rating, 35);
+  ASSERT_EQ(StoredInt(std::string(store_keys::kLevel), -1), 2);  // advanced and saved at completion
+
+  StepSeconds(1.45);
+  EXPECT_FALSE(panel().gameObject().activeSelf());
+  StepSeconds(0.1);
+  EXPECT_TRUE(panel().gameObject().activeSelf());
+  StepSeconds(1.7);
+  const int earned = static_cast<int>(rating);
+  EXPECT_EQ(panel().earnedValue, earned);
+  EXPECT_EQ(panel().progressText->text, std::to_string(earned) + "%");
+  EXPECT_EQ(panel().earnedCoinsText->text, std::to_string(earned));
+
+  const int loads = engine().sceneLoadCount();
+  Tap("CollectButton");
+  StepSeconds(2.5 + 0.6);
+  EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
+  EXPECT_EQ(GameManager::instance->currentLevel, 2);
+  EXPECT_EQ(GameManager::instance->currentCoinAmount, earned);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), earned);
+  // The new scene's panel waits for its own completion.
+  EXPECT_FALSE(ui().winPanel->gameObject().activeSelf());
+}
+
+}  // namespace
+}  // namespace lb
