@@ -333,5 +333,63 @@ TEST_F(HeadlessCliTest, TheFirstHalfOfALevelPlaysFromStartToTheDecorationStep) {
   EXPECT_EQ(report["hud"]["markers"], json::parse(R"(["completed", "completed", "inProgress", "waiting", "waiting"])"));
 }
 
+// A whole level by script: every crafting step, the finale, the win panel's reward and the
+// fade into the next customer.
+TEST_F(HeadlessCliTest, AWholeLevelPlaysThroughToTheNextCustomer) {
+  const fs::path script = WriteScript(R"([
+    {"t": 2.0, "tap": "StartButton"},
+    {"t": 4.0, "tap": "FrameButton1"},
+    {"t": 5.0, "tap": "NextButton"},
+    {"t": 6.0, "hold": {"at": "Pendant", "for": 6.0}},
+    {"t": 12.5, "tap": "NextButton"},
+    {"t": 14.0, "tap": "ColorCup0"},
+    {"t": 14.5, "hold": {"at": "Pendant", "for": 1.5}},
+    {"t": 16.5, "tap": "NextButton"},
+    {"t": 18.0, "tap": "DecorationButton0"},
+    {"t": 18.8, "hold": {"at": "Pendant", "for": 0.6}},
+    {"t": 20.0, "tap": "NextButton"},
+    {"t": 21.5, "tap": "GlitterButton1"},
+    {"t": 22.0, "hold": {"at": "Pendant", "for": 2.0}},
+    {"t": 24.5, "tap": "NextButton"},
+    {"t": 26.0, "hold": {"at": "Pendant", "for": 4.5}},
+    {"t": 31.0, "tap": "NextButton"},
+    {"t": 36.0, "tap": "CollectButton"}
+  ])");
+
+  // At the finale: every choice recorded and rated.
+  RunResult run = RunGame("33", {"--script", script.string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  json report = Report();
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  const json& level = report["level"];
+  EXPECT_EQ(level["step"], "neaclesHolder");
+  EXPECT_EQ(level["frameId"], 1);
+  EXPECT_EQ(level["colors"], json::parse("[[79, 179, 255, 255]]"));
+  EXPECT_EQ(level["decorations"], json::parse("[0]"));
+  EXPECT_EQ(level["glitterUsed"], true);
+  ASSERT_TRUE(level["rating"].is_number());
+  const double rating = level["rating"];
+  EXPECT_GE(rating, 35);
+  EXPECT_LE(rating, 100);
+  EXPECT_EQ(report["hud"]["markers"], json::parse(R"(["completed", "completed", "completed", "completed", "completed"])"));
+
+  // From the start again, on past the reward: the coins paid are the rating's whole
+  // percent, and the next customer's level is loaded and stored.
+  fs::remove_all(DataDir());
+  run = RunGame("42", {"--script", script.string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  report = Report();
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  EXPECT_EQ(report["store"]["coinSaveId"], static_cast<int>(rating));
+  EXPECT_EQ(report["store"]["levelSaveId"], 2);
+  EXPECT_EQ(report["store"]["mission"], 2);
+  EXPECT_EQ(report["level"]["levelNumber"], 2);
+  EXPECT_EQ(report["level"]["step"], "selectingRing");
+  EXPECT_EQ(report["hud"]["coins"][0], std::to_string(static_cast<int>(rating)));
+  std::vector<std::string> events;
+  for (const json& sent : report["analytics"]) events.push_back(sent["event"]);
+  EXPECT_EQ(events, (std::vector<std::string>{"mission started", "mission complete", "level up"}));
+}
+
 }  // namespace
 }  // namespace lb
