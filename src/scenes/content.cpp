@@ -39,16 +39,29 @@ GameObject* MeshChild(GameObject& parent, const char* name, const MeshLibrary& m
   return child;
 }
 
+// Hung on the necklace holder a frame takes the world rotation (90, 0, 0), which would turn
+// its top edge (+z) down and its face away from the camera. So every part of a frame is
+// authored turned over about the frame's x axis, and the spot on the bench where the
+// chosen frame lies turns it back (kPendantSpotEuler): on the bench it lies face up as
+// before, on the holder it hangs upright with its face to the camera.
+void TurnOverAboutX(Transform& part) {
+  const Vector3 p = part.localPosition();
+  part.SetLocalPosition({p.x, -p.y, -p.z});
+  part.SetLocalRotation(Euler(180, 0, 0) * part.localRotation());
+}
+
 // A pendant frame: the metal outline (child 0), the resin surface the player pours into
-// and paints (child 1), and for some shapes a photo frame (child 2, shown at the photo step).
+// and paints (child 1), and for some shapes a photo frame (in child 2, shown at the photo
+// step).
 PrefabRef FrameTemplate(const Meshes& meshes, int id) {
   const std::string shape(layout::kFrameShapes[static_cast<size_t>(id)]);
   return MakePrefab("Frame." + shape, [meshes, id, shape](GameObject& root) {
     auto* pendant = root.AddComponent<NeacleasHolder>();
     SetUpPendantGrowth(*pendant);
-    MeshChild(root, "Outline", *meshes, meshgen::FrameMeshName(shape), layout::kFrameMetal);
+    TurnOverAboutX(MeshChild(root, "Outline", *meshes, meshgen::FrameMeshName(shape), layout::kFrameMetal)->transform());
     GameObject* resin = MeshChild(root, "Pendant", *meshes, meshgen::ResinMeshName(shape), layout::kResinClear,
                                   {0, layout::kResinLift, 0});
+    TurnOverAboutX(resin->transform());
     // The resin starts as the thin layer the pour raises (its y scale grows to 0.15).
     resin->transform().SetLocalScale({1, layout::kResinStartScaleY, 1});
     SetUpResinSurface(*resin);
@@ -58,7 +71,10 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
       // The photo lies on the rim, hinged at its right edge so that turning it about z
       // opens it like a locket's lid.
       const float side = layout::kFrameSize - 2 * layout::kFrameRimWidth - 0.01f;
-      GameObject* photo = MeshChild(root, "PhotoFrame", *meshes, meshgen::kPhotoQuadMesh, Color{1, 1, 1, 1},
+      // The hinge turns the photo in its mount's own frame, so the mount is what turns over.
+      GameObject* mount = root.engine().CreateObject("PhotoMount", &root.transform());
+      TurnOverAboutX(mount->transform());
+      GameObject* photo = MeshChild(*mount, "PhotoFrame", *meshes, meshgen::kPhotoQuadMesh, Color{1, 1, 1, 1},
                                     {side / 2, layout::kPhotoLift, 0});
       photo->transform().SetLocalScale({side, 1, side});
       MeshChild(*photo, "Border", *meshes, meshgen::kPhotoBorderMesh, layout::kPhotoBorder);

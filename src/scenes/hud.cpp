@@ -180,13 +180,15 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   // panels of later screens, and the badges the selection bars clone.
   RectTransform* inLevel = UiChild(engine, "InGameHUD", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
   inLevel->Stretch();
-  if (GameObject* markers = engine.FindIncludingInactive("StepMarkers"))
-    markers->transform().SetParent(&inLevel->transform(), false);
   inLevel->gameObject().SetActive(false);  // shown when play begins
   ui.inGameholder = inLevel->gameObject();
-  RectTransform* levelGroup = UiChild(engine, "LevelHUD", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  // Inside the in-level group, hidden again when the win panel takes the screen: the step
+  // markers and the match line have nothing to say once the level is done.
+  RectTransform* levelGroup = UiChild(engine, "LevelHUD", &inLevel->gameObject(), {0.5f, 0.5f}, {0, 0}, {0, 0});
   levelGroup->Stretch();
   ui.inGameHolder = levelGroup->gameObject();
+  if (GameObject* markers = engine.FindIncludingInactive("StepMarkers"))
+    markers->transform().SetParent(&levelGroup->transform(), false);
   RectTransform* match = UiChild(engine, "MatchText", &levelGroup->gameObject(), {0.5f, 0.74f}, {0, 0}, {900, 90});
   AddText(match->gameObject(), "Match the picture!", layout::kSmallButtonFontSize, layout::kAccentDark);
   ui.matchText = match->gameObject();

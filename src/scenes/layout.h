@@ -198,11 +198,16 @@ inline const Vector3 kCameraStartEuler{15, 0, 0};
 inline const Vector3 kCameraPlay{0, 2.75f, -0.75f};
 inline const Vector3 kCameraPlayEuler{66.6f, 0, 0};
 inline constexpr float kCameraFieldOfView = 60;  // the camera zoom's rest value
-// The win panel's camera looks at the necklace on its holder, as the finale left it.
-inline const Vector3 kSecondaryCamera{2.4f, 1.85f, -2.2f};
-inline const Vector3 kSecondaryCameraEuler{2, 0, 0};
-inline constexpr float kSecondaryCameraFieldOfView = 45;
+// The win panel's camera looks level at the necklace on its holder, with the necklace in
+// the top of the screen above the panel's card. A pendant with a photo hangs 1.1 further
+// right, towards the screen's right edge.
+inline const Vector3 kSecondaryCamera{1.85f, 1.05f, -2.4f};
+inline const Vector3 kSecondaryCameraEuler{0, 0, 0};
+inline constexpr float kSecondaryCameraFieldOfView = 50;
 inline const Vector3 kPendantSpot{0, 1.02f, 0};
+// The chosen frame lies here turned over about x, undoing its parts' own turn (see the frame
+// templates): it lies face up on the bench and hangs upright on the holder.
+inline const Vector3 kPendantSpotEuler{180, 0, 0};
 inline const Vector3 kBoxSpot{-1.35f, kBenchTop, 0.55f};
 // The holder stands to the right; the finale's camera sits between the pendant on it and
 // the spot 1.1 further right where a pendant with a photo is hung, and sees both.

@@ -45,8 +45,9 @@ SelectingNeacklesHolder* BuildNecklaceHolder(Engine& engine, const GameContent& 
 void SetUpPendantGrowth(NeacleasHolder& pendant) {
   // A quick pop: from nothing past full size, then settling.
   pendant.startAnimationCurve.keys = {{0, 0}, {0.7f, 1.12f}, {1, 1}};
-  // The resin keeps its base; only its thickness grows.
-  pendant.yPosFromTo = Vector2(layout::kResinLift, layout::kResinLift);
+  // The resin keeps its base; only its thickness grows. The frame's parts are authored
+  // turned over about x, so the base lies at -kResinLift in the frame's own units.
+  pendant.yPosFromTo = Vector2(-layout::kResinLift, -layout::kResinLift);
 }
 
 }  // namespace lb

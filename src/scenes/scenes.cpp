@@ -60,7 +60,10 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   GameObject* cameraObject = Child(engine, "Main Camera", rigObject, layout::kCameraStart);
   cameraObject->transform().SetLocalEulerAngles(layout::kCameraStartEuler);
   cameraObject->SetTag("MainCamera");
-  cameraObject->AddComponent<Camera>()->fieldOfView = layout::kCameraFieldOfView;
+  auto* mainCamera = cameraObject->AddComponent<Camera>();
+  mainCamera->fieldOfView = layout::kCameraFieldOfView;
+  // The world fills the view in play; behind the win panel's necklace the workshop's colour.
+  mainCamera->backgroundColor = layout::kWall;
   auto* zoom = cameraObject->AddComponent<CameraZoomEffect>();
   GameObject* playPos = Child(engine, "GamePlayPos", rigObject, layout::kCameraPlay);
   playPos->transform().SetLocalEulerAngles(layout::kCameraPlayEuler);
@@ -68,6 +71,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   secondary->transform().SetLocalEulerAngles(layout::kSecondaryCameraEuler);
   auto* secondaryCamera = secondary->AddComponent<Camera>();
   secondaryCamera->fieldOfView = layout::kSecondaryCameraFieldOfView;
+  secondaryCamera->backgroundColor = layout::kWall;
   secondary->SetActive(false);
   // The finale's camera pose, looking at the pendant on the necklace holder.
   GameObject* endPos = Child(engine, "CameraEndPos", rigObject, layout::kCameraEnd);
@@ -80,7 +84,8 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
 
   // The level's 3D world.
   GameObject* level = Child(engine, "LevelHolder", nullptr);
-  GameObject* light = Child(engine, "KeyLight", level, layout::kKeyLightPosition);
+  // The key light stays on when the win panel hides the world: it lights the necklace too.
+  GameObject* light = Child(engine, "KeyLight", nullptr, layout::kKeyLightPosition);
   light->transform().SetLocalEulerAngles(layout::kKeyLightEuler);
   light->AddComponent<Light>()->kind = Light::Kind::directional;
   AddMesh(*Child(engine, "Floor", level), content, meshgen::kFloorMesh, layout::kFloor);
@@ -95,6 +100,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
                                           return DOLocalMove(e, object.transform(), goal, 0.6f);
                                         }});
   GameObject* pendantSpot = Child(engine, "PendantSpot", level, layout::kPendantSpot);
+  pendantSpot->transform().SetLocalEulerAngles(layout::kPendantSpotEuler);
 
   GameObject* box = Child(engine, "BoxOfObjects", level, layout::kBoxSpot);
   AddMesh(*box, content, meshgen::kBoxMesh, layout::kBoxColor);

@@ -35,7 +35,7 @@ class LevelManagerTest : public GameFixture {
   GameObject* ChooseFrame(int id) {
     SelectingFrame_Manager& frameStep = *level().selectingFrame_Manager;
     GameObject* frame = engine().Instantiate(session->content().frameTemplates[static_cast<size_t>(id)],
-                                             &frameStep.transform());
+                                             frameStep.instantiteHolder.get());
     frameStep.instantiatedPrefab = frame;
     frameStep.selectedID = id;
     return frame;

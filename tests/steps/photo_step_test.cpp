@@ -466,7 +466,7 @@ class PhotoStepInGameTest : public testing::GameFixture {
     Frame(2);
     SelectingFrame_Manager& frameStep = *level().selectingFrame_Manager;
     frameStep.instantiatedPrefab = engine().Instantiate(
-        session->content().frameTemplates[static_cast<size_t>(layout::kPhotoFrameId)], &frameStep.transform());
+        session->content().frameTemplates[static_cast<size_t>(layout::kPhotoFrameId)], frameStep.instantiteHolder.get());
     frameStep.selectedID = layout::kPhotoFrameId;
     for (int i = 0; i < 6; ++i) level().OnNextButtonPressed();
     ASSERT_EQ(level().currentStep, GameSteps::neaclesHolder);

@@ -568,7 +568,7 @@ TEST_F(UvGameTest, FingerOnEveryFrameShapeCures) {
     StepSeconds(1.0);
     SelectingFrame_Manager& frameStep = *level().selectingFrame_Manager;
     frameStep.instantiatedPrefab =
-        engine().Instantiate(session->content().frameTemplates[static_cast<size_t>(id)], &frameStep.transform());
+        engine().Instantiate(session->content().frameTemplates[static_cast<size_t>(id)], frameStep.instantiteHolder.get());
     frameStep.selectedID = id;
     StepSeconds(1.0);  // the chosen frame settles on the bench
     for (int press = 0; press < 5; ++press) level().OnNextButtonPressed();
