@@ -26,6 +26,9 @@ class Camera : public Component {
   int depthTextureMode = 0;  // 0 none; the renderer keeps a depth texture when nonzero
   int depth = 0;             // drawing order among cameras
   Color backgroundColor{0.12f, 0.12f, 0.14f, 1};  // what the view is cleared to
+  // The first camera drawn always clears the view to its background; a later one draws over
+  // what is there unless it clears too (a camera that takes the whole screen over).
+  bool clearsView = false;
 
   // The first active camera tagged "MainCamera", or null.
   static Camera* Main(const Engine& engine);

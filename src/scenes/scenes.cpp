@@ -71,7 +71,10 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   secondary->transform().SetLocalEulerAngles(layout::kSecondaryCameraEuler);
   auto* secondaryCamera = secondary->AddComponent<Camera>();
   secondaryCamera->fieldOfView = layout::kSecondaryCameraFieldOfView;
+  // It takes the screen over from the main camera behind the win panel.
   secondaryCamera->backgroundColor = layout::kWall;
+  secondaryCamera->clearsView = true;
+  secondaryCamera->depth = 1;
   secondary->SetActive(false);
   // The finale's camera pose, looking at the pendant on the necklace holder.
   GameObject* endPos = Child(engine, "CameraEndPos", rigObject, layout::kCameraEnd);

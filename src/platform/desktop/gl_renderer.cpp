@@ -456,7 +456,14 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
     EnsureFont(engine, fontScale);
     PickWorldTextBakes(fontScale);
   }
-  for (const Camera* camera : cameras) DrawCamera(*camera, true);
+  for (const Camera* camera : cameras) {
+    if (camera != cameras.front() && camera->clearsView) {
+      const Color own = BackgroundOf(*camera, options.background);
+      glClearColor(own.r, own.g, own.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    DrawCamera(*camera, true);
+  }
   DrawCanvases();
 
   glDisable(GL_SCISSOR_TEST);

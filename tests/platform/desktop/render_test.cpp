@@ -320,6 +320,23 @@ TEST_P(RendererTest, CamerasDrawByDepthEachOverTheWholeViewWithOrthographicProje
   EXPECT_TRUE(Near(testing::PixelAt(picture, markerX, 0.8f), wall));
 }
 
+TEST_P(RendererTest, ALaterCameraThatClearsTheViewHidesWhatTheEarlierOnesDrew) {
+  GameObject* first = AddCamera({0, 0, -10}, 0, true);
+  GameObject* second = AddCamera({100, 0, -10}, 1, false);
+  AddQuad("FirstQuad", {0, 0, 0}, {20, 20}, {1, 0, 0, 1});
+  AddQuad("SecondQuad", {100, 0, 0}, {2, 2}, {0, 1, 0, 1});
+  Camera& over = *second->GetComponent<Camera>();
+  over.backgroundColor = {0, 0, 1, 1};
+  const Texture overlaid = Frame();
+  EXPECT_TRUE(Near(testing::PixelAt(overlaid, 0.05f, 0.05f), Opaque(Lit({1, 0, 0, 1})))) << "drawn over: the first shows";
+  over.clearsView = true;
+  const Texture cleared = Frame();
+  EXPECT_TRUE(Near(testing::PixelAt(cleared, 0.05f, 0.05f), {0, 0, 255, 255})) << "cleared to its own background";
+  EXPECT_TRUE(Near(testing::PixelAt(cleared, 0.5f, 0.5f), Opaque(Lit({0, 1, 0, 1}))));
+  first->GetComponent<Camera>()->clearsView = true;  // the first camera clears anyway
+  EXPECT_TRUE(Near(testing::PixelAt(Frame(), 0.05f, 0.05f), {0, 0, 255, 255}));
+}
+
 TEST_P(RendererTest, SpriteRenderersAreTintedQuadsSizedByPixelsPerUnitAndSortedByOrder) {
   GameObject* cameraObject = AddCamera({0, 0, -10});
   cameraObject->GetComponent<Camera>()->orthographic = true;
