@@ -15,7 +15,9 @@
 #include "scenes/audio_content.h"
 #include "scenes/color_cups_scene.h"
 #include "scenes/content.h"
+#include "scenes/daily_rewards_scene.h"
 #include "scenes/decoration_scene.h"
+#include "scenes/end_screen_scene.h"
 #include "scenes/frame_bar_scene.h"
 #include "scenes/glitter_scene.h"
 #include "scenes/hud.h"
@@ -24,6 +26,7 @@
 #include "scenes/reactions_scene.h"
 #include "scenes/resin_scene.h"
 #include "scenes/scene_helpers.h"
+#include "scenes/shop_scene.h"
 #include "scenes/uv_scene.h"
 #include "scenes/win_panel_scene.h"
 #include "screens/ui_manager.h"
@@ -249,6 +252,9 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   frameStep->instantiteHolder = pendantSpot->transform();
   BuildFrameBar(engine, content, *canvas, *frameStep, *ui);
   BuildWinPanel(engine, content, *canvas, *ui, data);
+  BuildEndScreen(engine, content, *canvas, *ui, data);
+  BuildShop(engine, content, *canvas, *ui, data);
+  BuildDailyRewards(engine, content, *canvas, *ui, data);
   // The start screen stays on top of every panel.
   start->transform().SetAsLastSibling();
 

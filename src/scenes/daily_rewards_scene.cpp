@@ -1,0 +1,14 @@
+#include "scenes/daily_rewards_scene.h"
+
+namespace lb {
+
+void BuildDailyRewards(Engine& engine, const GameContent& content, GameObject& canvas, UIManager& ui,
+          const std::shared_ptr<const GameData>& data) {
+  (void)engine;
+  (void)content;
+  (void)canvas;
+  (void)ui;
+  (void)data;
+}
+
+}  // namespace lb
