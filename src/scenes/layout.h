@@ -199,8 +199,8 @@ inline const Vector3 kCameraPlay{0, 2.75f, -0.75f};
 inline const Vector3 kCameraPlayEuler{66.6f, 0, 0};
 inline constexpr float kCameraFieldOfView = 60;  // the camera zoom's rest value
 // The win panel's camera looks level at the necklace on its holder, with the necklace in
-// the top of the screen above the panel's card. A pendant with a photo hangs 1.1 further
-// right, towards the screen's right edge.
+// the top of the screen above the panel's card. It follows the holder's attach point along
+// x, so a pendant with a photo, hung 1.1 further right, is framed the same way.
 inline const Vector3 kSecondaryCamera{1.85f, 1.05f, -2.4f};
 inline const Vector3 kSecondaryCameraEuler{0, 0, 0};
 inline constexpr float kSecondaryCameraFieldOfView = 50;

@@ -70,7 +70,11 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   auto* zoom = cameraObject->AddComponent<CameraZoomEffect>();
   GameObject* playPos = Child(engine, "GamePlayPos", rigObject, layout::kCameraPlay);
   playPos->transform().SetLocalEulerAngles(layout::kCameraPlayEuler);
-  GameObject* secondary = Child(engine, "SecondaryCamera", rigObject, layout::kSecondaryCamera);
+  // The win panel's camera hangs from a mount that follows the necklace's attach point,
+  // always active so that it tracks the attach point's move for a photo pendant.
+  GameObject* secondaryMount = Child(engine, "SecondaryCameraMount", rigObject, layout::kSecondaryCamera);
+  auto* secondaryFollow = secondaryMount->AddComponent<CameraFollow>();
+  GameObject* secondary = Child(engine, "SecondaryCamera", secondaryMount);
   secondary->transform().SetLocalEulerAngles(layout::kSecondaryCameraEuler);
   auto* secondaryCamera = secondary->AddComponent<Camera>();
   secondaryCamera->fieldOfView = layout::kSecondaryCameraFieldOfView;
@@ -125,6 +129,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   // and its second camera goes on showing the finished necklace on the holder.
   GameObject* showcase = Child(engine, "Showcase", nullptr);
   auto* necklaceHolder = BuildNecklaceHolder(engine, content, *showcase);
+  secondaryFollow->target = necklaceHolder->attachPoint;
 
   GameObject* pointLight = Child(engine, "PointLight", level, layout::kPointLightPosition);
   pointLight->AddComponent<Light>()->kind = Light::Kind::point;

@@ -218,6 +218,11 @@ TEST_F(LevelManagerTest, APickedPhotoGoesIntoTheFrameAndTheHolderTurnsOnce) {
   EXPECT_TRUE(frame->GetComponent<NeacleasHolder>()->frameOpen);
   EXPECT_FALSE(level().selectingNeacklesHolder->rotate->enabled());  // one slow turn instead
   EXPECT_NEAR(attach.position().x - attachBefore.x, 1.1f, 1e-5f);
+  // The win panel's camera follows the attach point along x, framing the moved pendant.
+  const float cameraOffset = CameraRig::instance->secondryRenderCamera->transform().position().x - attachBefore.x;
+  StepSeconds(0.1);
+  EXPECT_NEAR(CameraRig::instance->secondryRenderCamera->transform().position().x - attach.position().x, cameraOffset,
+              1e-4f);
   EXPECT_GE(ui().completedPercent, 35);
   EXPECT_FALSE(engine().log().Contains("Photo Frame not set"));
 
