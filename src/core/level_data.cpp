@@ -1,5 +1,7 @@
 #include "core/level_data.h"
 
+#include "platform/http_client.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -294,10 +296,9 @@ TextEffectData ReadPhrases(const Node& root) {
 // Only https leaves the machine; plain http is for a server on this machine.
 std::string ReadWebAddress(const Node& node) {
   const std::string text = ReadString(node);
-  const bool https = text.rfind("https://", 0) == 0 && text.size() > 8;
-  const bool localHttp = text.rfind("http://127.0.0.1", 0) == 0 || text.rfind("http://localhost", 0) == 0 ||
-                         text.rfind("http://[::1]", 0) == 0;
-  if (!https && !localHttp) node.Fail(Quote(text) + " is not an https address (plain http only to this machine)");
+  // The host is read as the HTTP client reads it, so "http://127.0.0.1.example.com" or
+  // "http://localhost@example.com" do not pass for this machine.
+  if (!IsAllowedWebAddress(text)) node.Fail(Quote(text) + " is not an https address (plain http only to this machine)");
   return text;
 }
 

@@ -1,0 +1,226 @@
+#include "platform/http_client.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <optional>
+
+#include "platform/engine.h"
+#include "platform/engine_slot.h"
+
+namespace lb {
+
+namespace {
+
+// The address as the transfer library itself reads it, so the check and the connection can
+// never disagree about the host.
+struct ParsedAddress {
+  std::string scheme;
+  std::string host;
+  std::string url;  // normalised
+};
+
+std::optional<ParsedAddress> ParseAddress(std::string_view url) {
+  if (url.empty() || std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
+    return std::nullopt;
+  CURLU* handle = curl_url();
+  if (!handle) return std::nullopt;
+  std::optional<ParsedAddress> parsed;
+  const std::string text(url);
+  if (curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* full = nullptr;
+    if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_URL, &full, 0) == CURLUE_OK) {
+      parsed = ParsedAddress{scheme, host, full};
+      std::transform(parsed->scheme.begin(), parsed->scheme.end(), parsed->scheme.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      std::transform(parsed->host.begin(), parsed->host.end(), parsed->host.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(full);
+  }
+  curl_url_cleanup(handle);
+  return parsed;
+}
+
+bool IsThisMachine(const std::string& host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+  return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+bool Allowed(const ParsedAddress& address) {
+  if (address.host.empty()) return false;
+  if (address.scheme == "https") return true;
+  return address.scheme == "http" && IsThisMachine(address.host);
+}
+
+void InitLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+struct HttpClient::Transfer {
+  std::string url;
+  HttpCallback callback;
+  std::int64_t askedFrame = 0;
+  std::thread worker;
+  std::atomic<bool> abort{false};
+  bool done = false;  // guarded by the client's mutex
+  HttpReply reply;    // written by the worker before done, read after
+  std::mutex* mutex = nullptr;
+  // Filled by the worker while the body arrives.
+  std::string received;
+  std::size_t limit = 0;
+  bool tooLarge = false;
+};
+
+bool IsAllowedWebAddress(std::string_view url) {
+  const std::optional<ParsedAddress> address = ParseAddress(url);
+  return address && Allowed(*address);
+}
+
+HttpClient::HttpClient(HttpClientOptions options) : options(options) { InitLibraryOnce(); }
+
+HttpClient::~HttpClient() {
+  Detach();
+  std::vector<std::shared_ptr<Transfer>> open;
+  {
+    std::lock_guard lock(mutex);
+    open.swap(transfers);
+  }
+  for (const auto& transfer : open) transfer->abort = true;
+  for (const auto& transfer : open)
+    if (transfer->worker.joinable()) transfer->worker.join();
+}
+
+void HttpClient::Attach(Engine& engine) {
+  Detach();
+  if (HttpClient* previous = Of(engine)) previous->Detach();
+  EngineSlot<HttpClient>::Put(engine, *this);
+  attachedTo = &engine;
+}
+
+void HttpClient::Detach() {
+  if (!attachedTo) return;
+  EngineSlot<HttpClient>::Remove(*this);
+  attachedTo = nullptr;
+}
+
+HttpClient* HttpClient::Of(const Engine& engine) { return EngineSlot<HttpClient>::Of(engine); }
+
+std::int64_t HttpClient::Frame() const { return attachedTo ? attachedTo->time().frameCount : updates; }
+
+int HttpClient::openCount() const {
+  std::lock_guard lock(mutex);
+  return static_cast<int>(transfers.size());
+}
+
+void HttpClient::Get(std::string url, HttpCallback callback) {
+  ++requests;
+  auto transfer = std::make_shared<Transfer>();
+  transfer->callback = std::move(callback);
+  transfer->askedFrame = Frame();
+  transfer->mutex = &mutex;
+  transfer->limit = options.maxReplyBytes;
+  const std::optional<ParsedAddress> address = ParseAddress(url);
+  if (!address || !Allowed(*address)) {
+    transfer->reply.error = "refused address: " + url;
+    transfer->done = true;
+    std::lock_guard lock(mutex);
+    transfers.push_back(std::move(transfer));
+    return;
+  }
+  transfer->url = address->url;
+  {
+    std::lock_guard lock(mutex);
+    transfers.push_back(transfer);
+  }
+  transfer->worker = std::thread(&HttpClient::Run, transfer, options);
+}
+
+void HttpClient::Run(const std::shared_ptr<Transfer>& transfer, HttpClientOptions options) {
+  HttpReply reply;
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    reply.error = "no transfer handle";
+  } else {
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, transfer->url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads must not take signals
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect could leave https
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeoutMilliseconds));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeoutMilliseconds));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxReplyBytes));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    if (transfer->url.rfind("http://", 0) == 0) curl_easy_setopt(curl, CURLOPT_PROXY, "");  // this machine only
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+          auto* t = static_cast<Transfer*>(user);
+          const size_t bytes = size * count;
+          if (t->received.size() + bytes > t->limit) {
+            t->tooLarge = true;
+            return 0;  // stops the transfer
+          }
+          t->received.append(data, bytes);
+          return bytes;
+        });
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
+    curl_easy_setopt(
+        curl, CURLOPT_XFERINFOFUNCTION,
+        +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+          return static_cast<Transfer*>(user)->abort.load() ? 1 : 0;
+        });
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+      reply.error = "reply larger than " + std::to_string(options.maxReplyBytes) + " bytes";
+    } else if (code != CURLE_OK) {
+      reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    } else if (reply.status < 200 || reply.status >= 300) {
+      reply.error = "status " + std::to_string(reply.status);
+    } else {
+      reply.ok = true;
+      reply.body = std::move(transfer->received);
+    }
+    curl_easy_cleanup(curl);
+  }
+  std::lock_guard lock(*transfer->mutex);
+  transfer->reply = std::move(reply);
+  transfer->done = true;
+}
+
+void HttpClient::Update() {
+  ++updates;
+  const std::int64_t now = Frame();
+  std::vector<std::shared_ptr<Transfer>> due;
+  {
+    std::lock_guard lock(mutex);
+    auto ready = [now](const std::shared_ptr<Transfer>& t) { return t->done && t->askedFrame < now; };
+    std::copy_if(transfers.begin(), transfers.end(), std::back_inserter(due), ready);
+    std::erase_if(transfers, ready);
+  }
+  for (const auto& transfer : due) {
+    if (transfer->worker.joinable()) transfer->worker.join();  // it has already finished
+    if (transfer->callback) transfer->callback(transfer->reply);
+  }
+}
+
+}  // namespace lb

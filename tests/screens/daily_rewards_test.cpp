@@ -1,0 +1,494 @@
+#include "screens/daily_rewards.h"
+
+#include <gtest/gtest.h>
+
+#include <date/date.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/game_fixture.h"
+#include "core/game_manager.h"
+#include "platform/http_client.h"
+#include "platform/store.h"
+#include "platform/ui.h"
+#include "scenes/content.h"
+
+namespace lb {
+namespace {
+
+using namespace std::chrono;
+
+// A tiny time server on 127.0.0.1 with an ephemeral port, one connection at a time.
+class TimeServer {
+ public:
+  struct Reply {
+    int status = 200;
+    std::string body;
+    bool hang = false;  // never answer; hold the connection until the client leaves
+  };
+
+  TimeServer() {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0)
+      ADD_FAILURE() << "the time server could not listen";
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    worker = std::thread([this] { Serve(); });
+  }
+  ~TimeServer() {
+    stop = true;
+    worker.join();
+    ::close(listener);
+  }
+
+  void Set(Reply value) {
+    std::lock_guard lock(mutex);
+    reply = std::move(value);
+  }
+  void SetTime(const std::string& text) { Set({200, text, false}); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/MobileGames/time.php"; }
+  int hits() const { return hitCount; }
+
+ private:
+  bool WaitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (!stop)
+      if (::poll(&p, 1, 20) > 0) return true;
+    return false;
+  }
+
+  void Serve() {
+    while (WaitReadable(listener)) {
+      const int client = ::accept(listener, nullptr, nullptr);
+      if (client < 0) continue;
+      std::string received;
+      char buffer[4096];
+      while (received.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<size_t>(n));
+      }
+      Reply now;
+      {
+        std::lock_guard lock(mutex);
+        now = reply;
+      }
+      ++hitCount;
+      if (now.hang) {
+        while (WaitReadable(client) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+        }
+      } else {
+        const std::string all = "HTTP/1.1 " + std::to_string(now.status) + " X\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(now.body.size()) + "\r\n\r\n" + now.body;
+        ::send(client, all.data(), all.size(), MSG_NOSIGNAL);
+      }
+      ::close(client);
+    }
+  }
+
+  int listener = -1;
+  int port = 0;
+  std::atomic<bool> stop{false};
+  std::atomic<int> hitCount{0};
+  std::mutex mutex;
+  Reply reply;
+  std::thread worker;
+};
+
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+constexpr const char* kNow = "2026-12-23 12:00:00";
+// The scene's ladder: day n pays kValues[n - 1]; day 7 is the special present.
+constexpr int kValues[] = {50, 75, 100, 150, 200, 250, 500};
+
+TEST(ServerTime, ReadsTheServerFormsAndNothingElse) {
+  const ServerTime noon = date::sys_days{date::year{2026} / 12 / 23} + hours(12);
+  const struct {
+    const char* text;
+    std::optional<ServerTime> expected;
+  } cases[] = {
+      {"2026-12-23 12:00:00", noon},
+      {"  2026-12-23 12:00:00\r\n", noon},
+      {"2026-12-23T12:00:00Z", noon},
+      {"2026-12-23T12:00:00.750", noon},
+      {"2026-12-23 12:00", noon},
+      {"12/23/2026 12:00:00", noon},
+      {"12/23/2026 12:00:00 PM", noon},
+      {"12/23/2026 12:30:00 am", noon - hours(12) + minutes(30)},
+      {"12/23/2026 1:05 PM", noon + hours(1) + minutes(5)},
+      {"12/23/2026 00:30:00 AM", std::nullopt},
+      {"12/23/2026 13:00:00 PM", std::nullopt},
+      {"12/23/2026", noon - hours(12)},
+      {"2026-12-23", noon - hours(12)},
+      {"2026-02-30 10:00:00", std::nullopt},
+      {"2026-13-01 10:00:00", std::nullopt},
+      {"2026-12-23 25:00:00", std::nullopt},
+      {"2026-12-23 12:00:00 and more", std::nullopt},
+      {"<html>Service Unavailable</html>", std::nullopt},
+      {"", std::nullopt},
+      {"1703332800", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseServerTime(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ServerTime, SpanPartsTruncateTowardZero) {
+  const struct {
+    seconds span;
+    long long days;
+    int h, m, s;
+  } cases[] = {
+      {hours(23) + minutes(10) + seconds(5), 0, 23, 10, 5},
+      {hours(50) + seconds(1), 2, 2, 0, 1},
+      {-hours(2), 0, -2, 0, 0},
+      {-(hours(26) + minutes(1)), -1, -2, -1, 0},
+  };
+  for (const auto& c : cases) {
+    const TimeSpanParts parts = SplitSpan(c.span);
+    EXPECT_EQ(parts.days, c.days) << c.span.count();
+    EXPECT_EQ(parts.hours, c.h) << c.span.count();
+    EXPECT_EQ(parts.minutes, c.m) << c.span.count();
+    EXPECT_EQ(parts.seconds, c.s) << c.span.count();
+  }
+}
+
+// The real game scene, with a time client attached the way the session attaches one and
+// pointed at the test's own server.
+class DailyRewardsGame : public testing::GameFixture {
+ protected:
+  void TearDown() override {
+    client.reset();
+    GameFixture::TearDown();
+  }
+
+  // A claim as an earlier run left it (or nothing: the first start ever).
+  void SeedClaim(std::optional<std::string> lastTime, int day) {
+    client.reset();
+    session.reset();  // the store is written by one owner at a time
+    Log log;
+    log.SetEcho(false);
+    auto store = PersistentStore::Open(StorePath(), log);
+    store->DeleteAll();
+    if (lastTime) {
+      store->SetString("FirstTime", "1");
+      store->SetString("LastTime", *lastTime);
+      store->SetInt("Day", day);
+    }
+    ASSERT_TRUE(store->Save());
+  }
+
+  void Start(const std::string& url, HttpClientOptions options = {}) {
+    client.reset();
+    session.reset();
+    Launch();
+    client = std::make_unique<HttpClient>(options);
+    client->Attach(engine());
+    ASSERT_NE(rewards(), nullptr);
+    rewards()->url = url;
+  }
+
+  // The scene reloads, as the next level does; the store carries over.
+  // The client steps aside while the scene builds, so the new manager's first question
+  // (to the built-in address) finds no network and the next one goes to the test's server.
+  void Reload() {
+    client->Detach();
+    engine().LoadScene(kGameScene);
+    Step();
+    ASSERT_NE(rewards(), nullptr);
+    rewards()->url = url;
+    client->Attach(engine());
+  }
+
+  DailyRewardsManagerScript* rewards() { return DailyRewardsManagerScript::instance.get(); }
+
+  void Frame() {
+    Step();
+    client->Update();
+    std::this_thread::sleep_for(microseconds(300));  // the transfer runs on its own thread
+  }
+  // Runs frames until done; the wall-clock bound only keeps a fault from hanging the suite.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto giveUp = steady_clock::now() + seconds(20);
+    while (!done() && steady_clock::now() < giveUp) Frame();
+    return done();
+  }
+  bool RunUntilAnswered() {
+    return RunUntil([this] { return rewards() && !rewards()->newTime.empty(); });
+  }
+
+  GameObject* Object(const char* name) { return engine().FindIncludingInactive(name); }
+  bool Shown(const char* name) {
+    GameObject* object = Object(name);
+    return object && object->activeSelf();
+  }
+  void Press(const char* name) {
+    GameObject* object = Object(name);
+    ASSERT_NE(object, nullptr) << name;
+    object->GetComponent<Button>()->Click();
+  }
+  DailyReward_Day* Tile(int day) {
+    GameObject* object = Object(("DailyRewardDay" + std::to_string(day)).c_str());
+    return object ? object->GetComponent<DailyReward_Day>() : nullptr;
+  }
+  bool Collected(int day) { return Tile(day)->collectedState->activeSelf(); }
+  int Coins() { return GameManager::instance->currentCoinAmount; }
+  bool Logged(const std::string& line, bool error = false) {
+    const std::vector<std::string> lines = error ? engine().log().ErrorLines() : engine().log().DebugLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string TimerText() { return rewards()->timerText->text; }
+
+  TimeServer server;
+  std::string url = server.Url();
+  std::unique_ptr<HttpClient> client;
+};
+
+TEST_F(DailyRewardsGame, StartUpComparesServerTimeWithTheLastClaim) {
+  const struct {
+    const char* name;
+    std::optional<std::string> lastTime;
+    int storedDay;
+    const char* serverNow;
+    bool ready;
+    int day;  // stored afterwards
+    int h, m, s;  // the countdown when not ready
+  } cases[] = {
+      {"first start ever", std::nullopt, 0, kNow, true, 1, 0, 0, 0},
+      {"23 h 10 min 5 s ago", "2026-12-22 12:49:55", 3, kNow, false, 3, 0, 49, 54},
+      {"just claimed", "2026-12-23 12:00:00", 3, kNow, false, 3, 23, 59, 59},
+      {"exactly 24 h ago", "2026-12-22 12:00:00", 3, kNow, true, 3, 0, 0, 0},
+      {"30 h ago keeps the ladder", "2026-12-22 06:00:00", 4, kNow, true, 4, 0, 0, 0},
+      {"50 h ago restarts the ladder", "2026-12-21 10:00:00", 5, kNow, true, 1, 0, 0, 0},
+      {"a claim time that no longer reads", "23.12.2026 12:00", 5, kNow, true, 1, 0, 0, 0},
+      {"server behind the last claim", "2026-12-23 14:00:00", 2, kNow, false, 2, 25, 59, 59},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeedClaim(c.lastTime, c.storedDay);
+    server.SetTime(c.serverNow);
+    Start(url);
+    ASSERT_TRUE(RunUntilAnswered());
+    EXPECT_EQ(rewards()->newTime, c.serverNow);
+    EXPECT_EQ(rewards()->rewardReady, c.ready);
+    EXPECT_EQ(engine().store().GetInt("Day", 0), c.day);
+    EXPECT_EQ(Shown("ClaimRewardButton"), c.ready);
+    EXPECT_EQ(Shown("DailyRewardNotify"), c.ready);
+    EXPECT_EQ(rewards()->claimButtonText->text, c.ready ? "Collect" : "Close");
+    for (int d = 1; d <= 7; ++d) EXPECT_EQ(Collected(d), d < c.day) << "tile " << d;
+    if (c.ready) {
+      EXPECT_TRUE(Tile(c.day)->shineImage->activeSelf());
+      EXPECT_FLOAT_EQ(Tile(c.day)->UnCollectedImage->transform().localScale().x, 1.1f);
+      EXPECT_EQ(TimerText(), "00:00:00");
+      EXPECT_FALSE(rewards()->IsInvoking(&DailyRewardsManagerScript::UpdateTimer));
+    } else {
+      EXPECT_EQ(rewards()->hour, c.h);
+      EXPECT_EQ(rewards()->min, c.m);
+      EXPECT_EQ(rewards()->sec, c.s);
+      EXPECT_TRUE(rewards()->IsInvoking(&DailyRewardsManagerScript::UpdateTimer));
+    }
+  }
+}
+
+TEST_F(DailyRewardsGame, CountdownTicksEachSecondAndAsksTheServerAtZero) {
+  SeedClaim("2026-12-22 12:00:03", 2);  // due at 12:00:03, the countdown reads 0:0:2
+  server.SetTime(kNow);
+  Start(url);
+  ASSERT_TRUE(RunUntilAnswered());
+  ASSERT_EQ(rewards()->sec, 2);
+  const int asked = rewards()->requestsSent();
+  StepSeconds(1.01);
+  EXPECT_EQ(TimerText(), "0:0:1");
+  StepSeconds(1.0);
+  EXPECT_EQ(TimerText(), "0:0:0");
+  EXPECT_EQ(rewards()->requestsSent(), asked);
+  server.SetTime("2026-12-23 12:00:04");
+  StepSeconds(1.0);  // the step below zero ends the countdown and asks again
+  ASSERT_TRUE(RunUntil([this] { return rewards()->rewardReady; }));
+  EXPECT_EQ(rewards()->requestsSent(), asked + 1);
+  EXPECT_EQ(rewards()->newTime, "2026-12-23 12:00:04");
+  EXPECT_TRUE(Logged("2026-12-23 12:00:04"));
+  EXPECT_FALSE(rewards()->IsInvoking(&DailyRewardsManagerScript::UpdateTimer));
+  // The panel offers the claim from the next load on.
+  EXPECT_FALSE(Shown("ClaimRewardButton"));
+}
+
+TEST_F(DailyRewardsGame, ClaimPaysOnceAndTheNextRewardWaits24Hours) {
+  SeedClaim(std::nullopt, 0);
+  server.SetTime("2026-12-23 12:00:00\n");  // stored as received
+  Start(url);
+  ASSERT_TRUE(RunUntilAnswered());
+  const int before = Coins();
+  Press("DailyRewardButton");
+  EXPECT_TRUE(Shown("DailyRewardPanel"));
+  Press("ClaimRewardButton");
+  Press("ClaimRewardButton");
+  rewards()->ClaimRewardButton();
+  EXPECT_EQ(Coins(), before + kValues[0]);
+  EXPECT_TRUE(Logged("Claim Reward Day 1"));
+  EXPECT_EQ(engine().store().GetString("FirstTime"), "1");
+  EXPECT_EQ(engine().store().GetString("LastTime"), "2026-12-23 12:00:00\n");
+  EXPECT_EQ(engine().store().GetInt("Day", 0), 2);
+  EXPECT_TRUE(Collected(1));
+  EXPECT_FALSE(Shown("ClaimRewardButton"));
+  EXPECT_FALSE(Shown("DailyRewardNotify"));
+  EXPECT_TRUE(Shown("DailyRewardParticles"));
+  EXPECT_FALSE(rewards()->rewardReady);
+  EXPECT_EQ(rewards()->hour, 24);
+  EXPECT_EQ(rewards()->min, 0);
+  EXPECT_EQ(rewards()->sec, 0);
+
+  Press("DailyRewardCloseButton");
+  StepSeconds(0.5);
+  EXPECT_FALSE(Shown("DailyRewardPanel"));
+  EXPECT_FALSE(Shown("DailyRewardParticles"));
+  EXPECT_FALSE(rewards()->once);
+  Press("DailyRewardButton");
+  StepSeconds(0.5);
+  EXPECT_FLOAT_EQ(rewards()->windowsCG->alpha, 1) << "the window comes back at the next opening";
+  Press("DailyRewardCloseButton");
+  StepSeconds(0.5);
+
+  // The next level, an hour later by the server: nothing to claim, a countdown instead.
+  server.SetTime("2026-12-23 13:00:00");
+  Reload();
+  ASSERT_TRUE(RunUntilAnswered());
+  EXPECT_FALSE(rewards()->rewardReady);
+  EXPECT_EQ(rewards()->hour, 22);
+  EXPECT_EQ(rewards()->min, 59);
+  rewards()->ClaimRewardButton();
+  EXPECT_EQ(Coins(), before + kValues[0]);
+
+  // A day later: day 2 is offered and pays its own amount.
+  server.SetTime("2026-12-24 12:30:00");
+  Reload();
+  ASSERT_TRUE(RunUntilAnswered());
+  ASSERT_TRUE(rewards()->rewardReady);
+  EXPECT_TRUE(Collected(1));
+  EXPECT_TRUE(Tile(2)->shineImage->activeSelf());
+  Press("ClaimRewardButton");
+  EXPECT_EQ(Coins(), before + kValues[0] + kValues[1]);
+  EXPECT_EQ(engine().store().GetInt("Day", 0), 3);
+}
+
+TEST_F(DailyRewardsGame, SpecialDayPaysThroughTheHolderAndTheLadderWraps) {
+  SeedClaim("2026-12-22 06:00:00", 7);
+  server.SetTime(kNow);
+  Start(url);
+  ASSERT_TRUE(RunUntilAnswered());
+  ASSERT_TRUE(rewards()->rewardReady);
+  const int before = Coins();
+  Press("ClaimRewardButton");
+  EXPECT_EQ(Coins(), before) << "nothing is paid before the present is opened";
+  EXPECT_TRUE(Shown("DailyRewardSpecialHolder"));
+  EXPECT_EQ(engine().store().GetInt("Day", 0), 7);
+  Press("ClaimRewardButton");
+  EXPECT_EQ(Coins(), before);
+  Press("DailyRewardSpecialHolder");
+  EXPECT_EQ(Coins(), before + kValues[6]);
+  EXPECT_FALSE(Shown("DailyRewardSpecialHolder"));
+  EXPECT_FALSE(Collected(7));
+  EXPECT_EQ(engine().store().GetInt("Day", 0), 1) << "eight values make a ladder of seven rewards";
+  EXPECT_FALSE(rewards()->rewardReady);
+  EXPECT_TRUE(rewards()->once) << "until the panel closes";
+}
+
+// A stored day off the ladder is reported, pays nothing and is replaced by a good one.
+TEST_F(DailyRewardsGame, StoredDayOffTheLadderIsReported) {
+  for (const int stored : {0, 8, 12}) {
+    SCOPED_TRACE(stored);
+    SeedClaim("2026-12-22 06:00:00", stored);
+    server.SetTime(kNow);
+    Start(url);
+    ASSERT_TRUE(RunUntilAnswered());
+    const int before = Coins();
+    Press("ClaimRewardButton");
+    EXPECT_TRUE(Logged("Wrong Day Format", true));
+    EXPECT_EQ(Coins(), before);
+    const int next = engine().store().GetInt("Day", 0);
+    EXPECT_GE(next, 1);
+    EXPECT_LE(next, 7);
+  }
+}
+
+// No network and bad replies never unlock anything; the game keeps asking.
+TEST_F(DailyRewardsGame, FailedOrUnreadableRepliesUnlockNothing) {
+  HttpClientOptions quick;
+  quick.timeoutMilliseconds = 200;
+  quick.maxReplyBytes = 1024;
+  const struct {
+    const char* name;
+    TimeServer::Reply reply;
+    bool refused;
+  } cases[] = {
+      {"a reply that does not read", {200, "Service Unavailable", false}, false},
+      {"a server error with a date", {503, kNow, false}, false},
+      {"connection refused", {}, true},
+      {"a slow server", {200, kNow, true}, false},
+      {"an oversized reply", {200, std::string(kNow) + std::string(2000, ' '), false}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeedClaim(std::nullopt, 0);
+    server.Set(c.reply);
+    Start(c.refused ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/MobileGames/time.php" : url, quick);
+    const int before = Coins();
+    ASSERT_TRUE(RunUntil([this] { return rewards()->requestsSent() >= 3; }));
+    EXPECT_FALSE(rewards()->rewardReady);
+    EXPECT_TRUE(rewards()->newTime.empty());
+    EXPECT_FALSE(engine().store().HasKey("Day"));
+    EXPECT_FALSE(Shown("ClaimRewardButton"));
+    EXPECT_FALSE(rewards()->IsInvoking(&DailyRewardsManagerScript::UpdateTimer));
+    rewards()->ClaimRewardButton();
+    EXPECT_EQ(Coins(), before);
+    EXPECT_FALSE(engine().store().HasKey("FirstTime"));
+  }
+  // Once the server answers properly the reward comes.
+  server.SetTime(kNow);
+  rewards()->url = url;
+  ASSERT_TRUE(RunUntilAnswered());
+  EXPECT_TRUE(rewards()->rewardReady);
+  EXPECT_TRUE(Shown("ClaimRewardButton"));
+}
+
+TEST_F(DailyRewardsGame, BackKeyClosesTheOpenPanel) {
+  SeedClaim(std::nullopt, 0);
+  server.SetTime(kNow);
+  Start(url);
+  ASSERT_TRUE(RunUntilAnswered());
+  Press("DailyRewardButton");
+  ASSERT_TRUE(rewards()->isOpen);
+  engine().input().PressBack();
+  StepSeconds(0.5);
+  EXPECT_FALSE(rewards()->isOpen);
+  EXPECT_FALSE(Shown("DailyRewardPanel"));
+}
+
+}  // namespace
+}  // namespace lb
