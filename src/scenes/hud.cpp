@@ -151,8 +151,8 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   exit->exitPanel = exitPanel->gameObject();
   exitPanel->gameObject().SetActive(false);
 
-  // Buttons of the screens that follow: restart works now; the shop and the daily rewards
-  // are bound when those screens land.
+  // Buttons of the screens that follow: restart here; the shop and the daily rewards bind
+  // their buttons when they build their panels.
   ButtonWithIcon(engine, content, "RestartButton", &canvas, {0.08f, 0.75f}, {0, 0}, {110, 110}, "Icon.Next")
       ->AddListener(Call(&ui, &UIManager::OnRestartButtonPressed));
   ButtonWithIcon(engine, content, "ShopButton", ui.startGameHolder.get(), {0.2f, 0.08f}, {0, 0}, {150, 150}, "Icon.Shop");
@@ -206,10 +206,6 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   AddImage(levels->gameObject(), content, layout::kPanelSprite);
   levels->gameObject().SetActive(false);
   ui.levelSelectionHolder = levels->gameObject();
-  RectTransform* endScreen = UiChild(engine, "EndScreen", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  endScreen->Stretch();
-  endScreen->gameObject().SetActive(false);
-  ui.screenShareEndPanel = endScreen->gameObject();
   RectTransform* fade = UiChild(engine, "FadeImage", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
   fade->Stretch();
   Image* fadeImage = fade->gameObject().AddComponent<Image>();

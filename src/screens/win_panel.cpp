@@ -10,6 +10,7 @@
 #include "platform/image.h"
 #include "platform/share_sheet.h"
 #include "platform/ui.h"
+#include "screens/end_screen.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 #include "steps/necklace_holder.h"
@@ -112,7 +113,7 @@ void WinPanel::ShowUnlockItem() {
 
 void WinPanel::OnDoubleCoinsButtonPressed() {
   PlaySound("coin");
-  // The end screen's coin effect would be shown here once that screen exists.
+  if (ScreenShareEndPanel* endScreen = ScreenShareEndPanel::ins.get()) endScreen->OnNextLevelButtonPressed();
   StartRoutine(LoadNextLevelWait1());
 }
 

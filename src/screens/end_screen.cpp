@@ -1,0 +1,495 @@
+#include "screens/end_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "core/game_manager.h"
+#include "core/level_data.h"
+#include "core/level_manager.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/engine_slot.h"
+#include "platform/files.h"
+#include "platform/game_object.h"
+#include "platform/image.h"
+#include "platform/store.h"
+#include "platform/transform.h"
+#include "screens/ui_manager.h"
+#include "services/audio_manager.h"
+#include "steps/necklace_holder.h"
+
+namespace lb {
+
+namespace {
+
+constexpr int kSaveVibrationMs = 35;
+constexpr int kAdVibrationMs = 25;
+constexpr float kFinalUIDelay = 0.1f;
+constexpr float kFinalUIAfterSave = 1.75f;
+const Vector2 kSharePreviewPosition{0, -100};
+constexpr float kHighStars = 0.75f;
+constexpr float kMiddleStars = 0.4f;
+
+// The photo is read from the whole screen; pixels of the rectangle off the screen read clear.
+Texture Crop(const Texture& screen, int x0, int y0, int width, int height) {
+  Texture out(width, height, Color32{0, 0, 0, 0});
+  for (int y = 0; y < height; ++y) {
+    const int sy = y0 + y;
+    if (sy < 0 || sy >= screen.height) continue;
+    for (int x = 0; x < width; ++x) {
+      const int sx = x0 + x;
+      if (sx >= 0 && sx < screen.width) out.At(x, y) = screen.At(sx, sy);
+    }
+  }
+  out.version = 1;
+  return out;
+}
+
+// "00": whole number, at least two digits.
+std::string TwoDigits(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02ld", std::lround(value));
+  return buffer;
+}
+
+void SetActive(const Ref<GameObject>& object, bool value) {
+  if (object) object->SetActive(value);
+}
+
+}  // namespace
+
+// --- PhotoAlbum -------------------------------------------------------------------------
+
+PhotoAlbum::PhotoAlbum(std::filesystem::path folder, bool playerFolder)
+    : folder_(std::move(folder)), playerFolder_(playerFolder) {}
+
+PhotoAlbum::~PhotoAlbum() { Detach(); }
+
+void PhotoAlbum::Attach(Engine& engine) {
+  Detach();
+  if (PhotoAlbum* other = Of(engine)) other->Detach();
+  EngineSlot<PhotoAlbum>::Put(engine, *this);
+  attachedTo = &engine;
+}
+
+void PhotoAlbum::Detach() {
+  if (!attachedTo) return;
+  EngineSlot<PhotoAlbum>::Remove(*this);
+  attachedTo = nullptr;
+}
+
+PhotoAlbum* PhotoAlbum::Of(const Engine& engine) { return EngineSlot<PhotoAlbum>::Of(engine); }
+
+std::filesystem::path PhotoAlbum::PathForNewPhoto() const {
+  const std::filesystem::path first = folder_ / kPhotoFileName;
+  if (!playerFolder_) return first;
+  std::error_code error;
+  if (!std::filesystem::exists(first, error) && !error) return first;
+  const std::string stem = std::filesystem::path(kPhotoFileName).stem().string();
+  const std::string extension = std::filesystem::path(kPhotoFileName).extension().string();
+  for (int n = 2;; ++n) {
+    std::filesystem::path candidate = folder_ / (stem + " (" + std::to_string(n) + ")" + extension);
+    error.clear();
+    if (!std::filesystem::exists(candidate, error) && !error) return candidate;
+  }
+}
+
+// --- EndScreenShoot_UI --------------------------------------------------------------------
+
+int EndScreenShoot_UI::MultiplierAt(float angleFromUpright) {
+  if (angleFromUpright < 8) return 8;
+  if (angleFromUpright < 23) return 4;
+  return 2;
+}
+
+void EndScreenShoot_UI::OnEnable() {
+  activateBar = true;
+  needle = StartRoutine(SwingNeedle());
+}
+
+Routine EndScreenShoot_UI::SwingNeedle() {
+  if (!rotaterHolder) co_return;
+  const Vector3 start = rotaterHolder->transform().localEulerAngles();
+  const Quaternion left = Euler(start.x, start.y, rotatorRanges.x);
+  const Quaternion right = Euler(start.x, start.y, rotatorRanges.y);
+  bool toRight = true;
+  while (activateBar && rotaterHolder) {
+    const Quaternion from = toRight ? left : right;
+    const Quaternion to = toRight ? right : left;
+    float elapsed = 0;
+    while (elapsed < rotateTime && rotaterHolder) {
+      elapsed += engine().time().deltaTime;
+      const float k = rotateTime > 0 ? std::clamp(elapsed / rotateTime, 0.0f, 1.0f) : 1.0f;
+      rotaterHolder->transform().SetLocalRotation(glm::slerp(from, to, k));
+      co_await NextFrame();
+    }
+    toRight = !toRight;
+  }
+}
+
+void EndScreenShoot_UI::Update() {
+  if (!activateBar || !rotaterHolder) return;
+  float z = rotaterHolder->transform().eulerAngles().z;  // 0..360
+  if (z > 180) z -= 360;
+  currentZRot = std::fabs(z);
+  currentMultiplier = MultiplierAt(currentZRot);
+  if (bubbleMultiText) bubbleMultiText->text = "x" + std::to_string(currentMultiplier);
+}
+
+void EndScreenShoot_UI::SetStarsCount(int count) {
+  const int stars = std::min(count, static_cast<int>(starsImages.size()));
+  for (int i = 0; i < stars; ++i)
+    if (Image* star = starsImages[static_cast<size_t>(i)].get()) star->sprite = completeStarSprite;
+}
+
+void EndScreenShoot_UI::SetPercentageValue(int count) { StartRoutine(CountPercentage(count)); }
+
+Routine EndScreenShoot_UI::CountPercentage(int count) {
+  float elapsed = 0;
+  while (elapsed < kPercentSeconds) {
+    elapsed += engine().time().deltaTime;
+    const float k = std::clamp(elapsed * 0.5f, 0.0f, 1.0f);
+    if (wordText) wordText->text = TwoDigits(k * static_cast<float>(count)) + "%";
+    co_await NextFrame();
+  }
+  if (wordText) wordText->text = std::to_string(count) + "%";
+  SetActive(Holder, true);
+  co_await Seconds(kGoodWordDelay);
+  SetGoodWordText();
+}
+
+void EndScreenShoot_UI::SetGoodWordText() {
+  if (!wordText || !words_Data || words_Data->goodWords.empty()) return;
+  const int count = static_cast<int>(words_Data->goodWords.size());
+  wordText->text = words_Data->goodWords[static_cast<size_t>(engine().random().Range(0, count))];
+}
+
+void EndScreenShoot_UI::FadeOut(float time) {
+  if (CanvasGroup* group = gameObject().GetComponent<CanvasGroup>()) DOFade(engine(), *group, 0, time);
+}
+
+// --- ScreenShareEndPanel ------------------------------------------------------------------
+
+void ScreenShareEndPanel::Awake() {
+  if (!ins) ins = this;
+  engine().DontDestroyOnLoad(&gameObject());
+}
+
+void ScreenShareEndPanel::Start() {
+  PersistentStore& store = engine().store();
+  currentPrizeLevel = store.GetInt(prizeLevelSaveID, 0);
+  prizesWonCount = store.GetInt(prizesWonCountSaveID, 0);
+  mainCamera = Camera::Main(engine());
+  if (store.GetInt(shareSaveCode, 0) == 0) SetActive(shareMoneyIcon, true);
+}
+
+void ScreenShareEndPanel::OnDisable() {
+  if (callDiscard && t) DiscardImage();
+}
+
+Camera* ScreenShareEndPanel::MainCamera() {
+  // The camera goes with each reload while the panel stays: take the new scene's one.
+  if (!mainCamera) mainCamera = Camera::Main(engine());
+  return mainCamera.get();
+}
+
+void ScreenShareEndPanel::Vibrate(int ms) { engine().app().haptics().Vibrate(ms); }
+
+void ScreenShareEndPanel::PlaySound(const char* name) {
+  if (AudioManagerMain* audio = AudioManagerMain::instance.get()) audio->Play(name);
+}
+
+Rect ScreenShareEndPanel::CaptureRect(Vector2 centre, Vector2 size, float scale, int screenWidth, int screenHeight) {
+  Rect rect;
+  rect.min = centre - size * 0.5f * scale;
+  rect.size = size * scale;
+  // Too wide or too tall: a square a hundredth of the old side short of the screen.
+  if (rect.size.x > static_cast<float>(screenWidth)) {
+    const float side = rect.size.x * (static_cast<float>(screenWidth) / rect.size.x - 0.01f);
+    rect.size = Vector2(side, side);
+  }
+  if (rect.size.y > static_cast<float>(screenHeight)) {
+    const float side = rect.size.y * (static_cast<float>(screenHeight) / rect.size.y - 0.01f);
+    rect.size = Vector2(side, side);
+  }
+  return rect;
+}
+
+void ScreenShareEndPanel::OnScreenShootButtonPressed() {
+  StartRoutine(TakeScreenshotAndSave(screenRect));
+  PlaySound("photo");
+}
+
+Routine ScreenShareEndPanel::TakeScreenshotAndSave(Ref<RectTransform> rectT) {
+  Engine& host = engine();
+  Ref<GameObject> uiObject;
+  if (UIManager* ui = UIManager::instance.get()) uiObject = ui->gameObject();
+  if (rectT) rectT->gameObject().SetActive(false);
+  SetActive(uiObject, false);
+  Camera* camera = MainCamera();
+  const float fieldOfView = camera ? camera->fieldOfView : 0;
+  if (camera) camera->fieldOfView = fovFirstCapture;
+  // The camera's zoom effect sets the field of view in every Update: set it again after
+  // the next frame's Updates, and read that frame once drawn.
+  co_await NextFrame();
+  if (camera && camera == MainCamera()) camera->fieldOfView = fovFirstCapture;
+  co_await EndOfFrame();
+
+  Texture screen;
+  if (!ScreenCapture::Read(host, screen)) {
+    // Nothing was drawn to read back: no photo, and nothing to save.
+    host.log().Debug("End screen: no screen capture on this platform");
+    t.reset();
+    generatedSprite.reset();
+  } else {
+    const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+    const Vector2 size = rectT ? rectT->sizeDelta : Vector2(0.0f);
+    const Vector2 centre = rectT ? rectT->ScreenRect().center() : Vector2(0.0f);
+    const Rect area = CaptureRect(centre, size, scale, host.app().screenWidth(), host.app().screenHeight());
+    const int width = std::max(1, static_cast<int>(area.size.x));
+    const int height = std::max(1, static_cast<int>(area.size.y));
+    t = std::make_shared<Texture>(Crop(screen, static_cast<int>(area.min.x), static_cast<int>(area.min.y), width, height));
+    savedPhoto.clear();
+
+    if (ShareSheet* sheet = ShareSheet::Of(host)) {
+      filePath = sheet->cacheFolder() / kCacheFileName;
+      WriteBytesAtomically(filePath, EncodePng(*t), host.log());
+    }
+  }
+  co_await NextFrame();
+
+  const PhotoAlbum* album = PhotoAlbum::Of(host);
+  filePath = album ? album->PathForNewPhoto() : std::filesystem::path();
+  host.log().Debug("End screen photo: " + filePath.string());
+  if (t) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = "EndScreenPhoto";
+    sprite->texture = t;
+    generatedSprite = sprite;
+  }
+  if (previewImage) previewImage->sprite = generatedSprite;
+  co_await NextFrame();
+
+  SetActive(previrwUIHolder, false);
+  SetActive(uiObject, true);
+  PlaySound("win");
+  co_await NextFrame();
+
+  if (Camera* restored = MainCamera(); restored && restored == camera) restored->fieldOfView = fieldOfView;
+  OnSaveDiscardPressed(false);
+}
+
+void ScreenShareEndPanel::OnSaveDiscardPressed(bool saveObj) {
+  Vibrate(kSaveVibrationMs);
+  if (saveObj) {
+    SaveImage();
+    Invoke(&ScreenShareEndPanel::ActivateFinalUI, kFinalUIAfterSave);
+  } else {
+    callDiscard = true;
+    Invoke(&ScreenShareEndPanel::ActivateFinalUI, kFinalUIDelay);
+  }
+}
+
+void ScreenShareEndPanel::ActivateFinalUI() { SetActive(finalUIHolder, true); }
+
+void ScreenShareEndPanel::ShowFinalUI() { Invoke(&ScreenShareEndPanel::ActivateFinalUI, kFinalUIDelay); }
+
+void ScreenShareEndPanel::SaveImage() {
+  Engine& host = engine();
+  if (!t) {
+    host.log().Error("Texture Error saving");
+    return;
+  }
+  if (filePath.empty()) {
+    host.log().Error("Saving: no folder to keep photos in on this platform");
+    return;
+  }
+  // In the player's own folder a file that appeared under our name since the photo was
+  // taken is kept; saving the same photo again rewrites only our own file.
+  if (const PhotoAlbum* album = PhotoAlbum::Of(host); album && album->playerFolder() && filePath != savedPhoto) {
+    std::error_code error;
+    if (std::filesystem::exists(filePath, error)) filePath = album->PathForNewPhoto();
+  }
+  host.log().Debug("Saving");
+  if (WriteBytesAtomically(filePath, EncodePng(*t), host.log())) savedPhoto = filePath;
+}
+
+void ScreenShareEndPanel::DiscardImage() {
+  if (!t) return;
+  if (previewImage && previewImage->sprite == generatedSprite) previewImage->sprite.reset();
+  generatedSprite.reset();
+  t.reset();
+}
+
+void ScreenShareEndPanel::OnShareScreenButton() { StartRoutine(ShareScreen()); }
+
+Routine ScreenShareEndPanel::ShareScreen() {
+  Engine& host = engine();
+  SetActive(coinsHolder, false);
+  SetActive(buttonsHolder, false);
+  Vector2 remembered(0.0f);
+  if (preiviewHolder) {
+    preiviewHolder->transform().SetLocalScale(Vector3(kShareScale));
+    remembered = preiviewHolder->anchoredPosition;
+    preiviewHolder->anchoredPosition = kSharePreviewPosition;
+  }
+  SetActive(shareButtonHolder, false);
+  // Every press pays, whether or not the sheet then shares.
+  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmount(kSharePressCoins);
+  co_await EndOfFrame();
+
+  std::filesystem::path file;
+  {
+    Texture capture;
+    ShareSheet* sheet = ShareSheet::Of(host);
+    if (!ScreenCapture::Read(host, capture)) {
+      host.log().Debug("Share: no screen capture on this platform");
+    } else if (!sheet) {
+      host.log().Debug("Share: no share sheet on this platform");
+    } else {
+      const std::filesystem::path target = sheet->cacheFolder() / kShareFileName;
+      if (WriteBytesAtomically(target, EncodePng(capture), host.log())) file = target;
+    }
+  }  // the capture is not kept past the encoding
+  co_await NextFrame();
+
+  if (ShareSheet* sheet = ShareSheet::Of(host); sheet && !file.empty()) {
+    Ref<ScreenShareEndPanel> self(*this);
+    sheet->Share({file, kShareSubject, kShareText}, [self](ShareResult result, const std::string& target) {
+      if (ScreenShareEndPanel* panel = self.get()) panel->OnShareEnded(result, target);
+    });
+  }
+  co_await NextFrame();
+
+  SetActive(shareButtonHolder, true);
+  SetActive(coinsHolder, true);
+  SetActive(buttonsHolder, true);
+  if (preiviewHolder) {
+    preiviewHolder->transform().SetLocalScale(Vector3(1.0f));
+    preiviewHolder->anchoredPosition = remembered;
+  }
+}
+
+void ScreenShareEndPanel::OnShareEnded(ShareResult result, const std::string& target) {
+  (void)target;
+  PersistentStore& store = engine().store();
+  if (result != ShareResult::shared || store.GetInt(shareSaveCode, 0) != 0) return;
+  if (shareBonusCoins) {
+    shareBonusCoins->SetActive(false);  // a burst still flying starts over
+    shareBonusCoins->SetActive(true);
+  }
+  SetActive(shareMoneyIcon, false);
+  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmount(MoneyCollected);
+  store.SetInt(shareSaveCode, 1);
+  store.Save();
+}
+
+void ScreenShareEndPanel::OnNextLevelButtonPressed() { SetActive(collectCoins, true); }
+
+void ScreenShareEndPanel::OnNextLevelButtonPressed_withAD() {
+  SetActive(nextLevelButtonsHolder, false);
+  SetActive(collectCoins, true);
+  PlaySound("coin");
+  if (GameManager* game = GameManager::instance.get()) game->LevelCompleted();
+  StartRoutine(LoadNextLevel(1.25f));
+}
+
+Routine ScreenShareEndPanel::LoadNextLevel(float wait) {
+  co_await Seconds(wait + 0.5f);
+  if (UIManager* ui = UIManager::instance.get()) ui->LoadNextLevel();
+  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmount(MoneyCollected);
+}
+
+void ScreenShareEndPanel::CallToDisplayCoin_Ad() { Vibrate(kAdVibrationMs); }
+
+void ScreenShareEndPanel::SetCoinsValueText(int value) {
+  engine().log().Debug(std::to_string(value));
+  MoneyCollected = value;
+  for (const Ref<Text>& label : earnedValueText)
+    if (label) label->text = std::to_string(value);
+  if (endScreenShoot_UI) endScreenShoot_UI->SetInitialvalue(value);
+}
+
+void ScreenShareEndPanel::SetStarsValue(float value) {
+  auto star = [this](size_t i, const SpriteRef& sprite) {
+    if (i < starsImages.size() && starsImages[i]) starsImages[i]->sprite = sprite;
+  };
+  auto verdict = [this](size_t i) {
+    if (textStateImage && i < textSatateSprites.size()) textStateImage->sprite = textSatateSprites[i];
+  };
+  if (value > kHighStars) {
+    for (size_t i = 0; i < starsImages.size(); ++i) star(i, starFull);
+    verdict(0);
+    return;
+  }
+  star(0, starFull);
+  star(1, value > kMiddleStars ? starFull : starEmpty);
+  star(2, starEmpty);
+  verdict(value > kMiddleStars ? 1 : 2);
+}
+
+void ScreenShareEndPanel::LikesAnimations(int to) { StartRoutine(CountLikes(to)); }
+
+Routine ScreenShareEndPanel::CountLikes(int to) {
+  float elapsed = 0;
+  while (elapsed < kLikesSeconds) {
+    elapsed += engine().time().deltaTime;
+    const float k = std::clamp(elapsed / kLikesSeconds, 0.0f, 1.0f);
+    const float eased = 3 * k * k - 2 * k * k * k;
+    if (likesText) likesText->text = std::to_string(static_cast<int>(eased * static_cast<float>(to))) + " Likes!";
+    co_await NextFrame();
+  }
+}
+
+void ScreenShareEndPanel::CheckToShowPrizePanel() {
+  PersistentStore& store = engine().store();
+  store.SetInt(prizeLevelSaveID, currentPrizeLevel);
+  store.Save();
+}
+
+// --- ScreenCaptureUtil --------------------------------------------------------------------
+
+void ScreenCaptureUtil::CaptureScreen() { StartRoutine(CaptureRoutine()); }
+
+Routine ScreenCaptureUtil::CaptureRoutine() {
+  Engine& host = engine();
+  Ref<GameObject> uiObject;
+  if (UIManager* ui = UIManager::instance.get()) uiObject = ui->gameObject();
+  Ref<Rotate> spin;
+  if (LevelManager* level = LevelManager::instance.get(); level && level->selectingNeacklesHolder)
+    spin = level->selectingNeacklesHolder->GetRotateScript();
+  if (spin) {
+    spin->SetEnabled(false);
+    spin->transform().SetRotation(Euler(90, 0, 0));
+  }
+  SetActive(uiObject, false);
+  co_await EndOfFrame();
+
+  {
+    Texture capture;
+    ShareSheet* sheet = ShareSheet::Of(host);
+    if (!ScreenCapture::Read(host, capture)) {
+      host.log().Debug("Share: no screen capture on this platform");
+    } else if (sheet) {
+      const std::filesystem::path file = sheet->cacheFolder() / ScreenShareEndPanel::kShareFileName;
+      const std::vector<std::uint8_t> png = EncodePng(capture);
+      capture = Texture();
+      if (WriteBytesAtomically(file, png, host.log())) {
+        Ref<ScreenCaptureUtil> self(*this);
+        sheet->Share({file, kShareSubject, developerPageUrl}, [self](ShareResult result, const std::string& target) {
+          if (self)
+            self->engine().log().Debug(std::string("Share result: ") + ShareResultName(result) +
+                                       ", selected app: " + target);
+        });
+      }
+    }
+  }
+  co_await NextFrame();
+
+  SetActive(uiObject, true);
+  if (spin) spin->SetEnabled(true);
+}
+
+}  // namespace lb

@@ -1,0 +1,557 @@
+#include "screens/end_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/game_fixture.h"
+#include "core/game_manager.h"
+#include "core/level_data.h"
+#include "core/level_manager.h"
+#include "core/store_keys.h"
+#include "platform/desktop/game_window_fixture.h"
+#include "platform/camera.h"
+#include "platform/files.h"
+#include "platform/image.h"
+#include "platform/share_sheet.h"
+#include "platform/ui.h"
+#include "screens/ui_manager.h"
+#include "screens/win_panel.h"
+#include "steps/necklace_holder.h"
+
+namespace lb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GameFixture;
+
+TEST(EndScreenCaptureRect, ShrinksAFrameThatDoesNotFitTheScreenToASquare) {
+  struct Case {
+    const char* what;
+    Vector2 centre, size;
+    float scale;
+    Vector2 min, expectedSize;
+  };
+  const Case cases[] = {
+      {"fits: centred, scaled", {540, 960}, {900, 600}, 1, {90, 660}, {900, 600}},
+      {"scale doubles the pixels", {540, 960}, {300, 200}, 2, {240, 760}, {600, 400}},
+      // 1200 * (1080 / 1200 - 0.01): the screen less a hundredth of the old width.
+      {"too wide", {540, 960}, {1200, 900}, 1, {-60, 510}, {1068, 1068}},
+      {"too tall", {540, 960}, {800, 2000}, 1, {140, -40}, {1900, 1900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rect rect = ScreenShareEndPanel::CaptureRect(c.centre, c.size, c.scale, 1080, 1920);
+    EXPECT_NEAR(rect.min.x, c.min.x, 1e-3);  // the position stays where the frame is
+    EXPECT_NEAR(rect.min.y, c.min.y, 1e-3);
+    EXPECT_NEAR(rect.size.x, c.expectedSize.x, 1e-2);
+    EXPECT_NEAR(rect.size.y, c.expectedSize.y, 1e-2);
+  }
+}
+
+TEST(EndScreenNeedle, MultiplierByAngleFromUpright) {
+  const std::pair<float, int> cases[] = {{0, 8}, {5, 8}, {7.99f, 8}, {8, 4}, {20, 4}, {22.9f, 4}, {23, 2}, {60, 2}, {180, 2}};
+  for (const auto& [angle, multiplier] : cases) EXPECT_EQ(EndScreenShoot_UI::MultiplierAt(angle), multiplier) << angle;
+}
+
+TEST(PhotoAlbumTest, GameFolderReplacesThePhotoPlayerFolderTakesTheNextFreeName) {
+  const fs::path folder = testing::FreshTempFolder("album");
+  {
+    PhotoAlbum game(folder, false);
+    PhotoAlbum player(folder, true);
+    EXPECT_EQ(game.PathForNewPhoto(), folder / "shared_img.png");
+    EXPECT_EQ(player.PathForNewPhoto(), folder / "shared_img.png");
+    std::ofstream(folder / "shared_img.png") << "x";
+    std::ofstream(folder / "shared_img (2).png") << "x";
+    EXPECT_EQ(game.PathForNewPhoto(), folder / "shared_img.png");
+    EXPECT_EQ(player.PathForNewPhoto(), folder / "shared_img (3).png");
+  }
+  fs::remove_all(folder);
+}
+
+// The real game scene with the end screen shown, an album in the test's folder and, when a
+// test installs it, a screen capture of a known picture.
+class EndScreenTest : public GameFixture {
+ protected:
+  void TearDown() override {
+    if (session) ScreenCapture::Remove(engine());
+    album.reset();
+    GameFixture::TearDown();
+  }
+
+  void LaunchWithAlbum(bool playerFolder = false) {
+    Launch();
+    album = std::make_unique<PhotoAlbum>(AlbumFolder(), playerFolder);
+    album->Attach(engine());
+  }
+  fs::path AlbumFolder() const { return dir / "album"; }
+
+  ScreenShareEndPanel& panel() {
+    return *UIManager::instance->screenShareEndPanel->GetComponent<ScreenShareEndPanel>();
+  }
+  UIManager& ui() { return *UIManager::instance; }
+  GameManager& game() { return *GameManager::instance; }
+
+  void Show() {
+    ui().startGameHolder->SetActive(false);
+    ui().ShowEndScreenShare();
+    Step();
+  }
+
+  // Every pixel tells where it is, so a crop shows where it was taken from.
+  static Color32 ScreenPixel(int x, int y) {
+    return {static_cast<std::uint8_t>(x % 256), static_cast<std::uint8_t>(y % 256),
+            static_cast<std::uint8_t>((x / 256) * 16 + y / 256), 255};
+  }
+  void InstallCapture() {
+    ScreenCapture::Install(engine(), [this](Texture& out) {
+      ++captures;
+      uiShownAtCapture = ui().gameObject().activeSelf();
+      const Camera* camera = Camera::Main(engine());
+      fovAtCapture = camera ? camera->fieldOfView : -1;
+      shareHiddenAtCapture = !panel().coinsHolder->activeSelf() && !panel().buttonsHolder->activeSelf() &&
+                             !panel().shareButtonHolder->activeSelf();
+      previewScaleAtCapture = panel().preiviewHolder->transform().localScale().x;
+      previewPositionAtCapture = panel().preiviewHolder->anchoredPosition;
+      const int w = engine().app().screenWidth();
+      const int h = engine().app().screenHeight();
+      out = Texture(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.At(x, y) = ScreenPixel(x, y);
+    });
+  }
+
+  void Tap(const char* name) {
+    const std::optional<Vector2> at = session->ScreenPointOf(name);
+    ASSERT_TRUE(at.has_value()) << name << " is not on screen";
+    engine().input().PointerDown(*at);
+    Step();
+    engine().input().PointerUp(*at);
+    Step();
+  }
+
+  bool Logged(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  }
+
+  std::unique_ptr<PhotoAlbum> album;
+  int captures = 0;
+  bool uiShownAtCapture = true;
+  float fovAtCapture = -1;
+  bool shareHiddenAtCapture = false;
+  float previewScaleAtCapture = 0;
+  Vector2 previewPositionAtCapture{0.0f};
+};
+
+TEST_F(EndScreenTest, PhotoOfTheFrameWithoutTheGameUIThenFinalUIMarkedForDiscard) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  panel().screenRect->sizeDelta = {1200, 900};  // wider than the 1080-pixel screen
+  const Rect frame = panel().screenRect->ScreenRect();
+  const float fov = Camera::Main(engine())->fieldOfView;
+  const std::vector<int> vibrationsBefore = engine().app().Vibrations();
+
+  Tap("PhotoButton");
+  Step(4);
+  ASSERT_EQ(captures, 1);
+  EXPECT_FALSE(uiShownAtCapture);
+  EXPECT_FLOAT_EQ(fovAtCapture, 50);
+
+  ASSERT_TRUE(panel().t);
+  EXPECT_EQ(panel().t->width, 1068);
+  EXPECT_EQ(panel().t->height, 1068);
+  // The square keeps the frame's corner: 60 columns lie left of the screen and read clear.
+  const int x0 = static_cast<int>(frame.center().x - 600);
+  const int y0 = static_cast<int>(frame.center().y - 450);
+  ASSERT_EQ(x0, -60);
+  EXPECT_EQ(panel().t->At(59, 10).a, 0);
+  EXPECT_EQ(panel().t->At(60, 10), ScreenPixel(0, y0 + 10));
+  EXPECT_EQ(panel().t->At(500, 700), ScreenPixel(500 + x0, 700 + y0));
+
+  // The photo as taken, in the cache; the save target is the album.
+  DecodedImage cached = DecodeImageFile(dir / "cache" / "shared_img.png");
+  ASSERT_TRUE(cached.texture) << cached.error;
+  EXPECT_EQ(cached.texture->width, 1068);
+  EXPECT_EQ(panel().filePath, AlbumFolder() / "shared_img.png");
+  EXPECT_FALSE(fs::exists(AlbumFolder() / "shared_img.png"));
+  ASSERT_TRUE(panel().previewImage->sprite);
+  EXPECT_EQ(panel().previewImage->sprite->texture, panel().t);
+
+  EXPECT_FALSE(panel().previrwUIHolder->activeSelf());
+  EXPECT_TRUE(ui().gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(Camera::Main(engine())->fieldOfView, fov);
+  EXPECT_TRUE(panel().callDiscard);
+  EXPECT_EQ(engine().app().Vibrations().size(), vibrationsBefore.size() + 1);
+  EXPECT_FALSE(panel().finalUIHolder->activeSelf());
+  StepSeconds(0.15);
+  EXPECT_TRUE(panel().finalUIHolder->activeSelf());
+}
+
+TEST_F(EndScreenTest, SavingWritesThePhotoAndHandlesATakenName) {
+  struct Case {
+    bool playerFolder;
+    std::vector<std::string> expectedFiles;  // after a stranger's file, a save, a second save
+  };
+  const Case cases[] = {
+      {false, {"shared_img.png"}},                          // the game's own file, replaced
+      {true, {"shared_img (2).png", "shared_img.png"}},     // the player's file kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.playerFolder);
+    LaunchWithAlbum(c.playerFolder);
+    InstallCapture();
+    fs::create_directories(AlbumFolder());
+    std::ofstream(AlbumFolder() / "shared_img.png") << "the player's own picture";
+    Show();
+    Tap("PhotoButton");
+    StepSeconds(0.3);
+    Tap("SaveButton");
+    Tap("SaveButton");  // the same photo again: no third file
+
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(AlbumFolder())) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.expectedFiles);
+    const fs::path written = AlbumFolder() / (c.playerFolder ? "shared_img (2).png" : "shared_img.png");
+    DecodedImage image = DecodeImageFile(written);
+    ASSERT_TRUE(image.texture) << image.error;
+    EXPECT_EQ(image.texture->width, panel().t->width);
+    EXPECT_EQ(image.texture->At(7, 9), panel().t->At(7, 9));
+    if (c.playerFolder) EXPECT_EQ(fs::file_size(AlbumFolder() / "shared_img.png"), 24u);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(EndScreenTest, DiscardedPhotoIsFreedWhenThePanelCloses) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  Tap("DiscardButton");
+  std::weak_ptr<Texture> photo = panel().t;
+  ASSERT_FALSE(photo.expired());
+  panel().gameObject().SetActive(false);
+  EXPECT_FALSE(panel().t);
+  EXPECT_FALSE(panel().previewImage->sprite);
+  EXPECT_TRUE(photo.expired());
+  EXPECT_FALSE(fs::exists(AlbumFolder()));
+}
+
+TEST_F(EndScreenTest, HeadlessHasNoPhotoToSaveAndSharesNothingButStillPaysThePress) {
+  LaunchWithAlbum();  // no screen capture installed, as headless runs
+  Show();
+  const int coins = game().currentCoinAmount;
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  EXPECT_FALSE(panel().t);
+  EXPECT_FALSE(fs::exists(dir / "cache" / "shared_img.png"));
+  EXPECT_TRUE(panel().finalUIHolder->activeSelf());
+  EXPECT_TRUE(ui().gameObject().activeSelf());
+
+  Tap("SaveButton");
+  EXPECT_TRUE(Logged(engine().log().ErrorLines(), "Texture Error saving"));
+  EXPECT_FALSE(fs::exists(AlbumFolder()));
+
+  Tap("EndShareButton");
+  Step(3);
+  EXPECT_EQ(game().currentCoinAmount, coins + 100);
+  EXPECT_TRUE(ShareSheet::Of(engine())->Requests().empty());
+  EXPECT_TRUE(panel().buttonsHolder->activeSelf());
+}
+
+TEST_F(EndScreenTest, TheSessionKeepsPhotosInTheGamesDataFolderUnlessGivenThePlayers) {
+  Launch();
+  const PhotoAlbum* album = PhotoAlbum::Of(engine());
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(album->folder(), session->folders().persistentData);
+  EXPECT_FALSE(album->playerFolder());
+}
+
+TEST_F(EndScreenTest, WithoutAnAlbumSavingFailsLoudly) {
+  Launch();
+  if (PhotoAlbum* album = PhotoAlbum::Of(engine())) album->Detach();  // a platform that keeps no photos
+  InstallCapture();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  ASSERT_TRUE(panel().t);
+  EXPECT_TRUE(panel().filePath.empty());
+  Tap("SaveButton");
+  EXPECT_TRUE(Logged(engine().log().ErrorLines(), "Saving: no folder to keep photos in on this platform"));
+}
+
+TEST_F(EndScreenTest, EveryShareSendsTheScreenAndPaysTheBonusOnceOnTheFirstShared) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  panel().SetCoinsValueText(40);
+  EXPECT_EQ(panel().earnedValueText[0]->text, "40");
+  ASSERT_TRUE(panel().shareMoneyIcon->activeSelf());
+  const Vector2 previewPosition = panel().preiviewHolder->anchoredPosition;
+  const int coins = game().currentCoinAmount;
+
+  for (int press = 0; press < 3; ++press) {
+    Tap("EndShareButton");
+    Step(3);
+  }
+  EXPECT_EQ(game().currentCoinAmount, coins + 300);
+  EXPECT_TRUE(shareHiddenAtCapture);
+  EXPECT_FLOAT_EQ(previewScaleAtCapture, 1.4f);
+  EXPECT_EQ(previewPositionAtCapture, Vector2(0, -100));
+  EXPECT_TRUE(panel().buttonsHolder->activeSelf());
+  EXPECT_TRUE(panel().shareButtonHolder->activeSelf());
+  EXPECT_FLOAT_EQ(panel().preiviewHolder->transform().localScale().x, 1.0f);
+  EXPECT_EQ(panel().preiviewHolder->anchoredPosition, previewPosition);
+
+  const std::vector<ShareRequest>& requests = ShareSheet::Of(engine())->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const ShareRequest& request : requests) {
+    EXPECT_EQ(request.file, dir / "cache" / "shared img.png");
+    EXPECT_EQ(request.subject, "Quorvane");
+    EXPECT_EQ(request.text, "Lets Create");
+  }
+  DecodedImage shared = DecodeImageFile(dir / "cache" / "shared img.png");
+  ASSERT_TRUE(shared.texture) << shared.error;
+  EXPECT_EQ(shared.texture->width, 1080);
+  EXPECT_EQ(panel().shareMoneyIcon->activeSelf(), true);  // the headless sheet never says shared
+
+  // The answers a phone's sheet could give.
+  panel().OnShareEnded(ShareResult::notShared, "");
+  panel().OnShareEnded(ShareResult::unknown, "");
+  EXPECT_EQ(game().currentCoinAmount, coins + 300);
+  panel().OnShareEnded(ShareResult::shared, "mail");
+  EXPECT_EQ(game().currentCoinAmount, coins + 340);
+  EXPECT_FALSE(panel().shareMoneyIcon->activeSelf());
+  EXPECT_TRUE(panel().shareBonusCoins->activeSelf());
+  EXPECT_EQ(StoredInt(std::string(store_keys::kShareSaveCode), 0), 1);
+  panel().OnShareEnded(ShareResult::shared, "mail");
+  EXPECT_EQ(game().currentCoinAmount, coins + 340);
+}
+
+TEST_F(EndScreenTest, BonusStaysPaidAcrossAReloadAndTheNextRun) {
+  LaunchWithAlbum();
+  Show();
+  ScreenShareEndPanel* first = &panel();
+  ASSERT_EQ(ScreenShareEndPanel::ins.get(), first);
+  first->SetCoinsValueText(25);
+  first->OnShareEnded(ShareResult::shared, "");
+  const int coins = game().currentCoinAmount;
+
+  // The next customer: the panel survives, hidden and back at its framing UI.
+  engine().LoadScene(1);
+  Step(2);
+  EXPECT_EQ(&panel(), first);
+  EXPECT_FALSE(panel().gameObject().activeSelf());
+  EXPECT_TRUE(panel().previrwUIHolder->activeSelf());
+  EXPECT_FALSE(panel().finalUIHolder->activeSelf());
+  Show();
+  panel().OnShareEnded(ShareResult::shared, "");
+  EXPECT_EQ(game().currentCoinAmount, coins);
+
+  // A new run reads the key: no bonus icon, no bonus.
+  session.reset();
+  album.reset();
+  LaunchWithAlbum();
+  Show();
+  EXPECT_FALSE(panel().shareMoneyIcon->activeSelf());
+  const int before = game().currentCoinAmount;
+  panel().SetCoinsValueText(25);
+  panel().OnShareEnded(ShareResult::shared, "");
+  EXPECT_EQ(game().currentCoinAmount, before);
+}
+
+TEST_F(EndScreenTest, StarsAndVerdictByStarsValue) {
+  struct Case {
+    float value;
+    int fullStars;
+    size_t verdict;
+  };
+  const Case cases[] = {{0.76f, 3, 0}, {1, 3, 0}, {0.75f, 2, 1}, {0.41f, 2, 1}, {0.4f, 1, 2}, {0, 1, 2}};
+  LaunchWithAlbum();
+  Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    panel().SetStarsValue(c.value);
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(panel().starsImages[i]->sprite, static_cast<int>(i) < c.fullStars ? panel().starFull : panel().starEmpty);
+    EXPECT_EQ(panel().textStateImage->sprite, panel().textSatateSprites[c.verdict]);
+  }
+}
+
+TEST_F(EndScreenTest, DecorStarsFillUpToTheCount) {
+  LaunchWithAlbum();
+  Show();
+  EndScreenShoot_UI& decor = *panel().endScreenShoot_UI;
+  const SpriteRef empty = decor.starsImages[0]->sprite;
+  const std::pair<int, int> cases[] = {{-1, 0}, {0, 0}, {2, 2}, {5, 3}};
+  for (const auto& [count, filled] : cases) {
+    SCOPED_TRACE(count);
+    for (const Ref<Image>& star : decor.starsImages) star->sprite = empty;
+    decor.SetStarsCount(count);
+    for (size_t i = 0; i < decor.starsImages.size(); ++i)
+      EXPECT_EQ(decor.starsImages[i]->sprite, static_cast<int>(i) < filled ? decor.completeStarSprite : empty);
+  }
+  decor.FadeOut(0.5f);
+  StepSeconds(0.6);
+  EXPECT_NEAR(decor.gameObject().GetComponent<CanvasGroup>()->alpha, 0, 1e-3);
+}
+
+TEST_F(EndScreenTest, CaptureUtilSharesTheWholeViewWithoutUIAndTheNecklaceStill) {
+  LaunchWithAlbum();
+  InstallCapture();
+  auto* util = engine().CreateObject("CaptureUtil")->AddComponent<ScreenCaptureUtil>();
+  util->developerPageUrl = "https://example.invalid/developer";
+  Rotate* spin = LevelManager::instance->selectingNeacklesHolder->GetRotateScript();
+  ASSERT_NE(spin, nullptr);
+  Step();
+  util->CaptureScreen();
+  EXPECT_FALSE(spin->enabled());
+  Step(3);
+  EXPECT_EQ(captures, 1);
+  EXPECT_FALSE(uiShownAtCapture);
+  EXPECT_TRUE(ui().gameObject().activeSelf());
+  EXPECT_TRUE(spin->enabled());
+  const std::vector<ShareRequest>& requests = ShareSheet::Of(engine())->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].file, dir / "cache" / "shared img.png");
+  EXPECT_EQ(requests[0].subject, "Subject goes here");
+  EXPECT_EQ(requests[0].text, "https://example.invalid/developer");
+  EXPECT_TRUE(Logged(engine().log().DebugLines(), "Share result: Unknown, selected app: "));
+}
+
+TEST_F(EndScreenTest, LikesCountUpSmoothlyAndStopOnTheTarget) {
+  LaunchWithAlbum();
+  Show();
+  panel().LikesAnimations(250);
+  std::vector<int> shown;
+  for (int frame = 0; frame < 240; ++frame) {
+    const std::string text = panel().likesText->text;
+    ASSERT_EQ(text.substr(text.find(' ')), " Likes!");
+    shown.push_back(std::stoi(text));
+    Step();
+  }
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  // Slow at first and at the end, fast in the middle: a second's worth at each end is
+  // well under a second's worth in the middle.
+  const auto at = [&](double seconds) { return shown[static_cast<size_t>(seconds * 60)]; };
+  EXPECT_LT(at(0.5), 25);
+  EXPECT_GT(at(2.25) - at(1.25), 2 * (at(0.75) - at(0.0)));
+  EXPECT_EQ(panel().likesText->text, "250 Likes!");
+  EXPECT_LT(at(3.4), 250);
+}
+
+TEST_F(EndScreenTest, PercentageCountsInTwoDigitsThenTurnsIntoAPraiseWord) {
+  LaunchWithAlbum();
+  Show();
+  EndScreenShoot_UI& decor = *panel().endScreenShoot_UI;
+  decor.SetPercentageValue(7);
+  bool sawLeadingZero = false;
+  for (int frame = 0; frame < 110; ++frame) {
+    sawLeadingZero = sawLeadingZero || decor.wordText->text == "03%";
+    Step();
+  }
+  EXPECT_TRUE(sawLeadingZero);
+  StepSeconds(0.2);
+  EXPECT_EQ(decor.wordText->text, "7%");
+  EXPECT_TRUE(decor.Holder->activeSelf());
+  StepSeconds(0.7);
+  const std::vector<std::string>& words = session->data()->words_Data.goodWords;
+  ASSERT_FALSE(words.empty());
+  EXPECT_TRUE(Logged(words, decor.wordText->text)) << decor.wordText->text;
+}
+
+TEST_F(EndScreenTest, NeedleSwingsBetweenItsLimitsAndShowsTheMultiplierUnderIt) {
+  LaunchWithAlbum();
+  Show();
+  EndScreenShoot_UI& decor = *panel().endScreenShoot_UI;
+  EXPECT_TRUE(decor.activateBar);
+  float lowest = 0, highest = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    Step();
+    float z = decor.rotaterHolder->transform().localEulerAngles().z;
+    if (z > 180) z -= 360;
+    lowest = std::min(lowest, z);
+    highest = std::max(highest, z);
+    ASSERT_EQ(decor.bubbleMultiText->text, "x" + std::to_string(decor.currentMultiplier));
+  }
+  EXPECT_NEAR(lowest, -80, 1);
+  EXPECT_NEAR(highest, 80, 1);
+
+  // Whatever the swing, the label reads the needle as it stands when the frame begins.
+  const std::pair<float, const char*> poses[] = {{5, "x8"}, {-20, "x4"}, {60, "x2"}};
+  for (const auto& [angle, label] : poses) {
+    decor.rotaterHolder->transform().SetLocalEulerAngles({0, 0, angle});
+    Step();
+    EXPECT_EQ(decor.bubbleMultiText->text, label) << angle;
+  }
+}
+
+TEST_F(EndScreenTest, NextLevelAdvancesPlaysTheCoinsAndPaysAfterTheFade) {
+  LaunchWithAlbum();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  panel().SetCoinsValueText(30);
+  const int coins = game().currentCoinAmount;
+  const int level = StoredInt(std::string(store_keys::kLevel), 1);
+  Tap("EndNextButton");
+  EXPECT_FALSE(panel().nextLevelButtonsHolder->activeSelf());
+  EXPECT_TRUE(panel().collectCoins->activeSelf());
+  EXPECT_EQ(StoredInt(std::string(store_keys::kLevel), 1), level + 1);
+  StepSeconds(1.6);
+  EXPECT_EQ(game().currentCoinAmount, coins);
+  StepSeconds(0.3);
+  EXPECT_EQ(game().currentCoinAmount, coins + 30);
+  EXPECT_GT(ui().fadeImage->color.a, 0);
+}
+
+TEST_F(EndScreenTest, WinPanelDoubleCoinsPlaysTheRegisteredEndScreenCoins) {
+  LaunchWithAlbum();
+  Show();  // the panel registers itself once it has been shown
+  panel().gameObject().SetActive(false);
+  ASSERT_FALSE(panel().collectCoins->activeSelf());
+  ui().winPanel->gameObject().SetActive(true);
+  ui().winPanel->OnDoubleCoinsButtonPressed();
+  EXPECT_TRUE(panel().collectCoins->activeSelf());
+}
+
+
+// The photo in a real window: the frame's area of what was drawn, in pixels.
+class EndScreenWindowTest : public testing::GameWindowTest {};
+
+INSTANTIATE_TEST_SUITE_P(Contexts, EndScreenWindowTest, ::testing::Values(testing::GlFlavour::core),
+                         [](const auto& info) { return testing::FlavourName(info.param); });
+
+TEST_P(EndScreenWindowTest, PhotoIsTheFramesAreaOfTheDrawnScreen) {
+  StepTo(3);
+  Tap("StartButton");
+  StepFor(2);
+  UIManager::instance->startGameHolder->SetActive(false);
+  UIManager::instance->ShowEndScreenShare();
+  StepFor(0.5);
+  const Rect frame = ScreenRectOf("PhotoFrame");
+  Tap("PhotoButton");
+  PictureAt(session->engine().time().time + 0.5, "end_screen_preview");
+  ScreenShareEndPanel* panel = ScreenShareEndPanel::ins.get();
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(panel->t);
+  // The window is half the reference size, so is the frame in pixels.
+  EXPECT_EQ(panel->t->width, static_cast<int>(frame.size.x));
+  EXPECT_EQ(panel->t->height, static_cast<int>(frame.size.y));
+  EXPECT_GT(DistinctColours(*panel->t), 3u);  // the workbench, not a blank
+  EXPECT_TRUE(session->engine().Find("EndFinalUI"));
+}
+
+}  // namespace
+}  // namespace lb
