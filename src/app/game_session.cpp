@@ -58,12 +58,20 @@ GameSession::GameSession(const SessionOptions& options) {
   // of answering when it attaches.
   share_ = std::make_unique<ShareSheet>(ShareSheetOptions{folders_.temporaryCache});
   share_->Attach(*engine_);
+  album_ = options.playerPhotoFolder ? std::make_unique<PhotoAlbum>(*options.playerPhotoFolder, true)
+                                     : std::make_unique<PhotoAlbum>(folders_.persistentData);
+  album_->Attach(*engine_);
+  if (options.network) {
+    http_ = std::make_unique<HttpClient>();
+    http_->Attach(*engine_);
+  }
   RegisterScenes(*engine_, content_, data_);
 }
 
 void GameSession::Frame(float dt) {
   engine_->Step(dt);
   gallery_->Update();  // picker answers arrive between frames, on the main thread
+  if (http_) http_->Update();  // and so do the web's replies
   audio_->Update(dt);
 }
 

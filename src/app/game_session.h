@@ -15,8 +15,10 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/http_client.h"
 #include "platform/native_gallery.h"
 #include "platform/share_sheet.h"
+#include "screens/end_screen.h"
 #include "platform/physics.h"
 #include "scenes/content.h"
 
@@ -31,6 +33,13 @@ struct SessionOptions {
   int screenHeight = 1920;
   // The gallery and camera: answered by tests and scripts, or by a pictures folder.
   NativeGalleryOptions gallery;
+  // Set: the end screen saves photos there as the player's own pictures, never replacing a
+  // file already in it (the desktop's pictures folder). Unset: the game's data folder.
+  std::optional<std::filesystem::path> playerPhotoFolder;
+  // Whether the game may reach the network (the time server). Headless runs and tests stay
+  // off it, so a seed gives the same run anywhere; the daily reward then waits as on a
+  // phone without a connection.
+  bool network = false;
 };
 
 class GameSession {
@@ -71,6 +80,8 @@ class GameSession {
   std::unique_ptr<NativeGallery> gallery_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<ShareSheet> share_;
+  std::unique_ptr<HttpClient> http_;  // only with SessionOptions::network
+  std::unique_ptr<PhotoAlbum> album_;
   std::unique_ptr<Engine> engine_;
 };
 

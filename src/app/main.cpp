@@ -75,6 +75,12 @@ int main(int argc, char** argv) {
   desktop.session.gallery.pictureFolder =
       galleryDir.empty() ? lb::PicturesFolder()
                          : std::filesystem::path(galleryDir);
+  // Photos saved from the end screen go where the player keeps pictures, unless the run
+  // keeps everything in a data folder of its own.
+  if (!desktop.session.dataDir)
+    if (std::filesystem::path pictures = lb::PicturesFolder(); !pictures.empty())
+      desktop.session.playerPhotoFolder = pictures;
+  desktop.session.network = true;  // the daily reward asks the time server
   desktop.script = options.script;
   desktop.report = options.report;
   desktop.window.fullscreen = fullscreen;

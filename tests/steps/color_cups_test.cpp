@@ -142,8 +142,9 @@ TEST(ColorCupsLock, DecidedByLockStateAndDay) {
     bench.ShowAndSettle();
     EXPECT_EQ(bench.cups[0]->isLocked, c.locked) << c.name;
     EXPECT_EQ(bench.BadgeText(0), c.badge) << c.name;
-    if (bench.cups[0]->lockBadge)
+    if (bench.cups[0]->lockBadge) {
       EXPECT_EQ(bench.cups[0]->lockBadge->transform().parent(), &bench.cups[0]->transform()) << c.name;
+    }
   }
 }
 

@@ -36,6 +36,7 @@ constexpr float kSpecularStrength = 0.35f;
 // Text layouts and particle bursts not drawn for this many frames are forgotten.
 constexpr std::uint64_t kForgetAfterFrames = 120;
 constexpr int kDotTextureSize = 64;
+constexpr Color kDisabledButtonTint{0.784f, 0.784f, 0.784f, 0.502f};
 
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -911,6 +912,10 @@ void GlRenderer::CollectUi(GameObject& object, float alphaAbove, float scale, co
         uvMax.x = fill;
       }
       Color color = image->color;
+      // A button that cannot be pressed shows it, tinted grey and half see-through.
+      if (const Button* button = object.GetComponent<Button>(); button && !button->IsInteractable())
+        color = {color.r * kDisabledButtonTint.r, color.g * kDisabledButtonTint.g, color.b * kDisabledButtonTint.b,
+                 color.a * kDisabledButtonTint.a};
       color.a *= alpha;
       if (max.x > min.x && max.y > min.y && color.a > 0) {
         if (textured)

@@ -422,6 +422,26 @@ TEST_P(RendererTest, ParticleBurstsFlyFromTheirPlayFadeOutAndDependOnlyOnThePlay
   EXPECT_GT(differing(seen, Frame(0.25f)), 0u) << "another Play, other directions";
 }
 
+// A button that cannot be pressed, itself or through its canvas group, is drawn greyed
+// and half see-through; one that can is drawn as it is.
+TEST_P(RendererTest, ButtonsThatCannotBePressedAreDrawnGreyedOut) {
+  const Color pink{1, 0.4f, 0.7f, 1};
+  GameObject* canvas = AddCanvas();
+  Image* live = AddImage(canvas, {-300, 0}, {200, 200}, pink);
+  Image* off = AddImage(canvas, {0, 0}, {200, 200}, pink);
+  Image* grouped = AddImage(canvas, {300, 0}, {200, 200}, pink);
+  live->gameObject().AddComponent<Button>();
+  off->gameObject().AddComponent<Button>()->interactable = false;
+  grouped->gameObject().AddComponent<Button>();
+  grouped->gameObject().AddComponent<CanvasGroup>()->interactable = false;
+  const Texture picture = Frame();
+  const auto at = [&](float x) { return testing::PixelAt(picture, 0.5f + x / 1080.0f, 0.5f); };
+  const Color grey = {pink.r * 0.784f, pink.g * 0.784f, pink.b * 0.784f, 0.502f};
+  EXPECT_TRUE(Near(at(-300), Opaque(pink)));
+  EXPECT_TRUE(Near(at(0), Opaque(Over(grey, Background()))));
+  EXPECT_TRUE(Near(at(300), Opaque(Over(grey, Background()))));
+}
+
 TEST_P(RendererTest, CanvasesDrawImagesInSortingThenHierarchyOrderWithFillAspectAndGroupAlpha) {
   const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
   struct Probe {
