@@ -35,6 +35,11 @@ class Analytics {
   void MissionFailed(const Parameters& parameters) { Send({AnalyticsEvent::missionFailed, {}, parameters}); }
   void LevelUp(int mission, const Parameters& parameters) { Send({AnalyticsEvent::levelUp, mission, parameters}); }
 
+  // The service's set-up call, made once at start by the managers object; the flag records
+  // that it was made (events are recorded either way).
+  void Start() { startedFlag = true; }
+  bool started() const { return startedFlag; }
+
   const std::vector<Sent>& Events() const { return events.Entries(); }
   // Where a backend forwards the events (a publisher's service); empty keeps them here.
   std::function<void(const Sent&)> sink;
@@ -45,6 +50,7 @@ class Analytics {
     if (sink) sink(sent);
   }
   RecentRecord<Sent, 256> events;
+  bool startedFlag = false;
 };
 
 inline const char* AnalyticsEventName(AnalyticsEvent event) {

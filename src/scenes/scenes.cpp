@@ -23,6 +23,7 @@
 #include "scenes/hud.h"
 #include "scenes/layout.h"
 #include "scenes/necklace_scene.h"
+#include "scenes/props_scene.h"
 #include "scenes/reactions_scene.h"
 #include "scenes/resin_scene.h"
 #include "scenes/scene_helpers.h"
@@ -308,6 +309,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   BuildDecorationStep(engine, content, parts, *decorationStep);
   BuildGlitterStep(engine, content, parts, *glitterStep);
   BuildUvStep(engine, content, parts, *uvStep);
+  BuildProps(engine, content, *level);
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// The workshop's living props: a couple of charms bobbing in the air beside the customer,
+// a backdrop panel of a random pastel on the back wall, and the publisher's service set up
+// at start. All of it sits where the start screen sees it and the play camera, looking
+// down on the pendant and the cups, does not.
+
+namespace lb {
+
+class Engine;
+class GameObject;
+struct GameContent;
+
+// The props under `level` (so they hide with the level's world), and the publisher's
+// service on a managers object of its own at the scene's root.
+void BuildProps(Engine& engine, const GameContent& content, GameObject& level);
+
+}  // namespace lb
