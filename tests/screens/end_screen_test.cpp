@@ -224,7 +224,9 @@ TEST_F(EndScreenTest, SavingWritesThePhotoAndHandlesATakenName) {
     ASSERT_TRUE(image.texture) << image.error;
     EXPECT_EQ(image.texture->width, panel().t->width);
     EXPECT_EQ(image.texture->At(7, 9), panel().t->At(7, 9));
-    if (c.playerFolder) EXPECT_EQ(fs::file_size(AlbumFolder() / "shared_img.png"), 24u);
+    if (c.playerFolder) {
+      EXPECT_EQ(fs::file_size(AlbumFolder() / "shared_img.png"), 24u);
+    }
     TearDown();
     SetUp();
   }

@@ -187,7 +187,9 @@ TEST_F(ShopTest, BuyingStoresOwnershipAndSelectionSpendsThePriceAndEquipsTheStep
     EXPECT_EQ(Worn(type), 3);
     // Only this tab's keys were written, and never item 0's.
     for (StoreItemType other : kTypes)
-      if (other != type) EXPECT_EQ(StoredInt(SelectedKey(other), -1), -1);
+      if (other != type) {
+        EXPECT_EQ(StoredInt(SelectedKey(other), -1), -1);
+      }
     EXPECT_FALSE(engine().store().HasKey(tab(type).ItemKey(0)));
 
     Step();  // the second refresh

@@ -85,7 +85,9 @@ TEST_F(AudioManagerTest, PlayFindsTheFirstEntryByNameAndRestartsIt) {
   EXPECT_EQ(VoicesOf(pop), 1);
   EXPECT_EQ(VoicesOf(coin), 1);
   for (const auto& voice : device().Voices())
-    if (voice.clip == pop) EXPECT_LT(voice.position, 2.5 * kDt);
+    if (voice.clip == pop) {
+      EXPECT_LT(voice.position, 2.5 * kDt);
+    }
 }
 
 TEST_F(AudioManagerTest, MissingNamesAreLoggedAndDisabledEffectsAreSilent) {

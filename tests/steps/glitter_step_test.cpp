@@ -226,7 +226,9 @@ TEST_F(GlitterBench, ChoosingAKindShowsTheCanWithItsFlakesAndABurstOnlyForAKnown
     for (const PrefabRef& prefab : can->glittersPrefabs) names.push_back(prefab->name);
     EXPECT_EQ(names, c.flakes);
     EXPECT_EQ(BurstPlays() - before, c.bursts);
-    if (c.bursts) EXPECT_EQ(MyObjectPool::instance->poolDictionary[0].At(0)->transform().position(), kCanRest);
+    if (c.bursts) {
+      EXPECT_EQ(MyObjectPool::instance->poolDictionary[0].At(0)->transform().position(), kCanRest);
+    }
     step->StopLevelPlaying();
     EXPECT_FALSE(can->gameObject().activeSelf());
   }
@@ -342,7 +344,9 @@ TEST_F(GlitterBench, ShakeTurnsAtOnceThenEveryMoveTimeWithAVibrationAtEachTurn) 
   for (size_t i = 0; i < turnFrames.size(); ++i) {
     EXPECT_EQ(turnedUp[i], i % 2 == 0);
     // 0.15 s of 1/60 s frames between turns.
-    if (i > 0) EXPECT_NEAR(turnFrames[i] - turnFrames[i - 1], 9, 1);
+    if (i > 0) {
+      EXPECT_NEAR(turnFrames[i] - turnFrames[i - 1], 9, 1);
+    }
   }
   can->startThrowing = false;
   const Vector3 resting = can->cupHolder->localPosition();
