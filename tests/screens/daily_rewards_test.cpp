@@ -4,11 +4,6 @@
 
 #include <date/date.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +16,7 @@
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/local_http_server.h"
 #include "core/game_manager.h"
 #include "platform/http_client.h"
 #include "platform/store.h"
@@ -32,98 +28,8 @@ namespace {
 
 using namespace std::chrono;
 
-// A tiny time server on 127.0.0.1 with an ephemeral port, one connection at a time.
-class TimeServer {
- public:
-  struct Reply {
-    int status = 200;
-    std::string body;
-    bool hang = false;  // never answer; hold the connection until the client leaves
-  };
-
-  TimeServer() {
-    listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0)
-      ADD_FAILURE() << "the time server could not listen";
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    worker = std::thread([this] { Serve(); });
-  }
-  ~TimeServer() {
-    stop = true;
-    worker.join();
-    ::close(listener);
-  }
-
-  void Set(Reply value) {
-    std::lock_guard lock(mutex);
-    reply = std::move(value);
-  }
-  void SetTime(const std::string& text) { Set({200, text, false}); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/MobileGames/time.php"; }
-  int hits() const { return hitCount; }
-
- private:
-  bool WaitReadable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    while (!stop)
-      if (::poll(&p, 1, 20) > 0) return true;
-    return false;
-  }
-
-  void Serve() {
-    while (WaitReadable(listener)) {
-      const int client = ::accept(listener, nullptr, nullptr);
-      if (client < 0) continue;
-      std::string received;
-      char buffer[4096];
-      while (received.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        received.append(buffer, static_cast<size_t>(n));
-      }
-      Reply now;
-      {
-        std::lock_guard lock(mutex);
-        now = reply;
-      }
-      ++hitCount;
-      if (now.hang) {
-        while (WaitReadable(client) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
-        }
-      } else {
-        const std::string all = "HTTP/1.1 " + std::to_string(now.status) + " X\r\nConnection: close\r\nContent-Length: " +
-                                std::to_string(now.body.size()) + "\r\n\r\n" + now.body;
-        ::send(client, all.data(), all.size(), MSG_NOSIGNAL);
-      }
-      ::close(client);
-    }
-  }
-
-  int listener = -1;
-  int port = 0;
-  std::atomic<bool> stop{false};
-  std::atomic<int> hitCount{0};
-  std::mutex mutex;
-  Reply reply;
-  std::thread worker;
-};
-
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using testing::ClosedLocalPort;
+using testing::LocalHttpServer;
 
 constexpr const char* kNow = "2026-12-23 12:00:00";
 // The scene's ladder: day n pays kValues[n - 1]; day 7 is the special present.
@@ -265,7 +171,7 @@ class DailyRewardsGame : public testing::GameFixture {
   }
   std::string TimerText() { return rewards()->timerText->text; }
 
-  TimeServer server;
+  LocalHttpServer server;
   std::string url = server.Url();
   std::unique_ptr<HttpClient> client;
 };
@@ -292,7 +198,7 @@ TEST_F(DailyRewardsGame, StartUpComparesServerTimeWithTheLastClaim) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SeedClaim(c.lastTime, c.storedDay);
-    server.SetTime(c.serverNow);
+    server.Set({200, c.serverNow});
     Start(url);
     ASSERT_TRUE(RunUntilAnswered());
     EXPECT_EQ(rewards()->newTime, c.serverNow);
@@ -318,7 +224,7 @@ TEST_F(DailyRewardsGame, StartUpComparesServerTimeWithTheLastClaim) {
 
 TEST_F(DailyRewardsGame, CountdownTicksEachSecondAndAsksTheServerAtZero) {
   SeedClaim("2026-12-22 12:00:03", 2);  // due at 12:00:03, the countdown reads 0:0:2
-  server.SetTime(kNow);
+  server.Set({200, kNow});
   Start(url);
   ASSERT_TRUE(RunUntilAnswered());
   ASSERT_EQ(rewards()->sec, 2);
@@ -328,7 +234,7 @@ TEST_F(DailyRewardsGame, CountdownTicksEachSecondAndAsksTheServerAtZero) {
   StepSeconds(1.0);
   EXPECT_EQ(TimerText(), "0:0:0");
   EXPECT_EQ(rewards()->requestsSent(), asked);
-  server.SetTime("2026-12-23 12:00:04");
+  server.Set({200, "2026-12-23 12:00:04"});
   StepSeconds(1.0);  // the step below zero ends the countdown and asks again
   ASSERT_TRUE(RunUntil([this] { return rewards()->rewardReady; }));
   EXPECT_EQ(rewards()->requestsSent(), asked + 1);
@@ -341,7 +247,7 @@ TEST_F(DailyRewardsGame, CountdownTicksEachSecondAndAsksTheServerAtZero) {
 
 TEST_F(DailyRewardsGame, ClaimPaysOnceAndTheNextRewardWaits24Hours) {
   SeedClaim(std::nullopt, 0);
-  server.SetTime("2026-12-23 12:00:00\n");  // stored as received
+  server.Set({200, "2026-12-23 12:00:00\n"});  // stored as received
   Start(url);
   ASSERT_TRUE(RunUntilAnswered());
   const int before = Coins();
@@ -376,7 +282,7 @@ TEST_F(DailyRewardsGame, ClaimPaysOnceAndTheNextRewardWaits24Hours) {
   StepSeconds(0.5);
 
   // The next level, an hour later by the server: nothing to claim, a countdown instead.
-  server.SetTime("2026-12-23 13:00:00");
+  server.Set({200, "2026-12-23 13:00:00"});
   Reload();
   ASSERT_TRUE(RunUntilAnswered());
   EXPECT_FALSE(rewards()->rewardReady);
@@ -386,7 +292,7 @@ TEST_F(DailyRewardsGame, ClaimPaysOnceAndTheNextRewardWaits24Hours) {
   EXPECT_EQ(Coins(), before + kValues[0]);
 
   // A day later: day 2 is offered and pays its own amount.
-  server.SetTime("2026-12-24 12:30:00");
+  server.Set({200, "2026-12-24 12:30:00"});
   Reload();
   ASSERT_TRUE(RunUntilAnswered());
   ASSERT_TRUE(rewards()->rewardReady);
@@ -399,7 +305,7 @@ TEST_F(DailyRewardsGame, ClaimPaysOnceAndTheNextRewardWaits24Hours) {
 
 TEST_F(DailyRewardsGame, SpecialDayPaysThroughTheHolderAndTheLadderWraps) {
   SeedClaim("2026-12-22 06:00:00", 7);
-  server.SetTime(kNow);
+  server.Set({200, kNow});
   Start(url);
   ASSERT_TRUE(RunUntilAnswered());
   ASSERT_TRUE(rewards()->rewardReady);
@@ -424,7 +330,7 @@ TEST_F(DailyRewardsGame, StoredDayOffTheLadderIsReported) {
   for (const int stored : {0, 8, 12}) {
     SCOPED_TRACE(stored);
     SeedClaim("2026-12-22 06:00:00", stored);
-    server.SetTime(kNow);
+    server.Set({200, kNow});
     Start(url);
     ASSERT_TRUE(RunUntilAnswered());
     const int before = Coins();
@@ -444,20 +350,20 @@ TEST_F(DailyRewardsGame, FailedOrUnreadableRepliesUnlockNothing) {
   quick.maxReplyBytes = 1024;
   const struct {
     const char* name;
-    TimeServer::Reply reply;
+    LocalHttpServer::Reply reply;
     bool refused;
   } cases[] = {
-      {"a reply that does not read", {200, "Service Unavailable", false}, false},
-      {"a server error with a date", {503, kNow, false}, false},
+      {"a reply that does not read", {200, "Service Unavailable", true, false}, false},
+      {"a server error with a date", {503, kNow, true, false}, false},
       {"connection refused", {}, true},
-      {"a slow server", {200, kNow, true}, false},
-      {"an oversized reply", {200, std::string(kNow) + std::string(2000, ' '), false}, false},
+      {"a slow server", {200, kNow, true, true}, false},
+      {"an oversized reply", {200, std::string(kNow) + std::string(2000, ' '), true, false}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SeedClaim(std::nullopt, 0);
     server.Set(c.reply);
-    Start(c.refused ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/MobileGames/time.php" : url, quick);
+    Start(c.refused ? "http://127.0.0.1:" + std::to_string(ClosedLocalPort()) + "/MobileGames/time.php" : url, quick);
     const int before = Coins();
     ASSERT_TRUE(RunUntil([this] { return rewards()->requestsSent() >= 3; }));
     EXPECT_FALSE(rewards()->rewardReady);
@@ -470,7 +376,7 @@ TEST_F(DailyRewardsGame, FailedOrUnreadableRepliesUnlockNothing) {
     EXPECT_FALSE(engine().store().HasKey("FirstTime"));
   }
   // Once the server answers properly the reward comes.
-  server.SetTime(kNow);
+  server.Set({200, kNow});
   rewards()->url = url;
   ASSERT_TRUE(RunUntilAnswered());
   EXPECT_TRUE(rewards()->rewardReady);
@@ -479,7 +385,7 @@ TEST_F(DailyRewardsGame, FailedOrUnreadableRepliesUnlockNothing) {
 
 TEST_F(DailyRewardsGame, BackKeyClosesTheOpenPanel) {
   SeedClaim(std::nullopt, 0);
-  server.SetTime(kNow);
+  server.Set({200, kNow});
   Start(url);
   ASSERT_TRUE(RunUntilAnswered());
   Press("DailyRewardButton");
