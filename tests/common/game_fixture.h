@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -66,6 +67,29 @@ class GameFixture : public ::testing::Test {
     for (int i = 0; i < frames; ++i) session->Frame(kDt);
   }
   void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
+
+  // A finger's press and release on one spot, a frame each.
+  void TapAt(Vector2 at) {
+    engine().input().PointerDown(at);
+    Step();
+    engine().input().PointerUp(at);
+    Step();
+  }
+  // The same over a named object where it is on screen; fails the test when it is not.
+  void Tap(const std::string& name) {
+    const std::optional<Vector2> at = session->ScreenPointOf(name);
+    ASSERT_TRUE(at) << name << " is not on screen";
+    TapAt(*at);
+  }
+  // A finger held still on a named object for a while, then lifted.
+  void Hold(const std::string& name, double seconds) {
+    const std::optional<Vector2> at = session->ScreenPointOf(name);
+    ASSERT_TRUE(at) << name << " is not on screen";
+    engine().input().PointerDown(*at);
+    StepSeconds(seconds);
+    engine().input().PointerUp(*at);
+    Step();
+  }
 
   // The store as the next process would read it from disk.
   int StoredInt(const std::string& key, int fallback) const {

@@ -127,14 +127,6 @@ class EndScreenTest : public GameFixture {
     });
   }
 
-  void Tap(const char* name) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    ASSERT_TRUE(at.has_value()) << name << " is not on screen";
-    engine().input().PointerDown(*at);
-    Step();
-    engine().input().PointerUp(*at);
-    Step();
-  }
 
   bool Logged(const std::vector<std::string>& lines, const std::string& text) {
     return std::find(lines.begin(), lines.end(), text) != lines.end();

@@ -65,15 +65,6 @@ class ShopTest : public GameFixture {
     return level.dragingItems_Manager->tongSkin;
   }
 
-  // A press and release over the named button, as the player's finger does it.
-  void Tap(const std::string& name) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    ASSERT_TRUE(at.has_value()) << name << " is not on screen";
-    engine().input().PointerDown(*at);
-    Step();
-    engine().input().PointerUp(*at);
-    Step();
-  }
   void OpenShop() {
     Tap("ShopButton");
     Step();  // the shown tab starts

@@ -39,15 +39,6 @@ class WinPanelTest : public GameFixture {
     return earned;
   }
 
-  // A press and release over the named button, as the player's finger does it.
-  void Tap(const char* name) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    ASSERT_TRUE(at.has_value()) << name << " is not on screen";
-    engine().input().PointerDown(*at);
-    Step();
-    engine().input().PointerUp(*at);
-    Step();
-  }
 
   std::string BalanceLabel() { return engine().Find("WinCoinsText")->GetComponent<Text>()->text; }
   // The fade image stays up, clear, from the scene's start; the fade darkens it.

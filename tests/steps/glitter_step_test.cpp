@@ -476,25 +476,6 @@ TEST_F(GlitterBench, HandStopsAtTheFirstPressOffTheUiOrWhenTheStepEnds) {
 
 class GlitterGameTest : public lb::testing::GameFixture {
  protected:
-  void TapAt(Vector2 at) {
-    engine().input().PointerDown(at);
-    Step();
-    engine().input().PointerUp(at);
-    Step();
-  }
-  void Tap(const char* name) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    ASSERT_TRUE(at) << name << " is not on screen";
-    TapAt(*at);
-  }
-  void Hold(const char* name, double seconds) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    ASSERT_TRUE(at) << name << " is not on screen";
-    engine().input().PointerDown(*at);
-    StepSeconds(seconds);
-    engine().input().PointerUp(*at);
-    Step();
-  }
   // Frame, resin to the rim, one colour, then on through the decoration step.
   void PlayToTheGlitterStep() {
     StepSeconds(2);

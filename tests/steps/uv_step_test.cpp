@@ -470,25 +470,6 @@ class UvGameTest : public lb::testing::GameFixture {
   LevelManager& level() { return *LevelManager::instance; }
   UVStep_Manager& uv() { return *level().uVStep_Manager; }
 
-  void TapAt(Vector2 at) {
-    engine().input().PointerDown(at);
-    Step();
-    engine().input().PointerUp(at);
-    Step();
-  }
-  void Tap(const char* name) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    ASSERT_TRUE(at) << name << " is not on screen";
-    TapAt(*at);
-  }
-  void HoldOn(const char* name, double seconds) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    ASSERT_TRUE(at) << name << " is not on screen";
-    engine().input().PointerDown(*at);
-    StepSeconds(seconds);
-    engine().input().PointerUp(*at);
-    Step();
-  }
   // The player presses next once the step lets them; the decoration and glitter steps'
   // own rules for showing it are theirs, so here it is shown for them when it is not.
   void PressNext() {
@@ -503,11 +484,11 @@ class UvGameTest : public lb::testing::GameFixture {
     Tap("FrameButton1");
     StepSeconds(0.5);
     PressNext();
-    HoldOn("Pendant", 4.0);  // pour
+    Hold("Pendant", 4.0);  // pour
     PressNext();
     Tap("ColorCup0");
     StepSeconds(0.5);
-    HoldOn("Pendant", 1.0);  // colour
+    Hold("Pendant", 1.0);  // colour
     PressNext();  // to the decorations
     PressNext();  // to the glitter
     PressNext();  // to the curing
@@ -532,7 +513,7 @@ TEST_F(UvGameTest, ScannerHeldOverThePendantCuresItAndShowsNext) {
   const Color before = resin->material.color;
 
   // Two holds: the first half then the rest; releasing keeps what was cured.
-  HoldOn("Pendant", 2.0);
+  Hold("Pendant", 2.0);
   EXPECT_GT(uv().CurrrentTime, 1.9f);
   EXPECT_FALSE(ui().nextButton->activeSelf());
   const Color half = resin->material.color;
@@ -543,7 +524,7 @@ TEST_F(UvGameTest, ScannerHeldOverThePendantCuresItAndShowsNext) {
   EXPECT_GT(at.y, pendant.y + 0.05f);
   EXPECT_LT(glm::length(Vector2(at.x - pendant.x, at.z - pendant.z)), 0.2f);
 
-  HoldOn("Pendant", 2.2);
+  Hold("Pendant", 2.2);
   EXPECT_TRUE(uv().done);
   EXPECT_GE(uv().CurrrentTime, uv().RiseTime);
   EXPECT_TRUE(ui().nextButton->activeSelf());
