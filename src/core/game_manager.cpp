@@ -4,6 +4,7 @@
 
 #include "core/level_manager.h"
 #include "platform/engine.h"
+#include "platform/math.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
 
@@ -55,9 +56,13 @@ void GameManager::Awake() {
   PersistentStore& store = engine().store();
   currentCoinAmount = store.GetInt(coinSaveID, store_keys::kCoinsDefault);
   currentLevel = store.GetInt(levelSaveId, store_keys::kLevelDefault);
+  if (currentLevel < 1) {
+    // Only an edited store holds one; the first level is the nearest one that exists.
+    engine().log().Debug("Stored level below 1, playing level 1: " + std::to_string(currentLevel));
+    currentLevel = 1;
+  }
   const int orders = neackleasVariationData ? static_cast<int>(neackleasVariationData->neackleasVariationDatas.size()) : 0;
-  // A negative stored level must not pick a negative order.
-  currentPrefabIndex = orders > 0 ? ((currentLevel % orders) + orders) % orders : 0;
+  currentPrefabIndex = orders > 0 ? currentLevel % orders : 0;
   currentDay = DayOfLevel(currentLevel);
   CheckIsLastClient(currentLevel);
   engine().app().SetTargetFrameRate(FrameRateFor(engine().app().refreshRate()));
@@ -101,14 +106,14 @@ void GameManager::InstantiateGamePrefab() {
 }
 
 void GameManager::AddCoinsAmount(int value) {
-  currentCoinAmount += value;
+  currentCoinAmount = SaturatingAdd(currentCoinAmount, value);
   engine().store().SetInt(coinSaveID, currentCoinAmount);
   engine().store().Save();
   if (UIManager* ui = UIManager::instance.get()) ui->UpdateCoinsText(currentCoinAmount);
 }
 
 void GameManager::LevelCompleted() {
-  currentLevel += 1;
+  currentLevel = SaturatingAdd(currentLevel, 1);
   engine().store().SetInt(levelSaveId, currentLevel);
   engine().store().Save();
 }

@@ -54,9 +54,11 @@ class GameManager : public Component {
   // The reference picture for the current day: one of the last entry unlocked by today.
   SpriteRef GetSelectedSprite();
   void InstantiateGamePrefab();
-  // value may be negative (spending); no lower bound is applied here.
+  // value may be negative (spending); no lower bound is applied here. The balance stops at
+  // the ends of the int range rather than wrapping round.
   void AddCoinsAmount(int value);
-  // Advances and saves the level number; the running level is not reloaded.
+  // Advances and saves the level number (held at the int range's top); the running level
+  // is not reloaded.
   void LevelCompleted();
   void OnRestartLevel();
   void CheckIsLastClient(int value);

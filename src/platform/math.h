@@ -4,6 +4,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace lb {
 
 using Vector2 = glm::vec2;
@@ -30,5 +34,13 @@ Quaternion Nlerp(const Quaternion& a, const Quaternion& b, float t);
 inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+
+// a + b held at the ends of the int range instead of wrapping: counters read back from a
+// store that someone edited may already sit at a limit.
+inline int SaturatingAdd(int a, int b) {
+  const std::int64_t sum = std::int64_t{a} + std::int64_t{b};
+  return static_cast<int>(
+      std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 }  // namespace lb

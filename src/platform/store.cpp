@@ -42,6 +42,15 @@ const char* TypeName(Type type) {
   return "int";
 }
 
+const char* TypeDescription(Type type) {
+  switch (type) {
+    case Type::integer: return "an integer";
+    case Type::floating: return "a real number";
+    case Type::text: return "a string";
+  }
+  return "an integer";
+}
+
 std::optional<Type> TypeFromName(std::string_view name) {
   if (name == "int") return Type::integer;
   if (name == "float") return Type::floating;
@@ -327,10 +336,18 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(const std::filesystem::pa
 
 const PersistentStore::Value* PersistentStore::Find(std::string_view key, Entry::Type type) const {
   auto found = values.find(key);
-  return found != values.end() && found->second.type == type ? &found->second : nullptr;
+  if (found == values.end()) return nullptr;
+  if (found->second.type == type) return &found->second;
+  // Callers keep one type per key, so a mismatch came from outside (a file edited by hand or
+  // by another tool); the caller's default stands in and play goes on.
+  if (log && reportedTypes.insert(found->first).second)
+    log->Error("Store entry '" + found->first + "' holds " + TypeDescription(found->second.type) + ", not " +
+               TypeDescription(type) + "; it is ignored");
+  return nullptr;
 }
 
 void PersistentStore::Put(std::string_view key, Value value) {
+  if (auto reported = reportedTypes.find(key); reported != reportedTypes.end()) reportedTypes.erase(reported);
   auto found = values.find(key);
   if (found != values.end()) {
     // Writing back what is already there changes nothing on disk either.

@@ -55,7 +55,9 @@ class PersistentStore {
   PersistentStore(const PersistentStore&) = delete;
   PersistentStore& operator=(const PersistentStore&) = delete;
 
-  // A key that is missing, or holds a value of another type, reads as the default.
+  // A key that is missing, or holds a value of another type, reads as the default. A value
+  // of another type is a hand-edited or foreign store: the first read of that key says so in
+  // one error line naming the key and both types (later reads of it stay quiet).
   int GetInt(std::string_view key, int defaultValue = 0) const;
   float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
@@ -96,6 +98,8 @@ class PersistentStore {
 
   ValueMap values;
   std::set<std::string, std::less<>> pending;  // keys to write (if in values) or delete
+  // Keys whose value was read as another type and already reported; forgotten when set.
+  mutable std::set<std::string, std::less<>> reportedTypes;
   std::unique_ptr<Database> database;          // null for InMemory() and the fallback
   bool saveFails = false;                      // the fallback: no file could be opened
   std::filesystem::path file;

@@ -319,7 +319,8 @@ void DailyRewardsManagerScript::ClaimRewardButton() {
   if (GameManager* game = GameManager::instance.get()) {
     const int before = game->currentCoinAmount;
     game->AddCoinsAmount(value);
-    if (UIManager* ui = UIManager::instance.get()) ui->AnimateCoinBar(before, before + value, kCoinBarSeconds);
+    if (UIManager* ui = UIManager::instance.get())
+      ui->AnimateCoinBar(before, SaturatingAdd(before, value), kCoinBarSeconds);
   }
   HandOut();
 }
@@ -335,8 +336,8 @@ void DailyRewardsManagerScript::OnSpecialHolderPressed() {
 }
 
 void DailyRewardsManagerScript::HandOut() {
-  ++day;
-  if (day >= static_cast<int>(daysValues.size())) day = 1;
+  // A stored day off the ladder (even one at the int range's end) starts it again.
+  day = day >= 1 && day < static_cast<int>(daysValues.size()) - 1 ? day + 1 : 1;
   PersistentStore& store = engine().store();
   store.SetString(firstTimeKey, "1");
   store.SetInt(dayKey, day);

@@ -59,13 +59,11 @@ void ShopManager::Start() {
   currentMoneyOwned = CoinBalance(engine());
   // The equipped looks go on at every level load, whether or not the shop is opened.
   if (LevelManager* level = LevelManager::instance.get()) {
-    if (uvTools && level->uVStep_Manager)
-      level->uVStep_Manager->UpdateUvScannerPrefab(ItemsTabManager::StoredSelection(engine(), uvTools->itemSaveId));
+    if (uvTools && level->uVStep_Manager) level->uVStep_Manager->UpdateUvScannerPrefab(uvTools->StoredSelection());
     if (resignTools && level->resinStep_Manager)
-      level->resinStep_Manager->UpdateResignToolPrefab(
-          ItemsTabManager::StoredSelection(engine(), resignTools->itemSaveId));
+      level->resinStep_Manager->UpdateResignToolPrefab(resignTools->StoredSelection());
     if (tongTools && level->dragingItems_Manager)
-      level->dragingItems_Manager->UpdateTongPrefab(ItemsTabManager::StoredSelection(engine(), tongTools->itemSaveId));
+      level->dragingItems_Manager->UpdateTongPrefab(tongTools->StoredSelection());
   }
   if (unlockRandomPriceText) unlockRandomPriceText->text = std::to_string(priceToUnclockItem);
 }
@@ -170,8 +168,15 @@ Routine ShopManager::OpenShop() {
 
 // --- ItemsTabManager --------------------------------------------------------------------
 
-int ItemsTabManager::StoredSelection(Engine& engine, const std::string& saveId) {
-  return engine.store().GetInt(saveId + std::string(store_keys::kSelectedSuffix), 0);
+int ItemsTabManager::StoredSelection() {
+  const int stored = engine().store().GetInt(SelectKey(), 0);
+  if (stored >= 0 && stored < static_cast<int>(items.size())) return stored;
+  // A save from a build with more looks, or an edited one: the free look stands in until
+  // the player picks. The manager and the tab both read it, so it is told once.
+  if (!selectionReported)
+    engine().log().Debug("Shop selection " + std::to_string(stored) + " not Found under " + SelectKey());
+  selectionReported = true;
+  return 0;
 }
 
 const std::string& ItemsTabManager::SelectKey() {
@@ -187,12 +192,7 @@ ShopItemUI* ItemsTabManager::Item(int index) const {
 void ItemsTabManager::Start() {
   if (ShopManager* shop = ShopManager::instance.get()) priceToUnlockItem = shop->priceToUnclockItem;
   selectItemKey = itemSaveId + std::string(store_keys::kSelectedSuffix);
-  currentSelectedIndex = engine().store().GetInt(selectItemKey, 0);
-  if (!Item(currentSelectedIndex)) {
-    // A save from a build with more looks: the free look stands in until the player picks.
-    engine().log().Debug("Shop selection " + std::to_string(currentSelectedIndex) + " not Found");
-    currentSelectedIndex = 0;
-  }
+  currentSelectedIndex = StoredSelection();
   startCalled = true;
   RefreshItems();
 }

@@ -141,8 +141,9 @@ class ItemsTabManager : public Component {
 
   // The store key of item index's ownership.
   std::string ItemKey(int index) const { return itemSaveId + std::to_string(index); }
-  // The stored selection of a tab whose prefix is saveId (0 when none is stored).
-  static int StoredSelection(Engine& engine, const std::string& saveId);
+  // The stored selection (0 when none is stored). An index that is not one of this tab's
+  // items reads as the free item 0, reported once, so the step never loses its tool.
+  int StoredSelection();
 
  private:
   void OnEnable() override;
@@ -151,6 +152,7 @@ class ItemsTabManager : public Component {
   ShopItemUI* Item(int index) const;
   const std::string& SelectKey();
   void Equip(int index);
+  bool selectionReported = false;
 };
 
 // One item button of a tab.

@@ -9,6 +9,7 @@
 #include "customer/reference_image.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/math.h"
 #include "platform/ui.h"
 #include "screens/settings.h"
 #include "screens/win_panel.h"
@@ -267,9 +268,10 @@ void UIManager::LevelCompleted(float progressValue) {
   engine().app().analytics().MissionComplete(parameters);
   engine().log().Debug("Analytics: mission complete");
   // Saved with the store's next save (the win panel's coin award), as it always was.
-  store.SetInt(store_keys::kMission, mission + 1);
-  AddMissionParameter(mission + 1);
-  engine().app().analytics().LevelUp(mission + 1, parameters);
+  const int next = SaturatingAdd(mission, 1);
+  store.SetInt(store_keys::kMission, next);
+  AddMissionParameter(next);
+  engine().app().analytics().LevelUp(next, parameters);
   engine().log().Debug("Analytics: level up");
 }
 

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/math.h"
 #include "platform/share_sheet.h"
 #include "platform/ui.h"
 #include "screens/end_screen.h"
@@ -74,7 +75,7 @@ void WinPanel::OnNextLevelButtonPressed() {
 Routine WinPanel::LoadNextLevelWait() {
   if (GameManager* game = GameManager::instance.get(); game && UIManager::instance) {
     const int current = game->currentCoinAmount;
-    UIManager::instance->AnimateCoinBar(current, current + earnedValue, kCoinCountSeconds);
+    UIManager::instance->AnimateCoinBar(current, SaturatingAdd(current, earnedValue), kCoinCountSeconds);
   }
   co_await Seconds(kPayoutDelay);
   GameManager* game = GameManager::instance.get();

@@ -186,12 +186,12 @@ void DragingItems_Manager::StopStepPlaying() {
 
 void DragingItems_Manager::UpdateTongPrefab(int index) {
   tongSkin = index;
-  if (tongPrefab) engine().Destroy(tongPrefab.get());
-  tongPrefab = nullptr;
+  // Refused before the old look goes, so the tongs never leave the level.
   if (!tong || index < 0 || index >= static_cast<int>(tongObjectsPrefabs.size())) {
     engine().log().Debug("Tong skin " + std::to_string(index) + " not Found");
     return;
   }
+  if (tongPrefab) engine().Destroy(tongPrefab.get());
   GameObject* clone = engine().Instantiate(tongObjectsPrefabs[static_cast<size_t>(index)], &tong->transform());
   tongPrefab = clone;
   auto* marker = clone->GetComponentInChildren<TongPrefab>(true);

@@ -122,12 +122,12 @@ void ResinStep_Manager::ChangeBrushColor(const Color& value) {
 
 void ResinStep_Manager::UpdateResignToolPrefab(int index) {
   toolSkin = index;
-  if (fillerPrefab) engine().Destroy(fillerPrefab.get());
-  fillerPrefab = nullptr;
+  // Refused before the old look goes, so the tool never leaves the level.
   if (!fillerTransform || index < 0 || index >= static_cast<int>(resignToolsPrefabs.size())) {
     engine().log().Debug("Resin tool skin " + std::to_string(index) + " not Found");
     return;
   }
+  if (fillerPrefab) engine().Destroy(fillerPrefab.get());
   GameObject* clone = engine().Instantiate(resignToolsPrefabs[static_cast<size_t>(index)], &fillerTransform->transform());
   fillerPrefab = clone;
   auto* marker = clone->GetComponentInChildren<ColorDroperPrefab>(true);

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
+#include <ostream>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/game_fixture.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
+#include "platform/store.h"
 #include "platform/ui.h"
 #include "customer/reference_image.h"
 #include "screens/ui_manager.h"
+#include "screens/win_panel.h"
 
 namespace lb {
 namespace {
@@ -219,6 +227,116 @@ TEST_F(GameManagerTest, SplashShowsTheVersionThenLoadsTheGameSceneAsynchronously
   EXPECT_EQ(engine().activeSceneIndex(), 1);
   EXPECT_TRUE(GameManager::instance);
 }
+
+// A store edited by hand (or left by a foreign tool), and what one finished level makes of
+// it: the level that plays, what is stored and shown afterwards, and the one line that tells.
+struct EditedStore {
+  const char* name;
+  std::vector<std::pair<std::string, int>> ints;
+  std::optional<std::pair<std::string, std::string>> text;  // a key holding a string
+  std::optional<std::pair<std::string, float>> real;        // a key holding a real number
+  int levelPlayed;
+  int coinsAfter;  // after the level's 82 coins are collected
+  int levelAfter;
+  int missionAfter;  // the analytics mission counter: the start makes it 1, the finish one more
+  const char* logged;  // a line that must appear exactly once, or null for none
+};
+
+void PrintTo(const EditedStore& c, std::ostream* out) { *out << c.name; }
+
+constexpr int kEarned = 82;  // the rating the finale hands over, paid in coins
+
+const EditedStore kEditedStores[] = {
+    {"LevelAtTheIntLimit", {{"levelSaveId", INT_MAX}, {"coinSaveId", 500}}, {}, {},
+     INT_MAX, 500 + kEarned, INT_MAX, 2, nullptr},
+    {"CoinsNearTheIntLimit", {{"levelSaveId", 4}, {"coinSaveId", INT_MAX - 10}}, {}, {},
+     4, INT_MAX, 5, 2, nullptr},
+    {"EverythingAtTheIntLimit",
+     {{"levelSaveId", INT_MAX}, {"coinSaveId", INT_MAX}, {"mission", INT_MAX}}, {}, {},
+     INT_MAX, INT_MAX, INT_MAX, INT_MAX, nullptr},
+    {"LevelZero", {{"levelSaveId", 0}, {"coinSaveId", 40}}, {}, {},
+     1, 40 + kEarned, 2, 2, "Stored level below 1, playing level 1: 0"},
+    {"LevelAtTheIntFloor", {{"levelSaveId", INT_MIN}}, {}, {},
+     1, kEarned, 2, 2, "Stored level below 1, playing level 1: -2147483648"},
+    {"LevelHeldAsAString", {{"coinSaveId", 10}}, std::pair<std::string, std::string>{"levelSaveId", "12"}, {},
+     1, 10 + kEarned, 2, 2, "Store entry 'levelSaveId' holds a string, not an integer; it is ignored"},
+    {"CoinsHeldAsARealNumber", {{"levelSaveId", 7}}, {}, std::pair<std::string, float>{"coinSaveId", 350.5f},
+     7, kEarned, 8, 2, "Store entry 'coinSaveId' holds a real number, not an integer; it is ignored"},
+    {"MissionHeldAsAString", {{"levelSaveId", 3}}, std::pair<std::string, std::string>{"mission", "4"}, {},
+     3, kEarned, 4, 2, "Store entry 'mission' holds a string, not an integer; it is ignored"},
+};
+
+class EditedStoreTest : public GameFixture, public ::testing::WithParamInterface<EditedStore> {
+ protected:
+  void Seed(const EditedStore& c) {
+    SeedStore(c.ints);
+    Log log;
+    log.SetEcho(false);
+    auto store = PersistentStore::Open(StorePath(), log);
+    if (c.text) store->SetString(c.text->first, c.text->second);
+    if (c.real) store->SetFloat(c.real->first, c.real->second);
+    ASSERT_TRUE(store->Save());
+  }
+
+  // One level as the player finishes it: start, the finale's rating, the win panel's
+  // collect button, the fade and the reload into the next customer.
+  void FinishOneLevel() {
+    Tap("StartButton");
+    StepSeconds(1.0);
+    UIManager::instance->LevelCompleted(static_cast<float>(kEarned));
+    WinPanel& panel = *UIManager::instance->winPanel;
+    for (int frame = 0; frame < 300 && !panel.gameObject().activeSelf(); ++frame) Step();
+    Step();  // the rating reaches the panel
+    const int loads = engine().sceneLoadCount();
+    Tap("CollectButton");
+    for (int frame = 0; frame < 600 && engine().sceneLoadCount() == loads; ++frame) Step();
+    ASSERT_EQ(engine().sceneLoadCount(), loads + 1) << "the next customer's level loaded";
+    Step();
+  }
+
+  int Lines(const std::string& text) {
+    int count = 0;
+    for (const Log::Line& line : engine().log().Lines()) count += line.text == text ? 1 : 0;
+    return count;
+  }
+
+  void ExpectGameAfterTheLevel(const EditedStore& c) {
+    ASSERT_TRUE(GameManager::instance);
+    EXPECT_EQ(GameManager::instance->currentLevel, c.levelAfter);
+    EXPECT_EQ(GameManager::instance->currentCoinAmount, c.coinsAfter);
+    EXPECT_EQ(UIManager::instance->coinsText.front()->text, std::to_string(c.coinsAfter));
+  }
+};
+
+TEST_P(EditedStoreTest, OneLevelPlaysAndLeavesUsableNumbers) {
+  const EditedStore& c = GetParam();
+  Seed(c);
+  Launch();
+  ASSERT_TRUE(GameManager::instance);
+  EXPECT_EQ(GameManager::instance->currentLevel, c.levelPlayed);
+  EXPECT_EQ(GameManager::instance->currentDay, GameManager::DayOfLevel(c.levelPlayed));
+
+  FinishOneLevel();
+  ExpectGameAfterTheLevel(c);
+  EXPECT_EQ(StoredInt("coinSaveId", -1), c.coinsAfter);
+  EXPECT_EQ(StoredInt("levelSaveId", -1), c.levelAfter);
+  EXPECT_EQ(StoredInt("mission", -1), c.missionAfter);
+  if (c.logged) {
+    EXPECT_EQ(Lines(c.logged), 1) << c.logged;
+  }
+
+  session.reset();  // the process ends; the next one reads the disk
+  Launch();
+  ExpectGameAfterTheLevel(c);
+  if (c.logged) {
+    EXPECT_EQ(Lines(c.logged), 0) << "the level rewrote the value: " << c.logged;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, EditedStoreTest, ::testing::ValuesIn(kEditedStores),
+                         [](const ::testing::TestParamInfo<EditedStore>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace lb

@@ -117,7 +117,9 @@ TEST_F(StoreTest, ValuesAndTheirTypesSurviveARestart) {
   for (const PersistentStore::Entry& entry : store->Entries()) keys.push_back(entry.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"changedType", "coinSaveId", "emptyText", "highest", "lowest",
                                             "musicVolume", "playerName"}));
-  EXPECT_TRUE(log.ErrorLines().empty());
+  // Only the read of the replaced type says anything.
+  ASSERT_EQ(log.ErrorLines().size(), 1u);
+  EXPECT_NE(log.ErrorLines()[0].find("'changedType'"), std::string::npos) << log.ErrorLines()[0];
 }
 
 TEST_F(StoreTest, NothingReachesTheDiskBeforeSave) {
@@ -212,6 +214,74 @@ TEST_F(StoreTest, MissingKeysAndKeysOfAnotherTypeReadAsTheDefault) {
   EXPECT_EQ(store->GetString("count", "none"), "none");
   EXPECT_EQ(store->GetInt("volume", -1), -1);
   EXPECT_TRUE(store->HasKey("name"));
+}
+
+// A key read as another type than it holds (a store edited by hand, or by a foreign tool):
+// the caller's default, and one error line naming the key and both types, however often the
+// game reads it. Setting the key afresh makes it good again.
+TEST_F(StoreTest, AValueOfAnotherTypeReadsAsTheDefaultAndIsReportedOnce) {
+  using Type = PersistentStore::Entry::Type;
+  struct Case {
+    const char* key;
+    Type stored;
+    Type read;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"levelSaveId", Type::text, Type::integer,
+       "Store entry 'levelSaveId' holds a string, not an integer; it is ignored"},
+      {"coinSaveId", Type::floating, Type::integer,
+       "Store entry 'coinSaveId' holds a real number, not an integer; it is ignored"},
+      {"LastTime", Type::integer, Type::text, "Store entry 'LastTime' holds an integer, not a string; it is ignored"},
+      {"FirstTime", Type::floating, Type::text,
+       "Store entry 'FirstTime' holds a real number, not a string; it is ignored"},
+      {"volume", Type::integer, Type::floating,
+       "Store entry 'volume' holds an integer, not a real number; it is ignored"},
+      {"gain", Type::text, Type::floating, "Store entry 'gain' holds a string, not a real number; it is ignored"},
+  };
+  {
+    auto store = Open();
+    for (const Case& c : cases) {
+      switch (c.stored) {
+        case Type::integer: store->SetInt(c.key, 12); break;
+        case Type::floating: store->SetFloat(c.key, 12.5f); break;
+        case Type::text: store->SetString(c.key, "12"); break;
+      }
+    }
+    ASSERT_TRUE(store->Save());
+  }
+  auto store = Open();
+  auto readAsDefault = [&](const Case& c) {
+    switch (c.read) {
+      case Type::integer: return store->GetInt(c.key, -7) == -7;
+      case Type::floating: return store->GetFloat(c.key, -7.0f) == -7.0f;
+      case Type::text: return store->GetString(c.key, "default") == "default";
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    log.Clear();
+    EXPECT_TRUE(readAsDefault(c));
+    EXPECT_TRUE(readAsDefault(c));
+    EXPECT_EQ(log.ErrorLines(), std::vector<std::string>{c.line});
+    EXPECT_TRUE(store->HasKey(c.key)) << "left for the game to overwrite";
+  }
+  // Reads of the stored type, and of missing keys, stay quiet.
+  log.Clear();
+  EXPECT_EQ(store->GetString("levelSaveId"), "12");
+  EXPECT_EQ(store->GetInt("LastTime"), 12);
+  EXPECT_EQ(store->GetFloat("coinSaveId"), 12.5f);
+  EXPECT_EQ(store->GetInt("missing", 3), 3);
+  EXPECT_TRUE(log.ErrorLines().empty());
+
+  // Written with the type the game reads, the key is good; a later mismatch is told again.
+  store->SetInt("levelSaveId", 4);
+  EXPECT_EQ(store->GetInt("levelSaveId", -7), 4);
+  EXPECT_TRUE(log.ErrorLines().empty());
+  store->SetString("levelSaveId", "5");
+  EXPECT_EQ(store->GetInt("levelSaveId", -7), -7);
+  EXPECT_EQ(log.ErrorLines().size(), 1u);
 }
 
 TEST_F(StoreTest, DeletesPersistOnlyAfterSave) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -325,9 +326,10 @@ TEST_F(DailyRewardsGame, SpecialDayPaysThroughTheHolderAndTheLadderWraps) {
   EXPECT_TRUE(rewards()->once) << "until the panel closes";
 }
 
-// A stored day off the ladder is reported, pays nothing and is replaced by a good one.
+// A stored day off the ladder is reported, pays nothing and is replaced by a good one, even
+// below it or at the end of the int range (an edited store).
 TEST_F(DailyRewardsGame, StoredDayOffTheLadderIsReported) {
-  for (const int stored : {0, 8, 12}) {
+  for (const int stored : {0, 8, 12, -5, std::numeric_limits<int>::max()}) {
     SCOPED_TRACE(stored);
     SeedClaim("2026-12-22 06:00:00", stored);
     server.Set({200, kNow});

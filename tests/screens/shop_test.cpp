@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -356,6 +359,81 @@ TEST_F(ShopTest, TheFreeLookIsAlwaysOwned) {
   EXPECT_EQ(StoredInt(prefix + "Selected", -1), 0);
   EXPECT_EQ(Worn(StoreItemType::resintool), 0);
 }
+
+// A stored selection that names no item of its tab (an edited store, or one from a build with
+// more looks): the step wears the free look, the tab marks it, and one line says so.
+enum class OffTheList { negative, justPast, intLimit };
+struct StrayCase {
+  StoreItemType type;
+  OffTheList where;
+};
+std::string StrayName(const StrayCase& c) {
+  const char* types[] = {"UvScanner", "ResinTool", "Tongs"};
+  const char* wheres[] = {"Negative", "JustPastTheList", "AtTheIntLimit"};
+  return std::string(types[static_cast<int>(c.type)]) + wheres[static_cast<int>(c.where)];
+}
+void PrintTo(const StrayCase& c, std::ostream* out) { *out << StrayName(c); }
+
+class StraySelectionTest : public ShopTest, public ::testing::WithParamInterface<StrayCase> {
+ protected:
+  // The clone of the look the step shows, if any.
+  GameObject* WornLook(StoreItemType type) {
+    LevelManager& level = *LevelManager::instance;
+    switch (type) {
+      case StoreItemType::uvScanner:
+        return level.uVStep_Manager->spawnedPrefab.get();
+      case StoreItemType::resintool:
+        return level.resinStep_Manager->fillerPrefab.get();
+      case StoreItemType::tong:
+        break;
+    }
+    return level.dragingItems_Manager->tongPrefab.get();
+  }
+};
+
+TEST_P(StraySelectionTest, TheStepWearsTheFreeLookAndTheTabMarksIt) {
+  const StrayCase c = GetParam();
+  Launch();  // the scene's own data: the tab's prefix and its number of items
+  const std::string key = SelectedKey(c.type);
+  const int count = static_cast<int>(tab(c.type).items.size());
+  const std::string freeLook = WornLook(c.type)->name();
+  Forget();
+  const int stored = c.where == OffTheList::negative ? -1 : c.where == OffTheList::justPast ? count : INT_MAX;
+  SeedStore({{key, stored}, {std::string(store_keys::kCoins), 1000}});
+
+  Launch();
+  EXPECT_EQ(Worn(c.type), 0);
+  GameObject* look = WornLook(c.type);
+  ASSERT_NE(look, nullptr) << "the tool is still in the level";
+  EXPECT_EQ(look->name(), freeLook);
+  for (StoreItemType other : kTypes) {
+    if (other != c.type) {
+      EXPECT_NE(WornLook(other), nullptr);
+    }
+  }
+  OpenOn(c.type);
+  EXPECT_EQ(tab(c.type).currentSelectedIndex, 0);
+  EXPECT_TRUE(Marked(c.type, 0));
+  const std::string line = "Shop selection " + std::to_string(stored) + " not Found under " + key;
+  const std::vector<std::string> lines = engine().log().DebugLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+  // Nothing is written until the player picks; then the pick stands.
+  EXPECT_EQ(StoredInt(key, -2), stored);
+  Tap(ItemName(c.type, 1));  // bought with the seeded coins and equipped
+  EXPECT_EQ(Worn(c.type), 1);
+  EXPECT_EQ(StoredInt(key, -2), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, StraySelectionTest,
+    ::testing::Values(StrayCase{StoreItemType::uvScanner, OffTheList::justPast},
+                      StrayCase{StoreItemType::resintool, OffTheList::justPast},
+                      StrayCase{StoreItemType::tong, OffTheList::justPast},
+                      StrayCase{StoreItemType::uvScanner, OffTheList::negative},
+                      StrayCase{StoreItemType::resintool, OffTheList::negative},
+                      StrayCase{StoreItemType::tong, OffTheList::negative},
+                      StrayCase{StoreItemType::tong, OffTheList::intLimit}),
+    [](const ::testing::TestParamInfo<StrayCase>& info) { return StrayName(info.param); });
 
 TEST_F(ShopTest, SwitchingTabsShowsOneContentAndRestartsItsFillBar) {
   const std::string prefix = Prefixes()[static_cast<size_t>(StoreItemType::resintool)];

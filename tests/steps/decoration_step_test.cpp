@@ -423,12 +423,17 @@ TEST_F(DecorationStepTest, SkinsReplaceEachOtherAndTheirJawsCloseOnTheFirstDecor
   tong->NormalPosition();
   EXPECT_NEAR(tong->rightPart->localEulerAngles().y, 0, 1e-4f);
 
-  // An index the shop should never send leaves no skin and no jaws.
-  step->UpdateTongPrefab(9);
-  Step();
-  EXPECT_FALSE(step->tongPrefab);
-  EXPECT_EQ(tong->rightPart.get(), nullptr);
-  EXPECT_EQ(step->tongSkin, 9);
+  // An index the shop should never send is refused: the tongs keep the look and jaws they wear.
+  for (const int stray : {9, -1}) {
+    SCOPED_TRACE(stray);
+    step->UpdateTongPrefab(stray);
+    Step();
+    EXPECT_EQ(step->tongPrefab.get(), skin);
+    EXPECT_EQ(tong->rightPart.get(), skin->transform().Find("RightPart"));
+    EXPECT_EQ(tong->leftPart.get(), skin->transform().Find("LeftPart"));
+    EXPECT_EQ(step->tongSkin, stray);
+    EXPECT_TRUE(engine->log().Contains("Tong skin " + std::to_string(stray) + " not Found"));
+  }
 }
 
 TEST_F(DecorationStepTest, HiddenBoxShrinksFromPointEightOverThreeQuartersOfASecond) {

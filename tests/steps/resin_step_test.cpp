@@ -286,6 +286,26 @@ TEST_F(ResinStepTest, NewSkinReplacesTheToolLookAndKeepsItsOwnLiquidColour) {
   EXPECT_EQ(tool->myColor, kRed);
 }
 
+// An index the shop should never send is refused: the tool keeps the look and liquid it wears.
+TEST_F(ResinStepTest, ASkinIndexOffTheListKeepsTheToolsLook) {
+  const Color green{0, 1, 0, 1};
+  step->resignToolsPrefabs = {TintedSkin("Skin.0", {1, 1, 1, 1}), TintedSkin("Skin.1", green)};
+  step->UpdateResignToolPrefab(1);
+  Step();
+  GameObject* worn = step->fillerPrefab.get();
+  ASSERT_NE(worn, nullptr);
+  MeshRenderer* liquid = tool->colorMeshRend.get();
+  for (const int stray : {2, -1}) {
+    SCOPED_TRACE(stray);
+    step->UpdateResignToolPrefab(stray);
+    Step();
+    EXPECT_EQ(step->fillerPrefab.get(), worn);
+    EXPECT_EQ(tool->colorMeshRend.get(), liquid);
+    EXPECT_EQ(tool->transform().childCount(), 2);  // the liquid of the fixture and the worn skin
+    EXPECT_TRUE(engine->log().Contains("Resin tool skin " + std::to_string(stray) + " not Found"));
+  }
+}
+
 TEST(ResinScene, ToolIsBuiltHiddenWearingTheFreeSkinWithThePouringLoop) {
   const std::shared_ptr<const GameContent> content = BuildGameContent();
   EngineOptions options;
