@@ -180,8 +180,10 @@ TEST_F(DailyRewardRuns, TheStoreIsSavedWhenTheGameQuits) {
     const fs::path log = DataDir() / "data" / "lustrabee.log";
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ReadText(log).find("Analytics: mission started") == std::string::npos &&
-           std::chrono::steady_clock::now() < giveUp)
+           std::chrono::steady_clock::now() < giveUp && game.Running())
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!game.Running() && ReadText(ErrPath()).find("cannot open the game window") != std::string::npos)
+      GTEST_SKIP() << "no offscreen window here: " << ReadText(ErrPath());
     ASSERT_NE(ReadText(log).find("Analytics: mission started"), std::string::npos)
         << "the window never started the level: " << ReadText(ErrPath());
     game.Signal(SIGTERM);

@@ -84,6 +84,15 @@ class ChildProcess {
     return std::nullopt;
   }
 
+  // Whether the process is still running (one that ended is reaped, Wait gives its status).
+  bool Running() {
+    if (status) return false;
+    int raw = 0;
+    if (::waitpid(pid, &raw, WNOHANG) != pid) return true;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return false;
+  }
+
   void Signal(int signal) {
     if (pid > 0 && !status) ::kill(pid, signal);
   }
