@@ -11,6 +11,7 @@
 #include "platform/headless/input_script.h"
 #include "platform/store.h"
 #include "platform/ui.h"
+#include "screens/daily_rewards.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 #include "steps/step_controllers.h"
@@ -36,6 +37,15 @@ GameSession::GameSession(const SessionOptions& options) {
     return;
   }
   data_ = std::move(loaded.data);
+  if (options.timeEndpoint) {
+    if (!IsAllowedWebAddress(*options.timeEndpoint)) {
+      error_ = "the time endpoint \"" + *options.timeEndpoint + "\" is not an https address (plain http only to this machine)";
+      return;
+    }
+    auto data = std::make_shared<GameData>(*data_);
+    data->settings.timeEndpoint = *options.timeEndpoint;
+    data_ = std::move(data);
+  }
 
   EngineOptions engineOptions;
   engineOptions.seed = options.seed;
@@ -66,6 +76,14 @@ GameSession::GameSession(const SessionOptions& options) {
     http_->Attach(*engine_);
   }
   RegisterScenes(*engine_, content_, data_);
+}
+
+GameSession::~GameSession() {
+  if (engine_) engine_->store().Save();
+}
+
+void GameSession::WaitForWebReplies() {
+  if (http_) http_->WaitForReplies();
 }
 
 void GameSession::Frame(float dt) {
@@ -116,6 +134,7 @@ nlohmann::json GameSession::Report() const {
     shares.push_back({{"file", request.file.string()}, {"subject", request.subject}, {"text", request.text}});
   report["shares"] = shares;
   report["scene"] = engine_->activeSceneIndex();
+  report["time"] = engine_->time().time;
   json haptics = json::array();
   for (const Haptics::Request& r : engine_->app().haptics().Requests())
     haptics.push_back({{"ms", r.milliseconds}, {"performed", r.performed}});
@@ -142,6 +161,25 @@ nlohmann::json GameSession::Report() const {
   if (const AudioManagerMain* audio = AudioManagerMain::instance.get()) {
     report["audio"] = {{"musicPlaying", audio->musicSource && audio->musicSource->isPlaying()},
                        {"sfxDisabled", audio->sfxDisabled}};
+  }
+
+  if (const DailyRewardsManagerScript* rewards = DailyRewardsManagerScript::instance.get()) {
+    json daily;
+    daily["ready"] = rewards->rewardReady;
+    daily["timer"] = rewards->timerText ? json(rewards->timerText->text) : json(nullptr);
+    daily["claimButton"] = rewards->claimButton && rewards->claimButton->activeSelf();
+    json collected = json::array();
+    json collectable = nullptr;
+    for (size_t i = 0; i < rewards->days.size(); ++i) {
+      const DailyReward_Day* tile = rewards->days[i].get();
+      if (!tile) continue;
+      const int tileDay = static_cast<int>(i) + 1;
+      if (tile->collectedState && tile->collectedState->activeSelf()) collected.push_back(tileDay);
+      if (tile->shineImage && tile->shineImage->activeSelf()) collectable = tileDay;
+    }
+    daily["collected"] = collected;
+    daily["collectable"] = collectable;
+    report["dailyReward"] = daily;
   }
 
   if (const LevelManager* level = LevelManager::instance.get()) {
@@ -200,6 +238,7 @@ int RunHeadless(const HeadlessOptions& options) {
         break;
       }
     }
+    session.WaitForWebReplies();
     session.Frame(options.dt);
   }
 

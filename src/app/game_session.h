@@ -40,6 +40,9 @@ struct SessionOptions {
   // off it, so a seed gives the same run anywhere; the daily reward then waits as on a
   // phone without a connection.
   bool network = false;
+  // Set: the time server's base address instead of the build setting's (the game adds the
+  // path). Must be an https address, or http to this machine.
+  std::optional<std::string> timeEndpoint;
 };
 
 class GameSession {
@@ -47,6 +50,11 @@ class GameSession {
   // Loads the content and the data assets and opens the store. On bad data assets the
   // session is not started and error() says which file, field and fault.
   explicit GameSession(const SessionOptions& options);
+  // Saves the store: whatever was written and not yet saved reaches disk however the run
+  // ended (the window closed, the game quit, the game time ran out).
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
@@ -61,6 +69,9 @@ class GameSession {
   void StartAtGameScene();
   // One frame, then the sound moves on by the same time.
   void Frame(float dt);
+  // Waits for the web requests still open (a run that steps game time faster than the
+  // clock calls it between frames, so replies land on the same frame every run).
+  void WaitForWebReplies();
   AudioSystem& audio() { return *audio_; }
   NativeGallery& gallery() { return *gallery_; }
   PhysicsWorld& physics() { return *physics_; }

@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
   cli.add_option("--gallery", galleryDir, "Folder the in-game photo picker shows (default: your Pictures folder)")
       ->check(CLI::ExistingDirectory);
   cli.add_option("--screenshot", screenshots, "T:PATH writes the frame drawn at game time T as PNG (repeatable)");
+  std::string timeEndpoint;
+  CLI::Option* timeEndpointOption = cli.add_option("--time-endpoint", timeEndpoint,
+                 "Base address of the time server (https, or http to this machine); a headless run asks it "
+                 "only when this is given");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -59,6 +63,16 @@ int main(int argc, char** argv) {
   if (!dataDir.empty()) options.session.dataDir = dataDir;
   if (!script.empty()) options.script = script;
   if (!report.empty()) options.report = report;
+  if (timeEndpointOption->count() > 0) {
+    if (!lb::IsAllowedWebAddress(timeEndpoint)) {
+      std::fprintf(stderr, "lustrabee: --time-endpoint takes an https address (plain http only to this machine), not \"%s\"\n",
+                   timeEndpoint.c_str());
+      return lb::kExitBadInput;
+    }
+    options.session.timeEndpoint = timeEndpoint;
+    // Asking for a time server is asking for the network, headless runs included.
+    options.session.network = true;
+  }
 
   if (headless) {
     if (!windowSize.empty() || fullscreen || !screenshots.empty()) {

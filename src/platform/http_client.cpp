@@ -80,6 +80,7 @@ struct HttpClient::Transfer {
   bool done = false;  // guarded by the client's mutex
   HttpReply reply;    // written by the worker before done, read after
   std::mutex* mutex = nullptr;
+  std::condition_variable* finished = nullptr;
   // Filled by the worker while the body arrives.
   std::string received;
   std::size_t limit = 0;
@@ -133,6 +134,7 @@ void HttpClient::Get(std::string url, HttpCallback callback) {
   transfer->callback = std::move(callback);
   transfer->askedFrame = Frame();
   transfer->mutex = &mutex;
+  transfer->finished = &finished;
   transfer->limit = options.maxReplyBytes;
   const std::optional<ParsedAddress> address = ParseAddress(url);
   if (!address || !Allowed(*address)) {
@@ -205,6 +207,14 @@ void HttpClient::Run(const std::shared_ptr<Transfer>& transfer, HttpClientOption
   std::lock_guard lock(*transfer->mutex);
   transfer->reply = std::move(reply);
   transfer->done = true;
+  transfer->finished->notify_all();
+}
+
+void HttpClient::WaitForReplies() {
+  std::unique_lock lock(mutex);
+  finished.wait(lock, [this] {
+    return std::all_of(transfers.begin(), transfers.end(), [](const std::shared_ptr<Transfer>& t) { return t->done; });
+  });
 }
 
 void HttpClient::Update() {

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,12 @@ class HttpClient {
   // start new requests; those are answered on a later frame).
   void Update();
 
+  // Blocks until every request asked so far has its reply (each is bounded by the timeout);
+  // Update still hands them out. A headless run, whose game time runs ahead of the clock,
+  // calls this between frames, so a reply comes on the same frame of the run however long
+  // the server took.
+  void WaitForReplies();
+
   int requestCount() const { return requests; }
   // Requests asked and not yet handed back.
   int openCount() const;
@@ -78,6 +85,7 @@ class HttpClient {
   HttpClientOptions options;
   Engine* attachedTo = nullptr;
   mutable std::mutex mutex;  // guards the transfers' results, written by the workers
+  std::condition_variable finished;  // a worker has written its result
   std::vector<std::shared_ptr<Transfer>> transfers;
   std::vector<std::thread> workers;
   int requests = 0;

@@ -150,8 +150,26 @@ Routine DailyRewardsManagerScript::Request(std::optional<std::string>& reply) {
   auto answer = std::make_shared<std::optional<HttpReply>>();
   client->Get(url, [answer](const HttpReply& received) { *answer = received; });
   while (!answer->has_value()) co_await NextFrame();
-  // A failure is not logged: without network the request repeats every frame.
+  // A failure is not logged: without network one comes every minute for as long as the game runs.
   if ((*answer)->ok) reply = (*answer)->body;
+}
+
+Routine DailyRewardsManagerScript::WaitToAskAgain() {
+  if (timerText) {
+    if (!waitingToAskAgain) timerTextBeforeFailure = timerText->text;
+    timerText->text = std::string(kNoConnectionText);
+  }
+  waitingToAskAgain = true;
+  const float wait = retrySeconds;
+  retrySeconds = std::min(2 * retrySeconds, kLongestRetrySeconds);
+  // Real time: a slowed or paused game does not make the server wait longer.
+  co_await RealSeconds(wait);
+}
+
+void DailyRewardsManagerScript::Answered() {
+  retrySeconds = kFirstRetrySeconds;
+  if (waitingToAskAgain && timerText) timerText->text = timerTextBeforeFailure;
+  waitingToAskAgain = false;
 }
 
 Routine DailyRewardsManagerScript::GetBackendTime() {
@@ -161,7 +179,9 @@ Routine DailyRewardsManagerScript::GetBackendTime() {
   while (true) {
     co_await Request(reply);
     if (reply && (now = ParseServerTime(*reply))) break;
+    co_await WaitToAskAgain();
   }
+  Answered();
   newTime = *reply;
   PersistentStore& store = engine().store();
   if (store.HasKey(firstTimeKey)) {
@@ -260,7 +280,9 @@ Routine DailyRewardsManagerScript::GetNewTime() {
     co_await Request(reply);
     if (reply) engine().log().Debug(*reply);
     if (reply && ParseServerTime(*reply)) break;
+    co_await WaitToAskAgain();
   }
+  Answered();
   newTime = *reply;
   rewardReady = true;
   if (UIManager* ui = UIManager::instance.get()) ui->ShowDailyRewardReady();
@@ -316,11 +338,14 @@ void DailyRewardsManagerScript::ClaimRewardButton() {
   MoveParticlesTo(day);
   // A day off the ladder pays nothing.
   const int value = day >= 1 && day < n ? daysValues[day - 1] : 0;
+  StoreClaim();  // saved by the payment, in the same commit as the coins
   if (GameManager* game = GameManager::instance.get()) {
     const int before = game->currentCoinAmount;
     game->AddCoinsAmount(value);
     if (UIManager* ui = UIManager::instance.get())
       ui->AnimateCoinBar(before, SaturatingAdd(before, value), kCoinBarSeconds);
+  } else {
+    engine().store().Save();
   }
   HandOut();
 }
@@ -331,17 +356,25 @@ void DailyRewardsManagerScript::OnSpecialHolderPressed() {
   MoveParticlesTo(day);
   const int n = static_cast<int>(daysValues.size());
   const int value = day >= 1 && day < n ? daysValues[day - 1] : 0;
-  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmount(value);
+  StoreClaim();  // saved by the payment, in the same commit as the coins
+  if (GameManager* game = GameManager::instance.get()) {
+    game->AddCoinsAmount(value);
+  } else {
+    engine().store().Save();
+  }
   HandOut();
 }
 
-void DailyRewardsManagerScript::HandOut() {
+void DailyRewardsManagerScript::StoreClaim() {
   // A stored day off the ladder (even one at the int range's end) starts it again.
   day = day >= 1 && day < static_cast<int>(daysValues.size()) - 1 ? day + 1 : 1;
   PersistentStore& store = engine().store();
   store.SetString(firstTimeKey, "1");
   store.SetInt(dayKey, day);
   store.SetString(lastTimeKey, newTime);
+}
+
+void DailyRewardsManagerScript::HandOut() {
   Timer(24, 0, 0);
   if (collectParticles) collectParticles->SetActive(true);
   if (AudioManagerMain* audio = AudioManagerMain::instance.get()) audio->Play("coin");

@@ -5,7 +5,13 @@
 // and either offers the reward of the stored ladder day ("Day") or counts down to the next
 // one. A claim pays once every 24 hours of server time; 48 hours or more after a claim the
 // ladder restarts at day 1. A reply that does not read as a date and time counts as no
-// answer and the request is repeated, so no network never unlocks anything.
+// answer and the request is repeated, so no network never unlocks anything. A server that
+// does not answer is asked again after 1 s, then after twice as long each time up to a
+// minute (back to 1 s after an answer), and meanwhile the panel's timer says "No
+// connection": asking again at once would hammer a failing server many times a second.
+//
+// A claim writes its keys before the coins are paid, so the coins' save commits the coins
+// and the claim together: a reward paid is never offered again by the next start.
 //
 // The request goes through the engine's HttpClient (platform/http_client.h); an engine
 // without one behaves as a phone without network.
@@ -93,6 +99,10 @@ class DailyRewardsManagerScript : public Component {
   int day = 0;
 
   static constexpr std::string_view kTimePath = "/MobileGames/time.php";
+  static constexpr std::string_view kNoConnectionText = "No connection";
+  // The wait before asking a silent server again: the first, and the longest it grows to.
+  static constexpr float kFirstRetrySeconds = 1.0f;
+  static constexpr float kLongestRetrySeconds = 60.0f;
   std::string firstTimeKey{store_keys::kFirstTime};
   std::string lastTimeKey{store_keys::kLastTime};
   std::string dayKey{store_keys::kDay};
@@ -122,12 +132,22 @@ class DailyRewardsManagerScript : public Component {
   Routine DeactivatePanelReward();
   // Sends one request and waits for it; the reply text, or nothing for a failed request.
   Routine Request(std::optional<std::string>& reply);
+  // After a failed or unreadable answer: says so on the panel, waits, lengthens the next wait.
+  Routine WaitToAskAgain();
+  // After a readable answer: the next failure waits the shortest time again, and the
+  // timer shows what it showed before the connection failed.
+  void Answered();
+  // The claim's keys: the ladder moves on, the claim time is the last server answer.
+  void StoreClaim();
   void HandOut();
   void SetCollected(int tileDay);
   void MoveParticlesTo(int tileDay);
   void Vibrate(int milliseconds);
 
   int requests = 0;
+  float retrySeconds = kFirstRetrySeconds;
+  bool waitingToAskAgain = false;
+  std::string timerTextBeforeFailure;
 };
 
 }  // namespace lb

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace lb {
 namespace {
@@ -112,6 +113,28 @@ TEST(HttpClient, AnswerArrivesOnAFrameAfterTheRequest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_TRUE(called);
+}
+
+// After WaitForReplies every request asked so far, answered or failed, is handed over by
+// the next Update, however long its server took.
+TEST(HttpClient, WaitForRepliesLetsTheNextFrameHandEveryReplyOver) {
+  LocalHttpServer slow;
+  slow.Set({200, "late", true, false});
+  LocalHttpServer hanging;
+  hanging.Set({200, "never", true, true});
+  HttpClientOptions options;
+  options.timeoutMilliseconds = 300;
+  HttpClient client(options);
+  std::vector<std::string> replies;
+  client.Get(slow.Url(), [&](const HttpReply& reply) { replies.push_back(reply.ok ? reply.body : "failed"); });
+  client.Get(hanging.Url(), [&](const HttpReply& reply) { replies.push_back(reply.ok ? reply.body : "failed"); });
+  client.Get("http://example.com/", [&](const HttpReply& reply) { replies.push_back(reply.ok ? reply.body : "failed"); });
+  client.WaitForReplies();
+  EXPECT_TRUE(replies.empty()) << "replies are handed over by Update only";
+  client.Update();
+  EXPECT_EQ(replies, (std::vector<std::string>{"late", "failed", "failed"}));
+  EXPECT_EQ(client.openCount(), 0);
+  client.WaitForReplies();  // nothing open: returns at once
 }
 
 // Every way a request can fail ends in one reply with ok false and no body.

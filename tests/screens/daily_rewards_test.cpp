@@ -385,6 +385,109 @@ TEST_F(DailyRewardsGame, FailedOrUnreadableRepliesUnlockNothing) {
   EXPECT_TRUE(Shown("ClaimRewardButton"));
 }
 
+// The claim and its coins are on disk the moment the reward is paid, in the payment's own
+// save: a game that stops right after (closed, killed, out of battery) never pays that day
+// again at the next start.
+TEST_F(DailyRewardsGame, ClaimIsOnDiskWithItsCoinsAsSoonAsItIsPaid) {
+  const struct {
+    const char* name;
+    std::optional<std::string> lastTime;
+    int storedDay;
+    std::vector<const char*> presses;
+    int coins;
+    int nextDay;
+  } cases[] = {
+      {"the first claim", std::nullopt, 0, {"ClaimRewardButton", "ClaimRewardButton"}, kValues[0], 2},
+      {"the special present", "2026-12-22 06:00:00", 7, {"ClaimRewardButton", "DailyRewardSpecialHolder"}, kValues[6], 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeedClaim(c.lastTime, c.storedDay);
+    server.Set({200, kNow});
+    Start(url);
+    ASSERT_TRUE(RunUntilAnswered());
+    Tap("DailyRewardButton");
+    StepSeconds(0.5);
+    for (const char* name : c.presses) {
+      if (!Shown(name)) continue;  // a button the claim hid cannot be pressed again
+      Tap(name);
+    }
+    ASSERT_EQ(Coins(), c.coins);
+    Log log;
+    log.SetEcho(false);
+    const auto disk = PersistentStore::Open(StorePath(), log);
+    EXPECT_EQ(disk->GetInt("coinSaveId", 0), c.coins);
+    EXPECT_EQ(disk->GetString("FirstTime"), "1");
+    EXPECT_EQ(disk->GetString("LastTime"), kNow);
+    EXPECT_EQ(disk->GetInt("Day", 0), c.nextDay);
+  }
+}
+
+// Without a connection the server is asked again after 1 s, then twice as long each time,
+// never more than a minute apart, and the panel says why nothing can be claimed.
+TEST_F(DailyRewardsGame, WithoutAConnectionTheServerIsAskedLessAndLessOften) {
+  SeedClaim(std::nullopt, 0);
+  Launch();  // no web client: a phone without network
+  ASSERT_NE(rewards(), nullptr);
+  std::vector<double> askedAt;
+  int seen = 0;
+  double clock = 0;
+  while (clock < 130) {
+    Step();
+    clock += kDt;
+    if (rewards()->requestsSent() != seen) {
+      seen = rewards()->requestsSent();
+      askedAt.push_back(clock);
+    }
+    if (askedAt.size() == 2) {
+      EXPECT_EQ(TimerText(), "No connection");
+      EXPECT_FALSE(Shown("ClaimRewardButton"));
+    }
+  }
+  const std::vector<double> pauses = {1, 2, 4, 8, 16, 32, 60};
+  ASSERT_EQ(askedAt.size(), pauses.size() + 1);
+  for (size_t i = 0; i < pauses.size(); ++i)
+    EXPECT_NEAR(askedAt[i + 1] - askedAt[i], pauses[i], 3 * kDt) << "pause " << i;
+  EXPECT_EQ(TimerText(), "No connection");
+  EXPECT_FALSE(rewards()->rewardReady);
+  EXPECT_FALSE(engine().store().HasKey("Day"));
+}
+
+// A failing server gets one request (and one worker) per pause, not one per frame; an
+// answer brings the pause back to 1 s and the timer back to what it showed.
+TEST_F(DailyRewardsGame, AnAnswerEndsTheNoConnectionWaitAndResetsThePause) {
+  SeedClaim("2026-12-22 12:00:03", 2);  // once answered: a countdown of 0:0:2
+  server.Set({503, kNow});
+  Start(url);
+  const auto runFor = [this](double seconds) {
+    const double end = engine().time().time + seconds;
+    while (engine().time().time < end) Frame();
+  };
+  runFor(10);  // asked at about 0, 1, 3 and 7 s
+  EXPECT_GE(client->requestCount(), 3);
+  EXPECT_LE(client->requestCount(), 5);
+  EXPECT_EQ(TimerText(), "No connection");
+  EXPECT_FALSE(rewards()->rewardReady);
+
+  server.Set({200, kNow});
+  ASSERT_TRUE(RunUntilAnswered());
+  EXPECT_NE(TimerText(), "No connection");
+  EXPECT_EQ(rewards()->sec, 2);
+  EXPECT_FALSE(rewards()->rewardReady);
+
+  // The countdown runs out and the refresh check finds the server failing again: its
+  // first pause is 1 s, not the 16 s the start-up check had reached.
+  server.Set({503, kNow});
+  const int before = client->requestCount();
+  ASSERT_TRUE(RunUntil([&] { return client->requestCount() > before && TimerText() == "No connection"; }));
+  const int refreshed = client->requestCount();
+  runFor(1.5);
+  EXPECT_EQ(client->requestCount(), refreshed + 1);
+  server.Set({200, "2026-12-23 12:00:04"});
+  ASSERT_TRUE(RunUntil([this] { return rewards()->rewardReady; }));
+  EXPECT_EQ(TimerText(), "0:0:0") << "the timer shows what it showed before the failure";
+}
+
 TEST_F(DailyRewardsGame, BackKeyClosesTheOpenPanel) {
   SeedClaim(std::nullopt, 0);
   server.Set({200, kNow});
