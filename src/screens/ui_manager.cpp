@@ -243,8 +243,11 @@ void UIManager::PickImageButtonPressedGallery() {
 }
 
 void UIManager::OnSkipAddingImagePressed() {
+  LevelManager* level = LevelManager::instance.get();
+  // After a picture ended the level there is nothing to skip, and its photo stays shown.
+  if (level && !level->WaitingForPhoto()) return;
   DisablepickImagePanel();
-  if (LevelManager* level = LevelManager::instance.get()) {
+  if (level) {
     level->OnNextButtonPressed();
     level->DisablePhotoFrame();
   }
