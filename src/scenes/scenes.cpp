@@ -255,6 +255,9 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
           "Start", layout::kButtonFontSize, {1, 1, 1, 1});
   ui->startGameHolder = start->gameObject();
   BuildHudPanels(engine, content, data->settings, *canvas, *ui);
+  for (const char* name : {"RestartButton", "ReloadButton"})
+    if (GameObject* restart = engine.FindIncludingInactive(name))
+      if (auto* button = restart->GetComponent<Button>()) ui->restartButtons.push_back(button);
   frameStep->instantiteHolder = pendantSpot->transform();
   BuildFrameBar(engine, content, *canvas, *frameStep, *ui);
   BuildWinPanel(engine, content, *canvas, *ui, data);

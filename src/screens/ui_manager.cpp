@@ -215,6 +215,7 @@ Routine UIManager::WaitStart() {
 }
 
 void UIManager::OnRestartButtonPressed() {
+  if (!RestartAllowed()) return;
   // A reload asked for outside a frame happens at once and takes this manager with it, so
   // what the event needs is taken first.
   Engine& game = engine();
@@ -257,6 +258,9 @@ void UIManager::PrivacyPolicy() { engine().app().OpenURL(privacyPolicyUrl); }
 
 void UIManager::LevelCompleted(float progressValue) {
   completedPercent = progressValue;
+  levelComplete = true;
+  for (const Ref<Button>& button : restartButtons)
+    if (button) button->interactable = false;
   ChangeProgressState(kMarkerCount);
   // The game manager's day and last-customer flags stay as they were until the next load,
   // so the win panel still sees the day of the level just finished.
