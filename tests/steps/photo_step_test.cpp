@@ -655,5 +655,32 @@ INSTANTIATE_TEST_SUITE_P(
         LatePicture{"gallery_then_a_late_skip", {"GalleryButton"}, {"gallery"}, true, true, false}),
     [](const ::testing::TestParamInfo<LatePicture>& info) { return std::string(info.param.name); });
 
+// --- the panel's first-time hint in the game scene ----------------------------------------
+
+TEST_F(LevelEndsOnceTest, ThePanelsHintPointsTheFirstTimeEverAndPulsesAfterAReopen) {
+  struct Visit {
+    bool hand, pulse;
+  };
+  for (const Visit& visit : {Visit{true, false}, Visit{false, true}, Visit{false, true}}) {
+    SCOPED_TRACE(visit.hand ? "first time" : "later time");
+    PlayToPickImagePanel();
+    auto* hint = ui().pickImagePanel->GetComponent<AddPhotoImage>();
+    ASSERT_NE(hint, nullptr) << "the pick-image panel carries its hint";
+    ASSERT_TRUE(hint->handImage);
+    ASSERT_TRUE(hint->uIPulsingEffect);
+    EXPECT_EQ(hint->handImage->enabled(), visit.hand);
+    EXPECT_EQ(hint->uIPulsingEffect->enabled(), visit.pulse);
+    // The pulse beats; with the hand the button stands still.
+    bool grew = false;
+    for (int frame = 0; frame < 90; ++frame) {
+      Step();
+      grew = grew || hint->uIPulsingEffect->transform().localScale().x > 1.01f;
+    }
+    EXPECT_EQ(grew, visit.pulse);
+    EXPECT_EQ(StoredInt(std::string(store_keys::kFirstImageTime), -1), 1);  // on disk, for the next run
+    session.reset();  // the next run opens the store afresh
+  }
+}
+
 }  // namespace
 }  // namespace lb
