@@ -122,9 +122,11 @@ void WinPanel::ShowUnlockItem() {
   if (unlockItem) engine().Destroy(unlockItem.get());
   GameObject* item = engine().Instantiate(prizePrefab, prizesContent.get());
   unlockItem = item;
-  item->transform().GetChild(0)->gameObject().GetComponent<Image>()->sprite =
-      unlockedSprites[static_cast<size_t>(currentUnlockCount)];
+  const SpriteRef& prize = unlockedSprites[static_cast<size_t>(currentUnlockCount)];
+  item->transform().GetChild(0)->gameObject().GetComponent<Image>()->sprite = prize;
   item->SetActive(true);
+  // What the player was shown, for a bot's report.
+  engine().log().Debug("Prize shown: " + (prize ? prize->name : std::string("(none)")));
 }
 
 void WinPanel::OnDoubleCoinsButtonPressed() {
