@@ -46,7 +46,8 @@ using namespace scene;
 // The pick-image panel's hint: the gallery button's beat and the hand pointing at it.
 constexpr float kPickHintPulseSeconds = 0.8f;
 constexpr float kPickHintPulseRest = 0.6f;
-const Vector2 kPickHintHandOffset{80, -90};
+const Vector2 kPickHintHandOffset{85, -60};
+const Vector2 kPickHintHandSize{120, 120};
 
 void BuildSplash(Engine& engine) {
   Child(engine, "EventSystem", nullptr)->AddComponent<EventSystem>();
@@ -208,7 +209,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   pulse->delay = kPickHintPulseRest;
   pulse->startAutomaticly = true;
   RectTransform* hand = UiChild(engine, "PickImageHand", &pickPanel->gameObject(), {0.3f, 0.55f},
-                                kPickHintHandOffset, layout::kHandSize);
+                                kPickHintHandOffset, kPickHintHandSize);
   Image* handImage = AddImage(hand->gameObject(), content, layout::kHandSprite);
   handImage->raycastTarget = false;  // the gallery under it takes the tap
   auto* hint = pickPanel->gameObject().AddComponent<AddPhotoImage>();
