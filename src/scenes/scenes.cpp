@@ -4,10 +4,10 @@
 
 #include "core/game_manager.h"
 #include "core/level_manager.h"
-#include "effects/ui_animations.h"
 #include "customer/reactions.h"
 #include "customer/reference_image.h"
 #include "effects/camera_effects.h"
+#include "effects/ui_animations.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/render.h"
