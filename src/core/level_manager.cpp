@@ -183,6 +183,8 @@ void LevelManager::OnNextButtonPressed() {
 }
 
 void LevelManager::RunFinale() {
+  if (levelEnded) return;
+  levelEnded = true;
   if (plasticSheet) plasticSheet->DOPlayById("moveout");
   StartRoutine(MoveToOuterring());
   if (pointLight) pointLight->SetActive(true);
@@ -224,6 +226,11 @@ float LevelManager::CalculateRating() {
 }
 
 void LevelManager::NativeGaleeryPickerCallBack(const TextureRef& value) {
+  // The player may skip, or open the gallery and the camera both, while a picker is open.
+  if (!WaitingForPhoto()) {
+    engine().log().Debug(kLatePictureLine);
+    return;
+  }
   if (photoFrame)
     photoFrame->SetFramePhoto(value);
   else

@@ -51,6 +51,9 @@ enum class GameSteps : std::int32_t {
 };
 const char* GameStepName(GameSteps step);
 
+// Logged for a picture that comes back after the level has ended.
+inline constexpr const char* kLatePictureLine = "Picture arrived after the photo step: dropped";
+
 // The tool whose skin a shop tab sells.
 enum class StoreItemType : std::int32_t { uvScanner = 0, resintool = 1, tong = 2 };
 
@@ -107,8 +110,11 @@ class LevelManager : public Component {
   // Routes an item button's id to the step that has a selection bar.
   void OnNeaclesSelectButtonPressed(int id);
   void OnChangeColorCalled(const Color& value);
-  // A picked photo: into the frame, then the finale.
+  // A picked photo: into the frame, then the finale. A picture that arrives once the level
+  // has ended (skipped, or another picker answered first) is dropped with a log line.
   void NativeGaleeryPickerCallBack(const TextureRef& value);
+  // At the photo step with the pick-image panel's answer still to come.
+  bool WaitingForPhoto() const { return currentStep == GameSteps::neaclesHolder && !levelEnded; }
   void NoPickImageSelected() {}
   void UpdatePlayerItem(StoreItemType itemType, int index);
   void DisableWorld();
@@ -123,6 +129,8 @@ class LevelManager : public Component {
 
   // The last rating computed (as a percentage), or below 0 before the finale.
   float lastRatingPercent = -1;
+  // The finale has run: a level is rated, advanced and reported once, whatever comes late.
+  bool levelEnded = false;
 
  private:
   void Awake() override;

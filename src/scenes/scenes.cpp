@@ -7,6 +7,7 @@
 #include "customer/reactions.h"
 #include "customer/reference_image.h"
 #include "effects/camera_effects.h"
+#include "effects/ui_animations.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/render.h"
@@ -33,6 +34,7 @@
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 #include "services/object_pool.h"
+#include "steps/photo_step.h"
 #include "steps/step_controllers.h"
 
 namespace lb {
@@ -40,6 +42,12 @@ namespace lb {
 namespace {
 
 using namespace scene;
+
+// The pick-image panel's hint: the gallery button's beat and the hand pointing at it.
+constexpr float kPickHintPulseSeconds = 0.8f;
+constexpr float kPickHintPulseRest = 0.6f;
+const Vector2 kPickHintHandOffset{85, -60};
+const Vector2 kPickHintHandSize{120, 120};
 
 void BuildSplash(Engine& engine) {
   Child(engine, "EventSystem", nullptr)->AddComponent<EventSystem>();
@@ -190,9 +198,23 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
     rect->gameObject().AddComponent<Button>()->AddListener([panelUi, press] {
       if (UIManager* u = panelUi.get()) (u->*press)();
     });
+    return rect;
   };
-  panelButton("GalleryButton", 0.3f, "Icon.Gallery", &UIManager::PickImageButtonPressedGallery);
+  RectTransform* galleryButton =
+      panelButton("GalleryButton", 0.3f, "Icon.Gallery", &UIManager::PickImageButtonPressedGallery);
   panelButton("CameraButton", 0.7f, "Icon.Camera", &UIManager::PickImageButtonPressedCamera);
+  // The first time ever the hand points at the gallery; every later time the gallery pulses.
+  auto* pulse = galleryButton->gameObject().AddComponent<UIPulsingEffect>();
+  pulse->duration = kPickHintPulseSeconds;
+  pulse->delay = kPickHintPulseRest;
+  pulse->startAutomaticly = true;
+  RectTransform* hand = UiChild(engine, "PickImageHand", &pickPanel->gameObject(), {0.3f, 0.55f},
+                                kPickHintHandOffset, kPickHintHandSize);
+  Image* handImage = AddImage(hand->gameObject(), content, layout::kHandSprite);
+  handImage->raycastTarget = false;  // the gallery under it takes the tap
+  auto* hint = pickPanel->gameObject().AddComponent<AddPhotoImage>();
+  hint->handImage = handImage;
+  hint->uIPulsingEffect = pulse;
   RectTransform* skip = UiChild(engine, "SkipPhotoButton", &pickPanel->gameObject(), {0.5f, 0.15f}, {0, 0}, {300, 90});
   AddImage(skip->gameObject(), content, layout::kButtonSprite);
   AddText(UiChild(engine, "Label", &skip->gameObject(), {0.5f, 0.5f}, {0, 4}, {280, 80})->gameObject(), "Skip", 48,
@@ -255,6 +277,9 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
           "Start", layout::kButtonFontSize, {1, 1, 1, 1});
   ui->startGameHolder = start->gameObject();
   BuildHudPanels(engine, content, data->settings, *canvas, *ui);
+  for (const char* name : {"RestartButton", "ReloadButton"})
+    if (GameObject* restart = engine.FindIncludingInactive(name))
+      if (auto* button = restart->GetComponent<Button>()) ui->restartButtons.push_back(button);
   frameStep->instantiteHolder = pendantSpot->transform();
   BuildFrameBar(engine, content, *canvas, *frameStep, *ui);
   BuildWinPanel(engine, content, *canvas, *ui, data);

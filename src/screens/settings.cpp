@@ -3,6 +3,7 @@
 #include "core/game_manager.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 
 namespace lb {
@@ -99,6 +100,8 @@ void SettingsHolder::OnVibrateButtonPressed() {
 }
 
 void SettingsHolder::OnReloadButtonPressed() {
+  // A completed level has already advanced: reloading now would skip its reward.
+  if (UIManager* ui = UIManager::instance.get(); ui && !ui->RestartAllowed()) return;
   if (GameManager* game = GameManager::instance.get()) game->OnRestartLevel();
 }
 

@@ -216,6 +216,7 @@ Routine UIManager::WaitStart() {
 }
 
 void UIManager::OnRestartButtonPressed() {
+  if (!RestartAllowed()) return;
   // A reload asked for outside a frame happens at once and takes this manager with it, so
   // what the event needs is taken first.
   Engine& game = engine();
@@ -244,8 +245,11 @@ void UIManager::PickImageButtonPressedGallery() {
 }
 
 void UIManager::OnSkipAddingImagePressed() {
+  LevelManager* level = LevelManager::instance.get();
+  // After a picture ended the level there is nothing to skip, and its photo stays shown.
+  if (level && !level->WaitingForPhoto()) return;
   DisablepickImagePanel();
-  if (LevelManager* level = LevelManager::instance.get()) {
+  if (level) {
     level->OnNextButtonPressed();
     level->DisablePhotoFrame();
   }
@@ -255,6 +259,9 @@ void UIManager::PrivacyPolicy() { engine().app().OpenURL(privacyPolicyUrl); }
 
 void UIManager::LevelCompleted(float progressValue) {
   completedPercent = progressValue;
+  levelComplete = true;
+  for (const Ref<Button>& button : restartButtons)
+    if (button) button->interactable = false;
   ChangeProgressState(kMarkerCount);
   // The game manager's day and last-customer flags stay as they were until the next load,
   // so the win panel still sees the day of the level just finished.

@@ -17,6 +17,7 @@
 
 namespace lb {
 
+class Button;
 class Canvas;
 class GameObject;
 class Image;
@@ -60,6 +61,9 @@ class UIManager : public Component {
   Ref<GameObject> levelSelectionHolder;
   Ref<Transform> noAdText;
   Ref<GameObject> pickImagePanel;
+  // The buttons that restart the level (the restart arrow, the settings' reload): greyed
+  // out once the level is complete.
+  std::vector<Ref<Button>> restartButtons;
   int currentCoinsAmount = 0;
   std::map<std::string, std::string> parameters;  // analytics parameters of this load
 
@@ -88,8 +92,10 @@ class UIManager : public Component {
   // Level start and completion. The start button: hides the start screen, moves the camera
   // to the play position and begins the level 0.75 s later.
   void OnStartButtonPressed();
-  // Reloads the level as it was (the stored level number is unchanged).
+  // Reloads the level as it was (the stored level number is unchanged). Not once the level
+  // is complete: its number has advanced, so a reload would skip the reward.
   void OnRestartButtonPressed();
+  bool RestartAllowed() const { return !levelComplete; }
   // The pick-image panel's buttons: the photo comes from the camera or the gallery, or the
   // level finishes without one.
   void PickImageButtonPressedCamera();
@@ -103,6 +109,7 @@ class UIManager : public Component {
   // later the win panel takes over the screen and receives the rating a frame after.
   void LevelCompleted(float progressValue);
   float completedPercent = -1;  // the rating LevelCompleted was given, -1 before
+  bool levelComplete = false;   // LevelCompleted has run in this load
   Ref<WinPanel> winPanel;
   // A level-selection button opens its holder; the end screen shows on demand.
   void OnLevelSelectionButtonPressed();

@@ -65,7 +65,21 @@ Routine WinPanel::AnimProgressValue(float value) {
   if (progresssSlider) progresssSlider->fillAmount = value / 100;
 }
 
+bool WinPanel::TakeReward() {
+  if (rewardTaken) return false;
+  rewardTaken = true;
+  SwitchOffButtons(buttonsHolders.get());
+  return true;
+}
+
+void WinPanel::SwitchOffButtons(GameObject* holder) {
+  if (!holder) return;
+  for (Button* button : holder->GetComponentsInChildren<Button>(true)) button->interactable = false;
+}
+
 void WinPanel::OnNextLevelButtonPressed() {
+  if (!TakeReward()) return;
+  rewardButtonsPutAway = true;
   if (buttonsHolders) buttonsHolders->SetActive(false);
   if (collectCoins) collectCoins->SetActive(true);
   PlaySound("coin");
@@ -94,6 +108,8 @@ Routine WinPanel::LoadNextLevelWait() {
 }
 
 void WinPanel::OnUnlockItemButton() {
+  // Only the prize panel on show moves through the prizes, and only until the fade begins.
+  if (movingOn || !prizePanel || !prizePanel->activeInHierarchy() || unlockedSprites.empty()) return;
   ++currentUnlockCount;
   if (currentUnlockCount >= static_cast<int>(unlockedSprites.size())) {
     ShowAdAndLoad();
@@ -107,12 +123,15 @@ void WinPanel::ShowUnlockItem() {
   if (unlockItem) engine().Destroy(unlockItem.get());
   GameObject* item = engine().Instantiate(prizePrefab, prizesContent.get());
   unlockItem = item;
-  item->transform().GetChild(0)->gameObject().GetComponent<Image>()->sprite =
-      unlockedSprites[static_cast<size_t>(currentUnlockCount)];
+  const SpriteRef& prize = unlockedSprites[static_cast<size_t>(currentUnlockCount)];
+  item->transform().GetChild(0)->gameObject().GetComponent<Image>()->sprite = prize;
   item->SetActive(true);
+  // What the player was shown, for a bot's report.
+  engine().log().Debug("Prize shown: " + (prize ? prize->name : std::string("(none)")));
 }
 
 void WinPanel::OnDoubleCoinsButtonPressed() {
+  if (!TakeReward()) return;
   PlaySound("coin");
   if (ScreenShareEndPanel* endScreen = ScreenShareEndPanel::ins.get()) endScreen->OnNextLevelButtonPressed();
   StartRoutine(LoadNextLevelWait1());
@@ -121,10 +140,13 @@ void WinPanel::OnDoubleCoinsButtonPressed() {
 Routine WinPanel::LoadNextLevelWait1() {
   co_await Seconds(kPayoutDelay);
   if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmount(2 * earnedValue);
-  if (UIManager* ui = UIManager::instance.get()) ui->LoadNextLevel();
+  ShowAdAndLoad();
 }
 
 void WinPanel::ShowAdAndLoad() {
+  if (movingOn) return;
+  movingOn = true;
+  SwitchOffButtons(prizePanel.get());
   if (UIManager* ui = UIManager::instance.get()) ui->LoadNextLevel();
 }
 
@@ -162,9 +184,10 @@ Routine WinPanel::TakeScreenshotAndShare() {
     }
   }
 
-  // Back to the panel as it was, without waiting for the sheet.
+  // Back to the panel as it was, without waiting for the sheet; the reward buttons that the
+  // normal reward put away stay away.
   for (const Ref<GameObject>& item : shareHideItems)
-    if (item) item->SetActive(true);
+    if (item && !(rewardButtonsPutAway && item == buttonsHolders)) item->SetActive(true);
   if (shareItemHolder) shareItemHolder->SetLocalScale(Vector3(1.0f));
   if (SelectingNeacklesHolder* holder = NecklaceHolder()) holder->EnableRotation();
 }

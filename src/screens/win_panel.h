@@ -9,6 +9,8 @@
 //                  with unlocks, one press per item -> reload; otherwise reload at once;
 //   double reward: twice the coins paid -> reload;
 //   share:         back to the same panel.
+// One reward per level: the first reward press greys out both reward buttons and no later
+// press pays, whatever came between (a share, the back key, a second press in the frame).
 
 #include <memory>
 #include <string>
@@ -52,6 +54,8 @@ class WinPanel : public Component {
   std::vector<SpriteRef> unlockedSprites;  // the finished day's unlocks, read when paid
   int currentUnlockCount = 0;             // which of them the prize panel shows
   Ref<GameObject> unlockItem;             // the prize clone on show, owned here
+  bool rewardTaken = false;               // a reward press came: neither pays again
+  bool movingOn = false;                  // the fade to the next customer has begun
 
   static constexpr float kProgressSeconds = 1.5f;   // the percentage counts up
   static constexpr float kCoinCountSeconds = 2.25f;  // the coin labels count up
@@ -75,7 +79,7 @@ class WinPanel : public Component {
   void OnUnlockItemButton();
   // Shares a picture of the screen without the hidden items, the necklace standing still.
   void OnShareScreen();
-  // The fade to black and the reload with the next customer.
+  // The fade to black and the reload with the next customer, once.
   void ShowAdAndLoad();
 
  private:
@@ -86,6 +90,10 @@ class WinPanel : public Component {
   Routine TakeScreenshotAndShare();
   // Replaces the prize clone with one showing unlockedSprites[currentUnlockCount].
   void ShowUnlockItem();
+  // The first reward press takes it: false for every later one. Greys the reward buttons.
+  bool TakeReward();
+  static void SwitchOffButtons(GameObject* holder);
+  bool rewardButtonsPutAway = false;  // the normal reward hid them: a share leaves them so
   void PlaySound(const char* name);
 };
 

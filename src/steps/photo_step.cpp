@@ -119,6 +119,11 @@ void GalleryPhotoRetriver::OnPicked(const std::string& path, int maxSize, bool f
     if (fromGallery && level) level->NoPickImageSelected();
     return;
   }
+  // The step this pick was asked for is over: no need to read the file.
+  if (level && !level->WaitingForPhoto()) {
+    engine().log().Debug(kLatePictureLine);
+    return;
+  }
   DecodedImage decoded = DecodeImageFile(path, maxSize, kMaxPhotoPixels);
   TextureRef square;
   if (decoded.texture) square = imageEffect ? imageEffect->Square(*decoded.texture) : SquareCrop(*decoded.texture);

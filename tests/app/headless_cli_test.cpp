@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 
 #include "app/game_session.h"
 #include "common/game_fixture.h"
+#include "platform/store.h"
+#include "screens/ui_manager.h"
+#include "screens/win_panel.h"
 
 namespace lb {
 namespace {
@@ -389,6 +393,88 @@ TEST_F(HeadlessCliTest, AWholeLevelPlaysThroughToTheNextCustomer) {
   std::vector<std::string> events;
   for (const json& sent : report["analytics"]) events.push_back(sent["event"]);
   EXPECT_EQ(events, (std::vector<std::string>{"mission started", "mission complete", "level up"}));
+}
+
+
+// The last customer of day 1, played by the committed script in tests/scripts/: every reward
+// button pressed twice, the share between, the prize panel's button past its last item and
+// the reward buttons' spots under it. One normal reward is paid, each prize shows once, and
+// the next customer comes once.
+TEST_F(HeadlessCliTest, EveryRewardPressedTwiceOnTheLastCustomerOfADayPaysOnce) {
+  const fs::path script =
+      fs::path(LUSTRABEE_SOURCE_ASSETS).parent_path() / "tests" / "scripts" / "rewards_pressed_twice.json";
+  ASSERT_TRUE(fs::exists(script)) << script;
+  auto seed = [this] {
+    fs::remove_all(DataDir());
+    Log log;
+    log.SetEcho(false);
+    auto store = PersistentStore::Open(StorePath(), log);
+    store->SetInt("levelSaveId", 2);  // day 1's last customer: day 1 unlocks two items
+    ASSERT_TRUE(store->Save());
+  };
+
+  // Up to the win panel, for the rating the reward is made of.
+  seed();
+  RunResult run = RunGame("34", {"--script", script.string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  json report = Report();
+  ASSERT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  ASSERT_EQ(report["level"]["step"], "neaclesHolder");
+  ASSERT_EQ(report["store"]["levelSaveId"], 3);  // advanced at completion
+  ASSERT_TRUE(report["level"]["rating"].is_number()) << report["level"].dump();
+  const int earned = static_cast<int>(report["level"]["rating"].get<double>());
+  ASSERT_GE(earned, 35);
+
+  // The whole script, on into the next customer.
+  seed();
+  run = RunGame("42", {"--script", script.string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  report = Report();
+  EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+  EXPECT_EQ(report["store"]["coinSaveId"], earned);
+  EXPECT_EQ(report["hud"]["coins"][0], std::to_string(earned));
+  EXPECT_EQ(report["store"]["levelSaveId"], 3);
+  EXPECT_EQ(report["level"]["levelNumber"], 3);
+  EXPECT_EQ(report["level"]["step"], "selectingRing");  // the next customer's scene
+  EXPECT_EQ(report["level"]["rating"], nullptr);
+  std::vector<std::string> prizes;
+  for (const std::string line : report["log"])
+    if (line.starts_with("Prize shown: ")) prizes.push_back(line.substr(13));
+  EXPECT_EQ(prizes, (std::vector<std::string>{"Prize.Frame.Star", "Prize.Cup.Lilac"}));
+  std::vector<std::string> events;
+  for (const json& sent : report["analytics"]) events.push_back(sent["event"]);
+  EXPECT_EQ(events, (std::vector<std::string>{"mission started", "mission complete", "level up"}));
+
+  // A new process on the same data finds the one reward.
+  run = RunGame("1");
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(Report()["store"]["coinSaveId"], earned);
+}
+
+// The script taps where the reward buttons are once they are hidden or covered, so those
+// spots must be the buttons' own.
+class RewardScriptSpotsTest : public testing::GameFixture {};
+
+TEST_F(RewardScriptSpotsTest, TheScriptsSpotsAreTheWinPanelsButtons) {
+  Launch();
+  UIManager& ui = *UIManager::instance;
+  ui.startGameHolder->SetActive(false);
+  ui.winPanel->gameObject().SetActive(true);
+  ui.winPanel->prizePanel->SetActive(true);
+  Step();
+  const struct {
+    const char* name;
+    Vector2 spot;  // as the script writes it
+  } spots[] = {{"CollectButton", {320, 372}},
+               {"DoubleCoinsButton", {760, 372}},
+               {"ShareButton", {540, 158}},
+               {"UnlockItemButton", {540, 588}}};
+  for (const auto& spot : spots) {
+    SCOPED_TRACE(spot.name);
+    const std::optional<Vector2> at = session->ScreenPointOf(spot.name);
+    ASSERT_TRUE(at);
+    EXPECT_LT(glm::length(*at - spot.spot), 2.0f);
+  }
 }
 
 }  // namespace

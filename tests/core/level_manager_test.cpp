@@ -238,12 +238,14 @@ TEST_F(LevelManagerTest, APickedPhotoGoesIntoTheFrameAndTheHolderTurnsOnce) {
 
 TEST_F(LevelManagerTest, APhotoWithoutAPhotoFrameIsLoggedAndTheFinaleStillRuns) {
   Launch();
-  PlayToUvStep(kPlainFrame);
+  PlayToUvStep(kPhotoFrame);
   level().OnNextButtonPressed();
+  ASSERT_TRUE(level().WaitingForPhoto());
   level().photoFrame = nullptr;
   level().NativeGaleeryPickerCallBack(std::make_shared<Texture>(2, 2));
   EXPECT_TRUE(engine().log().Contains("Photo Frame not set"));
-  EXPECT_EQ(level().plasticSheet->playedCount(), 2);  // the finale ran again
+  EXPECT_EQ(level().plasticSheet->playedCount(), 1);
+  EXPECT_GE(ui().completedPercent, 35);
 }
 
 TEST_F(LevelManagerTest, ASkippedPhotoRunsTheFinaleWithTheFrameHidden) {

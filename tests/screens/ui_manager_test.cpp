@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+
 #include "common/game_fixture.h"
 #include "platform/ui.h"
 #include "core/level_manager.h"
 #include "screens/ui_manager.h"
+#include "screens/settings.h"
 #include "screens/win_panel.h"
+#include "steps/step_controllers.h"
 #include "services/audio_manager.h"
 #include "core/game_manager.h"
 
@@ -254,6 +260,102 @@ TEST_F(CompletionTest, AFadeBackFromBlackHidesTheImageWhenDone) {
   ui().StartRoutine(ui().FadeOut());
   StepSeconds(0.6);
   EXPECT_FALSE(fade.gameObject().activeSelf());
+}
+
+
+// --- restart once the level is complete ----------------------------------------------------
+
+// The level is done and its number advanced: the way on is the win panel's reward, so the
+// restart arrow and the settings' reload do nothing until the next level loads.
+struct RestartPress {
+  const char* name;
+  float afterFinale;  // seconds from the finale to the press
+  enum class How { restartArrow, settingsReload, restartOperation, reloadOperation } how;
+};
+
+void PrintTo(const RestartPress& c, std::ostream* out) { *out << c.name; }
+
+class RestartAfterCompletionTest : public CompletionTest, public ::testing::WithParamInterface<RestartPress> {
+ protected:
+  // Plays a frame without a photo frame through every step to the finale.
+  void PlayToFinale() {
+    Launch();
+    Step(30);  // past the reference picture's intro
+    Tap("StartButton");
+    StepSeconds(0.8);
+    LevelManager& level = *LevelManager::instance;
+    SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
+    frameStep.instantiatedPrefab =
+        engine().Instantiate(session->content().frameTemplates[0], frameStep.instantiteHolder.get());
+    frameStep.selectedID = 0;
+    for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();  // the last one runs the finale
+    ASSERT_GE(ui().completedPercent, 35);
+  }
+  Button& RestartArrow() { return *engine().Find("RestartButton")->GetComponent<Button>(); }
+  int Sent(AnalyticsEvent event) {
+    return static_cast<int>(std::count_if(Events().begin(), Events().end(),
+                                          [event](const Analytics::Sent& sent) { return sent.event == event; }));
+  }
+};
+
+TEST_P(RestartAfterCompletionTest, DoesNothingUntilTheNextLevelLoads) {
+  PlayToFinale();
+  EXPECT_FALSE(RestartArrow().interactable);  // shown as not pressable
+  const Ref<UIManager> scene(ui());
+  const int loads = engine().sceneLoadCount();
+  StepSeconds(GetParam().afterFinale);
+  switch (GetParam().how) {
+    case RestartPress::How::restartArrow: Tap("RestartButton"); break;
+    case RestartPress::How::settingsReload:
+      Tap("SettingsButton");
+      Tap("ReloadButton");
+      Tap("SettingsButton");
+      break;
+    case RestartPress::How::restartOperation: ui().OnRestartButtonPressed(); break;
+    case RestartPress::How::reloadOperation: ui().settingsHolder->OnReloadButtonPressed(); break;
+  }
+  Step(2);
+  EXPECT_TRUE(scene) << "the scene reloaded";
+  EXPECT_EQ(engine().sceneLoadCount(), loads);
+  EXPECT_EQ(Sent(AnalyticsEvent::missionFailed), 0);
+
+  // The reward is still there to take, and then the next customer comes with it.
+  const int earned = static_cast<int>(ui().completedPercent);
+  while (!ui().winPanel->gameObject().activeSelf() && engine().time().time < 30) Step();
+  StepSeconds(0.2);
+  Tap("CollectButton");
+  StepSeconds(3.2);
+  EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
+  EXPECT_EQ(GameManager::instance->currentLevel, 2);
+  EXPECT_EQ(StoredInt("coinSaveId", -1), earned);
+  EXPECT_EQ(Sent(AnalyticsEvent::missionFailed), 0);
+  EXPECT_EQ(Sent(AnalyticsEvent::levelUp), 1);
+  EXPECT_TRUE(RestartArrow().interactable) << "the new level can be restarted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FinaleAndWait, RestartAfterCompletionTest,
+    ::testing::Values(RestartPress{"arrow_in_the_finale", 0.1f, RestartPress::How::restartArrow},
+                      RestartPress{"arrow_before_the_win_panel", 1.2f, RestartPress::How::restartArrow},
+                      RestartPress{"settings_reload_in_the_finale", 0.1f, RestartPress::How::settingsReload},
+                      RestartPress{"settings_reload_before_the_win_panel", 0.8f, RestartPress::How::settingsReload},
+                      RestartPress{"restart_operation_on_the_win_panel", 2.0f, RestartPress::How::restartOperation},
+                      RestartPress{"reload_operation_on_the_win_panel", 2.0f, RestartPress::How::reloadOperation}),
+    [](const ::testing::TestParamInfo<RestartPress>& info) { return std::string(info.param.name); });
+
+TEST_F(CompletionTest, TheRestartArrowWorksWhileTheLevelIsPlayed) {
+  SeedStore({{"levelSaveId", 3}});
+  Launch();
+  Step(30);
+  Tap("StartButton");
+  StepSeconds(1);
+  EXPECT_TRUE(engine().Find("RestartButton")->GetComponent<Button>()->interactable);
+  const int loads = engine().sceneLoadCount();
+  Tap("RestartButton");
+  Step();
+  EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
+  EXPECT_EQ(GameManager::instance->currentLevel, 3);
+  EXPECT_EQ(Events().back().event, AnalyticsEvent::missionFailed);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/game_fixture.h"
 #include "core/game_manager.h"
@@ -313,6 +317,155 @@ TEST_F(WinPanelTest, CompletedLevelShowsThePanelAndCollectingLoadsTheNextCustome
   EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), earned);
   // The new scene's panel waits for its own completion.
   EXPECT_FALSE(ui().winPanel->gameObject().activeSelf());
+}
+
+
+// --- the rewards pay once ----------------------------------------------------------------
+
+// The player's presses on the win panel: taps where the buttons show (or showed: a tap
+// where a hidden button was lands on the card), the back key, and two presses handled in
+// one frame.
+class RewardsPayOnceTest : public WinPanelTest {
+ protected:
+  void ShowPanelOnScreen(float value) {
+    ShowPanel(value);
+    Step();
+    for (const char* name : {"CollectButton", "DoubleCoinsButton", "ShareButton"}) {
+      const std::optional<Vector2> at = session->ScreenPointOf(name);
+      ASSERT_TRUE(at) << name;
+      spots[name] = *at;
+    }
+  }
+
+  // "collect", "double", "share", "back", or two operations in one frame ("collect+double").
+  void Press(const std::string& press) {
+    if (press == "back") {
+      engine().input().PressBack();
+      Step();
+    } else if (const size_t plus = press.find('+'); plus != std::string::npos) {
+      Operate(press.substr(0, plus));
+      Operate(press.substr(plus + 1));
+      Step();
+    } else {
+      TapAt(spots.at(Spot(press)));
+      if (press == "share") Step(3);  // the picture is taken and the panel comes back
+    }
+  }
+
+  bool AnyRewardButtonPressable() {
+    for (Button* button : panel().buttonsHolders->GetComponentsInChildren<Button>(true))
+      if (button->interactable) return true;
+    return false;
+  }
+
+  std::map<std::string, Vector2> spots;
+
+ private:
+  static std::string Spot(const std::string& press) {
+    if (press == "collect") return "CollectButton";
+    if (press == "double") return "DoubleCoinsButton";
+    return "ShareButton";
+  }
+  void Operate(const std::string& press) {
+    if (press == "collect")
+      panel().OnNextLevelButtonPressed();
+    else if (press == "double")
+      panel().OnDoubleCoinsButtonPressed();
+    else
+      panel().OnShareScreen();
+  }
+};
+
+struct RewardPresses {
+  const char* name;
+  std::vector<std::string> presses;
+  int paid;  // in earned coins: 1 the normal reward, 2 the double one
+};
+
+void PrintTo(const RewardPresses& c, std::ostream* out) { *out << c.name; }
+
+class RewardPressesTest : public RewardsPayOnceTest, public ::testing::WithParamInterface<RewardPresses> {};
+
+TEST_P(RewardPressesTest, PaysOneRewardOnceAndMovesOnOnce) {
+  SeedStore({{std::string(store_keys::kCoins), 40}});
+  Launch();  // level 1: no prizes
+  ShowPanelOnScreen(60);
+  const int loads = engine().sceneLoadCount();
+  for (const std::string& press : GetParam().presses) {
+    SCOPED_TRACE(press);
+    Press(press);
+    EXPECT_FALSE(AnyRewardButtonPressable());  // from the first reward on, greyed or gone
+  }
+  StepSeconds(2.6);
+  const int expected = 40 + 60 * GetParam().paid;
+  EXPECT_EQ(game().currentCoinAmount, expected);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), expected);
+  StepSeconds(2);
+  EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
+  EXPECT_EQ(GameManager::instance->currentCoinAmount, expected);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOrder, RewardPressesTest,
+    ::testing::Values(RewardPresses{"collect_twice", {"collect", "collect"}, 1},
+                      RewardPresses{"double_twice", {"double", "double"}, 2},
+                      RewardPresses{"double_then_collect", {"double", "collect"}, 2},
+                      RewardPresses{"collect_then_double", {"collect", "double"}, 1},
+                      RewardPresses{"collect_share_collect", {"collect", "share", "collect", "double"}, 1},
+                      RewardPresses{"double_share_double", {"double", "share", "double", "collect"}, 2},
+                      RewardPresses{"collect_back_key_collect", {"collect", "back", "back", "collect", "double"}, 1},
+                      RewardPresses{"collect_and_double_in_one_frame", {"collect+double"}, 1},
+                      RewardPresses{"double_twice_in_one_frame", {"double+double", "collect"}, 2},
+                      RewardPresses{"collect_and_share_in_one_frame", {"collect+share", "collect"}, 1}),
+    [](const ::testing::TestParamInfo<RewardPresses>& info) { return std::string(info.param.name); });
+
+// The last customer of day 1 unlocks two items: each shows once, in order, however often
+// the rewards and the prize button are pressed, and the next customer loads once.
+TEST_F(RewardsPayOnceTest, PrizesShowOnceEachAfterTheRewardWhateverIsPressed) {
+  SeedStore({{std::string(store_keys::kLevel), 2}});
+  Launch();
+  ASSERT_TRUE(game().isLastClientOfDay);
+  const std::vector<SpriteRef> prizes = session->data()->lockedItemsData.GetSpriteForLevel(1);
+  ASSERT_EQ(prizes.size(), 2u);
+  ShowPanelOnScreen(70);
+  const int loads = engine().sceneLoadCount();
+
+  std::vector<SpriteRef> shown;
+  Ref<GameObject> lastSeen;
+  auto watch = [&] {
+    if (GameObject* item = panel().unlockItem.get(); item && item != lastSeen.get()) {
+      lastSeen = item;
+      shown.push_back(item->transform().GetChild(0)->gameObject().GetComponent<Image>()->sprite);
+    }
+  };
+  for (const char* press : {"collect", "share", "collect", "double", "collect+double"}) {
+    Press(press);
+    watch();
+  }
+  for (int frame = 0; frame < 160; ++frame) {  // the payment, 2.5 s after the first press
+    Step();
+    watch();
+  }
+  ASSERT_TRUE(panel().prizePanel->activeSelf());
+  EXPECT_EQ(game().currentCoinAmount, 70);
+
+  const std::optional<Vector2> unlock = session->ScreenPointOf("UnlockItemButton");
+  ASSERT_TRUE(unlock);
+  for (int press = 0; press < 3; ++press) {
+    TapAt(*unlock);
+    watch();
+    for (const auto& [name, at] : spots) TapAt(at);  // under the prize panel's backdrop
+    watch();
+  }
+  ASSERT_EQ(engine().sceneLoadCount(), loads) << "the fade is still under way";
+  panel().OnUnlockItemButton();  // and once more with the fade under way
+  EXPECT_FALSE(engine().Find("UnlockItemButton")->GetComponent<Button>()->interactable);
+  EXPECT_EQ(shown, prizes);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), 70);
+  StepSeconds(1);
+  EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
+  EXPECT_EQ(GameManager::instance->currentCoinAmount, 70);
 }
 
 }  // namespace

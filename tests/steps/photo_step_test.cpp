@@ -14,10 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "core/game_manager.h"
+#include "core/store_keys.h"
+#include "platform/analytics.h"
 #include "effects/ui_animations.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -30,6 +34,7 @@
 #include "platform/ui.h"
 #include "scenes/layout.h"
 #include "screens/ui_manager.h"
+#include "screens/win_panel.h"
 #include "steps/neacleas_holder.h"
 #include "steps/step_controllers.h"
 
@@ -558,6 +563,123 @@ TEST_F(PhotoStepInGameTest, CancelsAndUnreadableFilesLeaveThePanelOpenUntilAGood
   EXPECT_EQ(picker.texture->height, 512);
   EXPECT_EQ(level().photoFrame->Photo()->width, loadedW / 2 * 2);
   EXPECT_FALSE(ui().pickImagePanel->activeSelf());
+}
+
+
+// --- the level ends once ----------------------------------------------------------------
+
+// Whatever the pickers bring back late, the finale, the rating, the mission events and the
+// level advance happen once; a picture answered after the photo step is over is dropped.
+struct LatePicture {
+  const char* name;
+  std::vector<std::string> presses;  // buttons of the pick-image panel, in order
+  std::vector<std::string> answers;  // then the pickers answer: "gallery" or "camera"
+  bool skipAfter;                    // and then the skip (its panel is gone by then)
+  bool photoShown;                   // whether the frame ends with the first answered picture
+  bool dropped;                      // whether a picture came too late
+};
+
+void PrintTo(const LatePicture& c, std::ostream* out) { *out << c.name; }
+
+class LevelEndsOnceTest : public testing::GameFixture, public ::testing::WithParamInterface<LatePicture> {
+ protected:
+  LevelManager& level() { return *LevelManager::instance; }
+  UIManager& ui() { return *UIManager::instance; }
+
+  // Starts the level as the player does and takes a photo-frame pendant to the panel.
+  void PlayToPickImagePanel() {
+    Launch();
+    Step(30);  // past the reference picture's intro
+    Tap("StartButton");
+    StepSeconds(0.8);
+    SelectingFrame_Manager& frameStep = *level().selectingFrame_Manager;
+    frameStep.instantiatedPrefab = engine().Instantiate(
+        session->content().frameTemplates[static_cast<size_t>(layout::kPhotoFrameId)], frameStep.instantiteHolder.get());
+    frameStep.selectedID = layout::kPhotoFrameId;
+    for (int i = 0; i < 6; ++i) level().OnNextButtonPressed();
+    ASSERT_TRUE(ui().pickImagePanel->activeSelf());
+    StepSeconds(0.6);  // the camera's slide to the photo frame
+  }
+  int Sent(AnalyticsEvent event) {
+    const auto& events = engine().app().analytics().Events();
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [event](const Analytics::Sent& sent) { return sent.event == event; }));
+  }
+  int FinalLines() {
+    const auto lines = engine().log().DebugLines();
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("Final "); }));
+  }
+};
+
+TEST_P(LevelEndsOnceTest, FinaleRatingEventsAndLevelAdvanceHappenOnce) {
+  PlayToPickImagePanel();
+  const fs::path file = dir / "late.png";
+  WritePng(file, Located(64, 48));
+  for (const std::string& press : GetParam().presses) Tap(press);
+  NativeGallery& gallery = session->gallery();
+  for (const std::string& answer : GetParam().answers) {
+    if (answer == "gallery")
+      ASSERT_TRUE(gallery.AnswerPick(file));
+    else
+      ASSERT_TRUE(gallery.AnswerPicture(file));
+    Step(2);
+  }
+  if (GetParam().skipAfter) ui().OnSkipAddingImagePressed();
+  StepSeconds(1);
+
+  EXPECT_EQ(FinalLines(), 1);
+  EXPECT_EQ(Sent(AnalyticsEvent::missionComplete), 1);
+  EXPECT_EQ(Sent(AnalyticsEvent::levelUp), 1);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kLevel), -1), 2);
+  EXPECT_EQ(engine().store().GetInt(std::string(store_keys::kMission), 0), 2);
+  EXPECT_EQ(GameManager::instance->currentLevel, 2);
+  EXPECT_EQ(level().imageSelected, GetParam().photoShown);
+  EXPECT_EQ(level().photoFrame->photoSelected, GetParam().photoShown);
+  EXPECT_EQ(level().photoFrame->gameObject().activeSelf(), GetParam().photoShown);
+  EXPECT_EQ(engine().log().Contains("Picture arrived after the photo step: dropped"), GetParam().dropped);
+
+  // The win panel shows once, with the one rating.
+  StepSeconds(1);
+  EXPECT_TRUE(ui().winPanel->gameObject().activeSelf());
+  EXPECT_EQ(ui().winPanel->earnedValue, static_cast<int>(ui().completedPercent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateAnswers, LevelEndsOnceTest,
+    ::testing::Values(
+        LatePicture{"gallery_then_skip", {"GalleryButton", "SkipPhotoButton"}, {"gallery"}, false, false, true},
+        LatePicture{"camera_then_skip", {"CameraButton", "SkipPhotoButton"}, {"camera"}, false, false, true},
+        LatePicture{"gallery_and_camera", {"GalleryButton", "CameraButton"}, {"gallery", "camera"}, false, true, true},
+        LatePicture{"camera_and_gallery", {"CameraButton", "GalleryButton"}, {"camera", "gallery"}, false, true, true},
+        LatePicture{"gallery_then_a_late_skip", {"GalleryButton"}, {"gallery"}, true, true, false}),
+    [](const ::testing::TestParamInfo<LatePicture>& info) { return std::string(info.param.name); });
+
+// --- the panel's first-time hint in the game scene ----------------------------------------
+
+TEST_F(LevelEndsOnceTest, ThePanelsHintPointsTheFirstTimeEverAndPulsesAfterAReopen) {
+  struct Visit {
+    bool hand, pulse;
+  };
+  for (const Visit& visit : {Visit{true, false}, Visit{false, true}, Visit{false, true}}) {
+    SCOPED_TRACE(visit.hand ? "first time" : "later time");
+    PlayToPickImagePanel();
+    auto* hint = ui().pickImagePanel->GetComponent<AddPhotoImage>();
+    ASSERT_NE(hint, nullptr) << "the pick-image panel carries its hint";
+    ASSERT_TRUE(hint->handImage);
+    ASSERT_TRUE(hint->uIPulsingEffect);
+    EXPECT_EQ(hint->handImage->enabled(), visit.hand);
+    EXPECT_EQ(hint->uIPulsingEffect->enabled(), visit.pulse);
+    // The pulse beats; with the hand the button stands still.
+    bool grew = false;
+    for (int frame = 0; frame < 90; ++frame) {
+      Step();
+      grew = grew || hint->uIPulsingEffect->transform().localScale().x > 1.01f;
+    }
+    EXPECT_EQ(grew, visit.pulse);
+    EXPECT_EQ(StoredInt(std::string(store_keys::kFirstImageTime), -1), 1);  // on disk, for the next run
+    session.reset();  // the next run opens the store afresh
+  }
 }
 
 }  // namespace
