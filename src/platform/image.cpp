@@ -10,6 +10,8 @@
 
 #include <jerror.h>
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
+#include <libexif/exif-utils.h>
 #include <png.h>
 
 namespace lb {
@@ -87,6 +89,60 @@ bool DecodePng(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, Text
 }
 
 // ---------------------------------------------------------------------------------------
+// Orientation
+
+// Phones store a photo as the sensor saw it and say in the Exif orientation tag how to
+// turn it for viewing. Anything but a well-formed value 1..8 in the first IFD (the main
+// picture's; the second describes the thumbnail) counts as upright.
+int ExifOrientation(jpeg_saved_marker_ptr markers) {
+  static constexpr unsigned char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+  for (jpeg_saved_marker_ptr m = markers; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < sizeof kExifHeader ||
+        std::memcmp(m->data, kExifHeader, sizeof kExifHeader) != 0)
+      continue;
+    ExifData* exif = exif_data_new();
+    if (!exif) return 1;
+    // As written: no fixing up, no invented entries.
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(exif, m->data, m->data_length);
+    int orientation = 1;
+    const ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->data && entry->size >= 2) {
+      const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+      if (value >= 1 && value <= 8) orientation = value;
+    }
+    exif_data_unref(exif);
+    return orientation;
+  }
+  return 1;
+}
+
+// The picture as a viewer shows it. Orientations 5 to 8 turn it a quarter, so width and
+// height swap.
+Texture Oriented(const Texture& src, int orientation) {
+  if (orientation <= 1 || orientation > 8) return src;
+  const int w = src.width, h = src.height;
+  const bool quarter = orientation >= 5;
+  Texture dst(quarter ? h : w, quarter ? w : h);
+  // Rows counted from the top on both sides, as the tag's definition counts them.
+  for (int dy = 0; dy < dst.height; ++dy)
+    for (int dx = 0; dx < dst.width; ++dx) {
+      int sx = dx, sy = dy;
+      switch (orientation) {
+        case 2: sx = w - 1 - dx; break;                        // mirrored left to right
+        case 3: sx = w - 1 - dx, sy = h - 1 - dy; break;       // upside down
+        case 4: sy = h - 1 - dy; break;                        // mirrored top to bottom
+        case 5: sx = dy, sy = dx; break;                       // mirrored along the diagonal
+        case 6: sx = dy, sy = h - 1 - dx; break;               // stored a quarter turn anticlockwise
+        case 7: sx = w - 1 - dy, sy = h - 1 - dx; break;       // mirrored along the other diagonal
+        case 8: sx = w - 1 - dy, sy = dx; break;               // stored a quarter turn clockwise
+      }
+      dst.At(dx, dst.height - 1 - dy) = src.At(sx, h - 1 - sy);
+    }
+  return dst;
+}
+
+// ---------------------------------------------------------------------------------------
 // JPEG
 
 struct JpegErrors {
@@ -128,7 +184,7 @@ void JpegMonitor(j_common_ptr cinfo) {
 // The setjmp frame holds no object with a destructor that a longjmp could skip: the
 // texture lives in the caller, and the row buffer is allocated through libjpeg's own pools.
 bool DecodeJpeg(std::span<const std::uint8_t> bytes, int maxLargestSide, std::int64_t maxPixels, Texture& out,
-                std::string& why) {
+                int& orientation, std::string& why) {
   jpeg_decompress_struct cinfo;
   JpegErrors errors;
   JpegProgress progress;
@@ -145,7 +201,9 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, int maxLargestSide, std::in
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &progress.manager;
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);  // Exif lives in APP1
   jpeg_read_header(&cinfo, TRUE);
+  orientation = ExifOrientation(cinfo.marker_list);
 
   const std::int64_t w = cinfo.image_width, h = cinfo.image_height;
   if (w <= 0 || h <= 0 || w * h > maxPixels) {
@@ -320,17 +378,20 @@ DecodedImage DecodeImageBytes(std::span<const std::uint8_t> bytes, std::string_v
   Texture decoded;
   std::string why;
   bool ok = false;
+  int orientation = 1;
   if (IsPng(bytes))
     ok = DecodePng(bytes, maxPixels, decoded, why);
   else if (IsJpeg(bytes))
-    ok = DecodeJpeg(bytes, maxLargestSide, maxPixels, decoded, why);
+    ok = DecodeJpeg(bytes, maxLargestSide, maxPixels, decoded, orientation, why);
   else
     why = bytes.empty() ? "no data" : "neither PNG nor JPEG data";
   if (!ok) return Failure(label, why);
 
   DecodedImage result;
   const bool scale = maxLargestSide > 0 && std::max(decoded.width, decoded.height) > maxLargestSide;
-  result.texture = std::make_shared<Texture>(scale ? ScaleDownToLargestSide(decoded, maxLargestSide) : std::move(decoded));
+  if (scale) decoded = ScaleDownToLargestSide(decoded, maxLargestSide);
+  // Turned after scaling: fewer pixels to move, and the largest side is the same either way.
+  result.texture = std::make_shared<Texture>(orientation == 1 ? std::move(decoded) : Oriented(decoded, orientation));
   result.texture->version = 1;
   return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Image files in and out: PNG encoding for screenshots and shares, and decoding of the
 // pictures the player picks (PNG or JPEG, told apart by their first bytes, not by the
-// file name) into textures no larger than the game asks for.
+// file name) into textures no larger than the game asks for, standing upright as a
+// JPEG's Exif orientation says (a phone stores a photo as its sensor saw it).
 //
 // Decoding treats every file as hostile: the size in the header is checked against the
 // pixel limit before any pixel memory is taken, corrupt or cut-short data is an error
@@ -33,7 +34,9 @@ struct DecodedImage {
 
 // maxLargestSide > 0 scales a larger picture down (keeping its aspect ratio, area-averaged)
 // so its longer side is that many pixels; maxPixels bounds width x height as the header
-// states it, so an absurd size is refused before decoding.
+// states it, so an absurd size is refused before decoding. The size limits hold for the
+// upright picture too: a quarter turn swaps width and height, never the largest side. An
+// Exif block that does not parse, or a value outside 1..8, leaves the picture as stored.
 DecodedImage DecodeImageFile(const std::filesystem::path& file, int maxLargestSide = 0,
                              std::int64_t maxPixels = 40'000'000);
 DecodedImage DecodeImageBytes(std::span<const std::uint8_t> bytes, std::string_view label, int maxLargestSide = 0,
