@@ -24,6 +24,7 @@ static_assert(sizeof(Color32) == 4, "texture rows are handed to libpng as packed
 constexpr std::uintmax_t kMaxFileBytes = 512u << 20;
 // Progressive JPEGs with thousands of scans take minutes to decode; real ones have ~10.
 constexpr int kMaxJpegScans = 500;
+constexpr const char* kCancelled = "cancelled";
 
 bool IsPng(std::span<const std::uint8_t> b) {
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -170,12 +171,19 @@ void JpegMessage(j_common_ptr cinfo, int level) {
 struct JpegProgress {
   jpeg_progress_mgr manager;
   JpegErrors* errors;
+  const std::stop_token* stop;
+  bool cancelled = false;
 };
 
+// Called by libjpeg every few rows, which makes it the place to give up early.
 void JpegMonitor(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
+  auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
+  if (progress->stop->stop_requested()) {
+    progress->cancelled = true;
+    std::longjmp(progress->errors->jump, 1);
+  }
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
-    auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
     std::snprintf(progress->errors->message, sizeof progress->errors->message, "more than %d scans", kMaxJpegScans);
     std::longjmp(progress->errors->jump, 1);
   }
@@ -183,8 +191,8 @@ void JpegMonitor(j_common_ptr cinfo) {
 
 // The setjmp frame holds no object with a destructor that a longjmp could skip: the
 // texture lives in the caller, and the row buffer is allocated through libjpeg's own pools.
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, int maxLargestSide, std::int64_t maxPixels, Texture& out,
-                int& orientation, std::string& why) {
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, int maxLargestSide, std::int64_t maxPixels,
+                const std::stop_token& stop, Texture& out, int& orientation, std::string& why) {
   jpeg_decompress_struct cinfo;
   JpegErrors errors;
   JpegProgress progress;
@@ -193,9 +201,10 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, int maxLargestSide, std::in
   errors.manager.emit_message = JpegMessage;
   progress.manager.progress_monitor = JpegMonitor;
   progress.errors = &errors;
+  progress.stop = &stop;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    why = std::string("JPEG: ") + errors.message;
+    why = progress.cancelled ? std::string(kCancelled) : std::string("JPEG: ") + errors.message;
     return false;
   }
   jpeg_create_decompress(&cinfo);
@@ -277,7 +286,8 @@ std::vector<Span> AreaSpans(int from, int to) {
   return spans;
 }
 
-Texture BoxDownscale(const Texture& src, int w, int h) {
+// Empty (0 x 0) when stopped on the way.
+Texture BoxDownscale(const Texture& src, int w, int h, const std::stop_token& stop) {
   // Per channel sums: colour weighted by alpha, alpha, and plain colour for pixels that
   // end up fully transparent.
   constexpr int kSums = 7;
@@ -287,6 +297,7 @@ Texture BoxDownscale(const Texture& src, int w, int h) {
   std::vector<float> sums(static_cast<size_t>(w) * kSums);
   Texture dst(w, h);
   for (int y = 0; y < h; ++y) {
+    if (stop.stop_requested()) return Texture();
     std::fill(sums.begin(), sums.end(), 0.0f);
     const Span& rowSpan = rows[static_cast<size_t>(y)];
     for (size_t r = 0; r < rowSpan.weights.size(); ++r) {
@@ -364,17 +375,24 @@ std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel
   return out;
 }
 
-Texture ScaleDownToLargestSide(const Texture& texture, int largestSide) {
+namespace {
+
+Texture ScaleDown(const Texture& texture, int largestSide, const std::stop_token& stop) {
   const int largest = std::max(texture.width, texture.height);
   if (largestSide <= 0 || largest <= largestSide) return texture;
   const double s = static_cast<double>(largestSide) / largest;
   const int w = std::clamp(static_cast<int>(std::lround(texture.width * s)), 1, largestSide);
   const int h = std::clamp(static_cast<int>(std::lround(texture.height * s)), 1, largestSide);
-  return BoxDownscale(texture, w, h);
+  return BoxDownscale(texture, w, h, stop);
 }
 
+}  // namespace
+
+Texture ScaleDownToLargestSide(const Texture& texture, int largestSide) { return ScaleDown(texture, largestSide, {}); }
+
 DecodedImage DecodeImageBytes(std::span<const std::uint8_t> bytes, std::string_view label, int maxLargestSide,
-                              std::int64_t maxPixels) {
+                              std::int64_t maxPixels, std::stop_token stop) {
+  if (stop.stop_requested()) return Failure(label, kCancelled);
   Texture decoded;
   std::string why;
   bool ok = false;
@@ -382,21 +400,23 @@ DecodedImage DecodeImageBytes(std::span<const std::uint8_t> bytes, std::string_v
   if (IsPng(bytes))
     ok = DecodePng(bytes, maxPixels, decoded, why);
   else if (IsJpeg(bytes))
-    ok = DecodeJpeg(bytes, maxLargestSide, maxPixels, decoded, orientation, why);
+    ok = DecodeJpeg(bytes, maxLargestSide, maxPixels, stop, decoded, orientation, why);
   else
     why = bytes.empty() ? "no data" : "neither PNG nor JPEG data";
   if (!ok) return Failure(label, why);
 
   DecodedImage result;
   const bool scale = maxLargestSide > 0 && std::max(decoded.width, decoded.height) > maxLargestSide;
-  if (scale) decoded = ScaleDownToLargestSide(decoded, maxLargestSide);
+  if (scale) decoded = ScaleDown(decoded, maxLargestSide, stop);
+  if (stop.stop_requested()) return Failure(label, kCancelled);
   // Turned after scaling: fewer pixels to move, and the largest side is the same either way.
   result.texture = std::make_shared<Texture>(orientation == 1 ? std::move(decoded) : Oriented(decoded, orientation));
   result.texture->version = 1;
   return result;
 }
 
-DecodedImage DecodeImageFile(const std::filesystem::path& file, int maxLargestSide, std::int64_t maxPixels) {
+DecodedImage DecodeImageFile(const std::filesystem::path& file, int maxLargestSide, std::int64_t maxPixels,
+                             std::stop_token stop) {
   const std::string label = file.string();
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
@@ -406,7 +426,84 @@ DecodedImage DecodeImageFile(const std::filesystem::path& file, int maxLargestSi
   std::ifstream in(file, std::ios::binary);
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return Failure(label, "cannot read the file");
-  return DecodeImageBytes(bytes, label, maxLargestSide, maxPixels);
+  return DecodeImageBytes(bytes, label, maxLargestSide, maxPixels, stop);
+}
+
+// ---------------------------------------------------------------------------------------
+// ImageLoader
+
+ImageLoader::ImageLoader(Decoder decoder) : decoder(std::move(decoder)) {
+  if (!this->decoder) this->decoder = [](const std::filesystem::path& file, int side, std::int64_t pixels,
+                                         std::stop_token stop) { return DecodeImageFile(file, side, pixels, stop); };
+}
+
+ImageLoader::~ImageLoader() {
+  {
+    std::lock_guard lock(mutex);
+    queue.clear();
+    runningStop.request_stop();
+  }
+  worker.request_stop();  // wakes the thread where it waits
+  if (worker.joinable()) worker.join();
+}
+
+ImageLoader::Ticket ImageLoader::Load(std::filesystem::path file, int maxLargestSide, std::int64_t maxPixels) {
+  std::lock_guard lock(mutex);
+  const Ticket ticket = ++lastTicket;
+  queue.push_back({ticket, std::move(file), maxLargestSide, maxPixels});
+  if (!worker.joinable()) worker = std::jthread([this](std::stop_token quit) { Work(quit); });
+  wake.notify_one();
+  return ticket;
+}
+
+bool ImageLoader::PendingLocked(Ticket ticket) const {
+  return running == ticket ||
+         std::any_of(queue.begin(), queue.end(), [ticket](const Job& job) { return job.ticket == ticket; });
+}
+
+std::optional<DecodedImage> ImageLoader::Take(Ticket ticket) {
+  std::unique_lock lock(mutex);
+  if (waitForResults) finished.wait(lock, [&] { return results.contains(ticket) || !PendingLocked(ticket); });
+  const auto found = results.find(ticket);
+  if (found == results.end()) return std::nullopt;
+  DecodedImage result = std::move(found->second);
+  results.erase(found);
+  return result;
+}
+
+void ImageLoader::Cancel(Ticket ticket) {
+  std::lock_guard lock(mutex);
+  std::erase_if(queue, [ticket](const Job& job) { return job.ticket == ticket; });
+  if (running == ticket) runningStop.request_stop();
+  results.erase(ticket);
+}
+
+void ImageLoader::Work(std::stop_token quit) {
+  for (;;) {
+    Job job;
+    std::stop_token stop;
+    {
+      std::unique_lock lock(mutex);
+      if (!wake.wait(lock, quit, [this] { return !queue.empty(); })) return;
+      job = std::move(queue.front());
+      queue.pop_front();
+      running = job.ticket;
+      runningStop = std::stop_source();
+      stop = runningStop.get_token();
+    }
+    DecodedImage result;
+    try {
+      result = decoder(job.file, job.maxLargestSide, job.maxPixels, stop);
+    } catch (const std::exception& e) {  // out of memory, say: that picture fails, the game goes on
+      result = Failure(job.file.string(), e.what());
+    }
+    {
+      std::lock_guard lock(mutex);
+      if (!stop.stop_requested()) results[job.ticket] = std::move(result);
+      running = 0;
+    }
+    finished.notify_all();
+  }
 }
 
 }  // namespace lb
