@@ -14,6 +14,7 @@
 #include "platform/store.h"
 #include "platform/transform.h"
 #include "platform/ui.h"
+#include "screens/ui_manager.h"
 
 namespace lb {
 
@@ -132,6 +133,10 @@ void GalleryPhotoRetriver::OnPicked(const std::string& path, int maxSize, bool f
 }
 
 void GalleryPhotoRetriver::OnLoaded(const std::string& path, DecodedImage decoded, bool fromGallery) {
+  // The panel went while the picture decoded (the player skipped): the level has finished
+  // without a photo, and a second finale would pay and advance it twice.
+  if (const UIManager* ui = UIManager::instance.get(); ui && ui->pickImagePanel && !ui->pickImagePanel->activeSelf())
+    return;
   LevelManager* level = LevelManager::instance.get();
   TextureRef square;
   if (decoded.texture) square = imageEffect ? imageEffect->Square(*decoded.texture) : SquareCrop(*decoded.texture);

@@ -5,8 +5,8 @@
 // A picture travels: button -> CallPickImage -> the platform's gallery or camera (see
 // platform/native_gallery.h, reached through the engine) -> a later frame's callback with
 // a file path -> decoded at a largest side of defaultSize on the gallery's worker, back a
-// frame or more later -> cropped to a centred square ->
-// LevelManager::NativeGaleeryPickerCallBack, which puts it into the photo frame.
+// frame or more later (dropped if the panel has gone meanwhile) -> cropped to a centred
+// square -> LevelManager::NativeGaleeryPickerCallBack, which puts it into the photo frame.
 // The picked file is the player's and is treated as hostile: anything that does not
 // decode is logged and leaves the panel open.
 

@@ -506,6 +506,35 @@ TEST_F(GalleryPickerInGameTest, TheGameGoesOnWhileThePickedPhotoDecodes) {
   EXPECT_FALSE(held.ranOnTestThread());
 }
 
+// Skip pressed while the picked photo decodes: the level finishes once, without it, and
+// the photo arriving afterwards changes nothing.
+TEST_F(GalleryPickerInGameTest, SkippingWhileThePickedPhotoDecodesFinishesTheLevelOnce) {
+  const fs::path pictures = WritePictures();
+  testing::HeldDecoder held;
+  LaunchWithGallery(pictures, held.decoder());
+  session->gallery().SetWaitForLoads(false);
+  PlayToThePickImagePanel();
+  const int levelBefore = engine().store().GetInt("levelSaveId", 1);
+
+  TapObject("GalleryButton");
+  ASSERT_TRUE(held.WaitUntilStarted(1));  // a thumbnail
+  TapObject("GalleryItem0");
+  ASSERT_TRUE(held.WaitUntilStarted(2));  // the photo itself
+  TapObject("SkipPhotoButton");
+  EXPECT_FALSE(UIManager::instance->pickImagePanel->activeSelf());
+
+  held.Release();
+  session->gallery().SetWaitForLoads(true);
+  StepSeconds(1.0);
+  EXPECT_EQ(session->gallery().loadsPending(), 0u);
+  EXPECT_FALSE(level().imageSelected);
+  EXPECT_FALSE(level().photoFrame->Photo());
+  const auto lines = engine().log().DebugLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Final ", 0) == 0; }),
+            1);
+  EXPECT_EQ(engine().store().GetInt("levelSaveId", 1), levelBefore + 1);
+}
+
 // The level reloads while the picked photo decodes: the decode is dropped and the new
 // level's frame stays empty.
 TEST_F(GalleryPickerInGameTest, AReloadWhileThePickedPhotoDecodesLandsNothing) {
