@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/engine.h"
@@ -64,12 +65,15 @@ void GalleryPicker::Dismiss() {
   if (finished) return;
   finished = true;
   onAnswer = nullptr;
+  DropThumbnails();
   engine().Destroy(&gameObject());
 }
 
 void GalleryPicker::Finish(const std::string& path) {
   if (finished) return;
   finished = true;
+  // Before the answer: the picked photo's own load must not queue behind the thumbnails.
+  DropThumbnails();
   // Taken out first: whatever the answer sets off may touch the panel again.
   GalleryPickerAnswer answer = std::move(onAnswer);
   onAnswer = nullptr;
@@ -78,28 +82,43 @@ void GalleryPicker::Finish(const std::string& path) {
 }
 
 void GalleryPicker::Update() {
-  if (finished || nextThumbnail >= shown.size()) return;
-  const size_t index = nextThumbnail++;
+  if (finished) return;
+  // In listing order, so the grid fills from the top. A waiting loader gives one a frame,
+  // the same frames on every run.
+  while (nextThumbnail < thumbnails.size()) {
+    std::optional<DecodedImage> decoded = loader->Take(thumbnails[nextThumbnail]);
+    if (!decoded) break;
+    ShowThumbnail(nextThumbnail++, std::move(*decoded));
+    if (loader->waitsForResults()) break;
+  }
+}
+
+void GalleryPicker::ShowThumbnail(size_t index, DecodedImage decoded) {
   Image* tile = tiles[index].get();
-  if (!tile) return;
-  DecodedImage decoded = DecodeImageFile(shown[index], kGalleryThumbnailSide);
   // A file that does not decode keeps its placeholder; picking it is the game's to report.
-  if (!decoded.texture || decoded.texture->width <= 0 || decoded.texture->height <= 0) return;
+  if (!tile || !decoded.texture || decoded.texture->width <= 0 || decoded.texture->height <= 0) return;
   tile->sprite = std::make_shared<const Sprite>(Sprite{"GalleryThumbnail", std::move(decoded.texture)});
   tile->color = kWhite;
   tile->preserveAspect = true;
+}
+
+void GalleryPicker::DropThumbnails() {
+  for (size_t i = nextThumbnail; i < thumbnails.size(); ++i) loader->Cancel(thumbnails[i]);
+  thumbnails.resize(nextThumbnail);
 }
 
 void GalleryPicker::OnDestroy() {
   // The scene went away under the open panel: the pick ends as a cancel.
   if (finished) return;
   finished = true;
+  DropThumbnails();
   GalleryPickerAnswer answer = std::move(onAnswer);
   onAnswer = nullptr;
   if (answer) answer({});
 }
 
-GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& folder, GalleryPickerAnswer onAnswer) {
+GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& folder, GalleryPickerAnswer onAnswer,
+                                 std::shared_ptr<ImageLoader> loader) {
   std::vector<std::filesystem::path> pictures = ListGalleryPictures(folder);
   const size_t total = pictures.size();
   if (pictures.size() > static_cast<size_t>(kGalleryPickerMaxTiles)) pictures.resize(kGalleryPickerMaxTiles);
@@ -112,6 +131,9 @@ GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& fo
   auto* picker = root->AddComponent<GalleryPicker>();
   picker->onAnswer = std::move(onAnswer);
   picker->shown = pictures;
+  picker->loader = loader ? std::move(loader) : std::make_shared<ImageLoader>();
+  for (const std::filesystem::path& picture : pictures)
+    picker->thumbnails.push_back(picker->loader->Load(picture, kGalleryThumbnailSide, kDecodeMaxPixels));
   Ref<GalleryPicker> self(*picker);
 
   RectTransform* window = UiObject(engine, "GalleryWindow", root, {0.5f, 0.5f}, {0, 0}, kWindowSize);

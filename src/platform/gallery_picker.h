@@ -11,19 +11,24 @@
 // folder listing's name order (each a Button with an Image), `GalleryCancelButton`, and,
 // for an empty folder, the line `GalleryEmptyText` ("No pictures in <folder>").
 //
-// Thumbnails are decoded lazily, one a frame in listing order, so the panel shows at once
-// and fills in; each file is decoded once per opening, no larger than
-// kGalleryThumbnailSide, under the decoder's usual pixel limit. A file that does not decode
-// keeps its grey placeholder tile and can still be picked: the game then reports it as it
-// reports any unreadable picture. At most kGalleryPickerMaxTiles pictures are shown, the
-// first ones in name order, so a huge folder cannot stall the game.
+// Thumbnails are decoded on a worker thread (the gallery's image loader), queued in
+// listing order when the panel opens, so the panel shows at once and fills in as they come
+// without holding up a frame; a loader that waits for its results (headless runs, tests)
+// shows exactly one a frame. Each file is decoded once per opening, no larger than
+// kGalleryThumbnailSide, under the decoder's usual pixel limit; closing the panel drops
+// the ones not yet shown. A file that does not decode keeps its grey placeholder tile and
+// can still be picked: the game then reports it as it reports any unreadable picture. At
+// most kGalleryPickerMaxTiles pictures are shown, the first ones in name order, so a huge
+// folder cannot stall the game.
 //
 // The panel lives in the active scene: unloading the scene (or destroying the panel any
 // other way) while it waits answers with an empty path, so a pick never hangs.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,8 @@ namespace lb {
 
 class Engine;
 class Image;
+class ImageLoader;
+struct DecodedImage;
 
 inline constexpr int kGalleryPickerColumns = 6;
 inline constexpr int kGalleryPickerMaxTiles = 60;  // ten rows: the grid fits the reference screen
@@ -55,27 +62,34 @@ class GalleryPicker : public Component {
   bool answered() const { return finished; }
   // The pictures with a tile, in tile order.
   const std::vector<std::filesystem::path>& pictures() const { return shown; }
-  // How many tiles have been through the decoder so far (whether or not it succeeded).
+  // How many tiles have been through the decoder and onto the panel so far (whether or
+  // not the decode succeeded).
   size_t thumbnailsDecoded() const { return nextThumbnail; }
 
  private:
   friend GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& folder,
-                                          GalleryPickerAnswer onAnswer);
+                                          GalleryPickerAnswer onAnswer, std::shared_ptr<ImageLoader> loader);
 
-  void Update() override;     // decodes the next thumbnail
+  void Update() override;     // shows the thumbnails decoded meanwhile
   void OnDestroy() override;  // unanswered: a cancel
   void Finish(const std::string& path);
+  void ShowThumbnail(size_t index, DecodedImage decoded);
+  void DropThumbnails();  // those not shown yet
 
   GalleryPickerAnswer onAnswer;
   std::vector<std::filesystem::path> shown;
   std::vector<Ref<Image>> tiles;  // one per shown picture
+  std::shared_ptr<ImageLoader> loader;
+  std::vector<std::uint64_t> thumbnails;  // the loader's ticket of each tile's decode
   size_t nextThumbnail = 0;
   bool finished = false;
 };
 
-// Lists the folder (ListGalleryPictures) and builds the panel in the active scene. The
+// Lists the folder (ListGalleryPictures), builds the panel in the active scene and queues
+// the thumbnails on the loader (a loader of the panel's own when none is given). The
 // answer reaches onAnswer at the tap, inside the frame; the caller decides when to pass it
 // on.
-GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& folder, GalleryPickerAnswer onAnswer);
+GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& folder, GalleryPickerAnswer onAnswer,
+                                 std::shared_ptr<ImageLoader> loader = {});
 
 }  // namespace lb

@@ -10,6 +10,8 @@
 
 #include <jerror.h>
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
+#include <libexif/exif-utils.h>
 #include <png.h>
 
 namespace lb {
@@ -22,6 +24,7 @@ static_assert(sizeof(Color32) == 4, "texture rows are handed to libpng as packed
 constexpr std::uintmax_t kMaxFileBytes = 512u << 20;
 // Progressive JPEGs with thousands of scans take minutes to decode; real ones have ~10.
 constexpr int kMaxJpegScans = 500;
+constexpr const char* kCancelled = "cancelled";
 
 bool IsPng(std::span<const std::uint8_t> b) {
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -87,6 +90,60 @@ bool DecodePng(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, Text
 }
 
 // ---------------------------------------------------------------------------------------
+// Orientation
+
+// Phones store a photo as the sensor saw it and say in the Exif orientation tag how to
+// turn it for viewing. Anything but a well-formed value 1..8 in the first IFD (the main
+// picture's; the second describes the thumbnail) counts as upright.
+int ExifOrientation(jpeg_saved_marker_ptr markers) {
+  static constexpr unsigned char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+  for (jpeg_saved_marker_ptr m = markers; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < sizeof kExifHeader ||
+        std::memcmp(m->data, kExifHeader, sizeof kExifHeader) != 0)
+      continue;
+    ExifData* exif = exif_data_new();
+    if (!exif) return 1;
+    // As written: no fixing up, no invented entries.
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(exif, m->data, m->data_length);
+    int orientation = 1;
+    const ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->data && entry->size >= 2) {
+      const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+      if (value >= 1 && value <= 8) orientation = value;
+    }
+    exif_data_unref(exif);
+    return orientation;
+  }
+  return 1;
+}
+
+// The picture as a viewer shows it. Orientations 5 to 8 turn it a quarter, so width and
+// height swap.
+Texture Oriented(const Texture& src, int orientation) {
+  if (orientation <= 1 || orientation > 8) return src;
+  const int w = src.width, h = src.height;
+  const bool quarter = orientation >= 5;
+  Texture dst(quarter ? h : w, quarter ? w : h);
+  // Rows counted from the top on both sides, as the tag's definition counts them.
+  for (int dy = 0; dy < dst.height; ++dy)
+    for (int dx = 0; dx < dst.width; ++dx) {
+      int sx = dx, sy = dy;
+      switch (orientation) {
+        case 2: sx = w - 1 - dx; break;                        // mirrored left to right
+        case 3: sx = w - 1 - dx, sy = h - 1 - dy; break;       // upside down
+        case 4: sy = h - 1 - dy; break;                        // mirrored top to bottom
+        case 5: sx = dy, sy = dx; break;                       // mirrored along the diagonal
+        case 6: sx = dy, sy = h - 1 - dx; break;               // stored a quarter turn anticlockwise
+        case 7: sx = w - 1 - dy, sy = h - 1 - dx; break;       // mirrored along the other diagonal
+        case 8: sx = w - 1 - dy, sy = dx; break;               // stored a quarter turn clockwise
+      }
+      dst.At(dx, dst.height - 1 - dy) = src.At(sx, h - 1 - sy);
+    }
+  return dst;
+}
+
+// ---------------------------------------------------------------------------------------
 // JPEG
 
 struct JpegErrors {
@@ -114,12 +171,19 @@ void JpegMessage(j_common_ptr cinfo, int level) {
 struct JpegProgress {
   jpeg_progress_mgr manager;
   JpegErrors* errors;
+  const std::stop_token* stop;
+  bool cancelled = false;
 };
 
+// Called by libjpeg every few rows, which makes it the place to give up early.
 void JpegMonitor(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
+  auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
+  if (progress->stop->stop_requested()) {
+    progress->cancelled = true;
+    std::longjmp(progress->errors->jump, 1);
+  }
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
-    auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
     std::snprintf(progress->errors->message, sizeof progress->errors->message, "more than %d scans", kMaxJpegScans);
     std::longjmp(progress->errors->jump, 1);
   }
@@ -127,8 +191,8 @@ void JpegMonitor(j_common_ptr cinfo) {
 
 // The setjmp frame holds no object with a destructor that a longjmp could skip: the
 // texture lives in the caller, and the row buffer is allocated through libjpeg's own pools.
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, int maxLargestSide, std::int64_t maxPixels, Texture& out,
-                std::string& why) {
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, int maxLargestSide, std::int64_t maxPixels,
+                const std::stop_token& stop, Texture& out, int& orientation, std::string& why) {
   jpeg_decompress_struct cinfo;
   JpegErrors errors;
   JpegProgress progress;
@@ -137,15 +201,18 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, int maxLargestSide, std::in
   errors.manager.emit_message = JpegMessage;
   progress.manager.progress_monitor = JpegMonitor;
   progress.errors = &errors;
+  progress.stop = &stop;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    why = std::string("JPEG: ") + errors.message;
+    why = progress.cancelled ? std::string(kCancelled) : std::string("JPEG: ") + errors.message;
     return false;
   }
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &progress.manager;
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);  // Exif lives in APP1
   jpeg_read_header(&cinfo, TRUE);
+  orientation = ExifOrientation(cinfo.marker_list);
 
   const std::int64_t w = cinfo.image_width, h = cinfo.image_height;
   if (w <= 0 || h <= 0 || w * h > maxPixels) {
@@ -219,7 +286,8 @@ std::vector<Span> AreaSpans(int from, int to) {
   return spans;
 }
 
-Texture BoxDownscale(const Texture& src, int w, int h) {
+// Empty (0 x 0) when stopped on the way.
+Texture BoxDownscale(const Texture& src, int w, int h, const std::stop_token& stop) {
   // Per channel sums: colour weighted by alpha, alpha, and plain colour for pixels that
   // end up fully transparent.
   constexpr int kSums = 7;
@@ -229,6 +297,7 @@ Texture BoxDownscale(const Texture& src, int w, int h) {
   std::vector<float> sums(static_cast<size_t>(w) * kSums);
   Texture dst(w, h);
   for (int y = 0; y < h; ++y) {
+    if (stop.stop_requested()) return Texture();
     std::fill(sums.begin(), sums.end(), 0.0f);
     const Span& rowSpan = rows[static_cast<size_t>(y)];
     for (size_t r = 0; r < rowSpan.weights.size(); ++r) {
@@ -306,36 +375,48 @@ std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel
   return out;
 }
 
-Texture ScaleDownToLargestSide(const Texture& texture, int largestSide) {
+namespace {
+
+Texture ScaleDown(const Texture& texture, int largestSide, const std::stop_token& stop) {
   const int largest = std::max(texture.width, texture.height);
   if (largestSide <= 0 || largest <= largestSide) return texture;
   const double s = static_cast<double>(largestSide) / largest;
   const int w = std::clamp(static_cast<int>(std::lround(texture.width * s)), 1, largestSide);
   const int h = std::clamp(static_cast<int>(std::lround(texture.height * s)), 1, largestSide);
-  return BoxDownscale(texture, w, h);
+  return BoxDownscale(texture, w, h, stop);
 }
 
+}  // namespace
+
+Texture ScaleDownToLargestSide(const Texture& texture, int largestSide) { return ScaleDown(texture, largestSide, {}); }
+
 DecodedImage DecodeImageBytes(std::span<const std::uint8_t> bytes, std::string_view label, int maxLargestSide,
-                              std::int64_t maxPixels) {
+                              std::int64_t maxPixels, std::stop_token stop) {
+  if (stop.stop_requested()) return Failure(label, kCancelled);
   Texture decoded;
   std::string why;
   bool ok = false;
+  int orientation = 1;
   if (IsPng(bytes))
     ok = DecodePng(bytes, maxPixels, decoded, why);
   else if (IsJpeg(bytes))
-    ok = DecodeJpeg(bytes, maxLargestSide, maxPixels, decoded, why);
+    ok = DecodeJpeg(bytes, maxLargestSide, maxPixels, stop, decoded, orientation, why);
   else
     why = bytes.empty() ? "no data" : "neither PNG nor JPEG data";
   if (!ok) return Failure(label, why);
 
   DecodedImage result;
   const bool scale = maxLargestSide > 0 && std::max(decoded.width, decoded.height) > maxLargestSide;
-  result.texture = std::make_shared<Texture>(scale ? ScaleDownToLargestSide(decoded, maxLargestSide) : std::move(decoded));
+  if (scale) decoded = ScaleDown(decoded, maxLargestSide, stop);
+  if (stop.stop_requested()) return Failure(label, kCancelled);
+  // Turned after scaling: fewer pixels to move, and the largest side is the same either way.
+  result.texture = std::make_shared<Texture>(orientation == 1 ? std::move(decoded) : Oriented(decoded, orientation));
   result.texture->version = 1;
   return result;
 }
 
-DecodedImage DecodeImageFile(const std::filesystem::path& file, int maxLargestSide, std::int64_t maxPixels) {
+DecodedImage DecodeImageFile(const std::filesystem::path& file, int maxLargestSide, std::int64_t maxPixels,
+                             std::stop_token stop) {
   const std::string label = file.string();
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
@@ -345,7 +426,84 @@ DecodedImage DecodeImageFile(const std::filesystem::path& file, int maxLargestSi
   std::ifstream in(file, std::ios::binary);
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return Failure(label, "cannot read the file");
-  return DecodeImageBytes(bytes, label, maxLargestSide, maxPixels);
+  return DecodeImageBytes(bytes, label, maxLargestSide, maxPixels, stop);
+}
+
+// ---------------------------------------------------------------------------------------
+// ImageLoader
+
+ImageLoader::ImageLoader(Decoder decoder) : decoder(std::move(decoder)) {
+  if (!this->decoder) this->decoder = [](const std::filesystem::path& file, int side, std::int64_t pixels,
+                                         std::stop_token stop) { return DecodeImageFile(file, side, pixels, stop); };
+}
+
+ImageLoader::~ImageLoader() {
+  {
+    std::lock_guard lock(mutex);
+    queue.clear();
+    runningStop.request_stop();
+  }
+  worker.request_stop();  // wakes the thread where it waits
+  if (worker.joinable()) worker.join();
+}
+
+ImageLoader::Ticket ImageLoader::Load(std::filesystem::path file, int maxLargestSide, std::int64_t maxPixels) {
+  std::lock_guard lock(mutex);
+  const Ticket ticket = ++lastTicket;
+  queue.push_back({ticket, std::move(file), maxLargestSide, maxPixels});
+  if (!worker.joinable()) worker = std::jthread([this](std::stop_token quit) { Work(quit); });
+  wake.notify_one();
+  return ticket;
+}
+
+bool ImageLoader::PendingLocked(Ticket ticket) const {
+  return running == ticket ||
+         std::any_of(queue.begin(), queue.end(), [ticket](const Job& job) { return job.ticket == ticket; });
+}
+
+std::optional<DecodedImage> ImageLoader::Take(Ticket ticket) {
+  std::unique_lock lock(mutex);
+  if (waitForResults) finished.wait(lock, [&] { return results.contains(ticket) || !PendingLocked(ticket); });
+  const auto found = results.find(ticket);
+  if (found == results.end()) return std::nullopt;
+  DecodedImage result = std::move(found->second);
+  results.erase(found);
+  return result;
+}
+
+void ImageLoader::Cancel(Ticket ticket) {
+  std::lock_guard lock(mutex);
+  std::erase_if(queue, [ticket](const Job& job) { return job.ticket == ticket; });
+  if (running == ticket) runningStop.request_stop();
+  results.erase(ticket);
+}
+
+void ImageLoader::Work(std::stop_token quit) {
+  for (;;) {
+    Job job;
+    std::stop_token stop;
+    {
+      std::unique_lock lock(mutex);
+      if (!wake.wait(lock, quit, [this] { return !queue.empty(); })) return;
+      job = std::move(queue.front());
+      queue.pop_front();
+      running = job.ticket;
+      runningStop = std::stop_source();
+      stop = runningStop.get_token();
+    }
+    DecodedImage result;
+    try {
+      result = decoder(job.file, job.maxLargestSide, job.maxPixels, stop);
+    } catch (const std::exception& e) {  // out of memory, say: that picture fails, the game goes on
+      result = Failure(job.file.string(), e.what());
+    }
+    {
+      std::lock_guard lock(mutex);
+      if (!stop.stop_requested()) results[job.ticket] = std::move(result);
+      running = 0;
+    }
+    finished.notify_all();
+  }
 }
 
 }  // namespace lb

@@ -67,9 +67,14 @@ NativeMediaType MediaTypeOfFile(const std::filesystem::path& file) {
   return NativeMediaType::unknown;
 }
 
-NativeGallery::NativeGallery(NativeGalleryOptions options) : options(std::move(options)) {}
+NativeGallery::NativeGallery(NativeGalleryOptions options)
+    : options(std::move(options)), loader(std::make_shared<ImageLoader>(this->options.decoder)) {}
 
-NativeGallery::~NativeGallery() { Detach(); }
+NativeGallery::~NativeGallery() {
+  Detach();
+  // Nobody hears of these any more; the loader stops the one under way when it goes.
+  for (const Loading& load : loads) loader->Cancel(load.ticket);
+}
 
 void NativeGallery::Attach(Engine& engine) {
   Detach();
@@ -128,9 +133,12 @@ void NativeGallery::ShowFolderPanel() {
   if (!attachedTo) return;
   const std::uint64_t pick = ++panelPick;
   const std::weak_ptr<NativeGallery*> gallery = self;
-  panel = OpenGalleryPicker(*attachedTo, *options.pictureFolder, [gallery, pick](const std::string& path) {
-    if (const std::shared_ptr<NativeGallery*> alive = gallery.lock()) (*alive)->PanelAnswered(pick, path);
-  });
+  panel = OpenGalleryPicker(
+      *attachedTo, *options.pictureFolder,
+      [gallery, pick](const std::string& path) {
+        if (const std::shared_ptr<NativeGallery*> alive = gallery.lock()) (*alive)->PanelAnswered(pick, path);
+      },
+      loader);
 }
 
 void NativeGallery::PanelAnswered(std::uint64_t pick, const std::string& path) {
@@ -160,6 +168,11 @@ NativePermission NativeGallery::GetMixedMediaFromGallery(NativeMediaCallback cal
 
 NativePermission NativeGallery::TakePicture(NativeMediaCallback callback, int maxSize, bool saveAsJpeg) {
   return OpenPicker({NativeRequestKind::cameraPicture, {}, {}, maxSize, saveAsJpeg}, std::move(callback));
+}
+
+void NativeGallery::LoadImageAtPath(const Object& requester, const std::string& path, int maxSize,
+                                    std::int64_t maxPixels, NativeImageCallback callback) {
+  loads.push_back({loader->Load(path, maxSize, maxPixels), Frame(), requester.Life(), std::move(callback)});
 }
 
 bool NativeGallery::AnswerPick(const std::filesystem::path& file) {
@@ -194,8 +207,25 @@ void NativeGallery::Update() {
       waiting.push_back(std::move(r));
   }
   refused = std::move(waiting);
+  std::vector<std::pair<NativeImageCallback, DecodedImage>> loaded;
+  std::vector<Loading> stillLoading;
+  for (Loading& load : loads) {
+    if (!load.requester->alive) {
+      loader->Cancel(load.ticket);
+      continue;
+    }
+    std::optional<DecodedImage> result;
+    if (load.askedFrame < now) result = loader->Take(load.ticket);
+    if (result)
+      loaded.emplace_back(std::move(load.callback), std::move(*result));
+    else
+      stillLoading.push_back(std::move(load));
+  }
+  loads = std::move(stillLoading);
   for (auto& [callback, path] : due)
     if (callback) callback(path);
+  for (auto& [callback, picture] : loaded)
+    if (callback) callback(std::move(picture));
 }
 
 std::vector<std::filesystem::path> ListGalleryPictures(const std::filesystem::path& folder) {

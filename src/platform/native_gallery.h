@@ -20,6 +20,14 @@
 //     so its picks wait as headless ones do.
 // The camera of the desktop reports itself unavailable: a picture request is answered
 // with nothing.
+//
+// Loading a picked file as a texture (LoadImageAtPath) decodes it on the gallery's worker
+// thread (platform/image.h's ImageLoader, shared with the in-game picker's thumbnails), so
+// a large photo does not freeze the game; the result reaches the callback from Update on
+// a frame after the one that asked. Headless (the default) that is the very next Update,
+// which waits for the decode if it must, so a run is the same frame for frame anywhere;
+// the window (SetWaitForLoads(false)) hands it over on the first Update after the decode
+// is done, and frames go on meanwhile.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image.h"
 #include "platform/ref.h"
 
 namespace lb {
@@ -59,12 +68,17 @@ struct NativeRequest {
 
 // Receives the file's path, or an empty string when nothing was picked.
 using NativeMediaCallback = std::function<void(const std::string& path)>;
+// Receives the loaded picture, or no texture and the error line ("Couldn't load texture
+// from " + the path) with what went wrong.
+using NativeImageCallback = std::function<void(DecodedImage loaded)>;
 
 struct NativeGalleryOptions {
   bool cameraAvailable = true;    // the desktop has none
   bool mixedMediaAvailable = true;
   // Set: gallery picks are answered with the in-game picker over this folder (the desktop).
   std::optional<std::filesystem::path> pictureFolder;
+  // How the worker decodes a file (DecodeImageFile unless set): a test holds one back.
+  ImageLoader::Decoder decoder;
 };
 
 class NativeGallery {
@@ -91,6 +105,18 @@ class NativeGallery {
   NativePermission GetVideoFromGallery(NativeMediaCallback callback, std::string title, std::string mimeType);
   NativePermission GetMixedMediaFromGallery(NativeMediaCallback callback, std::string title);
   NativePermission TakePicture(NativeMediaCallback callback, int maxSize, bool saveAsJpeg = true);
+
+  // Loads a picture file (a picked or taken one) as a texture whose longer side is at most
+  // maxSize (0: as it is), refused over maxPixels, upright. Decoded off the main thread;
+  // the callback hears on a later frame, from Update. A load whose requester is destroyed
+  // before then (its scene unloaded) is stopped and its callback never runs.
+  void LoadImageAtPath(const Object& requester, const std::string& path, int maxSize, std::int64_t maxPixels,
+                       NativeImageCallback callback);
+  // Whether Update waits for a load that is due (see the top of this file).
+  void SetWaitForLoads(bool wait) { loader->SetWaitForResults(wait); }
+  bool waitsForLoads() const { return loader->waitsForResults(); }
+  // Loads asked for whose callback has not yet run.
+  size_t loadsPending() const { return loads.size(); }
 
   // Once per frame: hands every answer that is due to its callback (callbacks may make
   // new requests; those are answered on a later frame).
@@ -119,6 +145,12 @@ class NativeGallery {
     NativeMediaCallback callback;
     std::int64_t askedFrame = 0;
   };
+  struct Loading {
+    ImageLoader::Ticket ticket = 0;
+    std::int64_t askedFrame = 0;
+    std::shared_ptr<Liveness> requester;
+    NativeImageCallback callback;
+  };
 
   NativePermission OpenPicker(NativeRequest request, NativeMediaCallback callback);
   std::int64_t Frame() const;
@@ -135,6 +167,9 @@ class NativeGallery {
   std::optional<NativeRequest> pickerRequest;
   std::optional<NativeRequest> cameraRequest;
   std::vector<Refused> refused;  // answered with nothing on a later frame
+  std::vector<Loading> loads;     // in the order asked
+  // Shared with the picker panel, which decodes its thumbnails on it and may outlive this.
+  std::shared_ptr<ImageLoader> loader;
   Ref<GalleryPicker> panel;  // the picker on screen for the open pick, in folder mode
   std::uint64_t panelPick = 0;  // counts the panels opened, so a late answer finds its own
   // What a panel's callback holds: reads empty once this gallery is gone.

@@ -124,7 +124,26 @@ void GalleryPhotoRetriver::OnPicked(const std::string& path, int maxSize, bool f
     engine().log().Debug(kLatePictureLine);
     return;
   }
-  DecodedImage decoded = DecodeImageFile(path, maxSize, kMaxPhotoPixels);
+  // Decoded on the gallery's worker, so a large photo does not freeze the game; the
+  // picture comes back on a later frame, and not at all once this picker is gone.
+  Ref<GalleryPhotoRetriver> self(this);
+  auto loaded = [self, path, fromGallery](DecodedImage decoded) {
+    if (GalleryPhotoRetriver* retriever = self.get()) retriever->OnLoaded(path, std::move(decoded), fromGallery);
+  };
+  if (NativeGallery* gallery = NativeGallery::Of(engine()))
+    gallery->LoadImageAtPath(*this, path, maxSize, kMaxPhotoPixels, std::move(loaded));
+  else
+    loaded(DecodeImageFile(path, maxSize, kMaxPhotoPixels));
+}
+
+void GalleryPhotoRetriver::OnLoaded(const std::string& path, DecodedImage decoded, bool fromGallery) {
+  // The player skipped while the picture decoded: the level has finished without a photo,
+  // and a second finale would pay and advance it twice.
+  LevelManager* level = LevelManager::instance.get();
+  if (level && !level->WaitingForPhoto()) {
+    engine().log().Debug(kLatePictureLine);
+    return;
+  }
   TextureRef square;
   if (decoded.texture) square = imageEffect ? imageEffect->Square(*decoded.texture) : SquareCrop(*decoded.texture);
   // A picture under two pixels thin has no square to show: as good as unreadable.

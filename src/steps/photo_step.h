@@ -4,16 +4,18 @@
 //
 // A picture travels: button -> CallPickImage -> the platform's gallery or camera (see
 // platform/native_gallery.h, reached through the engine) -> a later frame's callback with
-// a file path -> decoded at a largest side of defaultSize -> cropped to a centred square
-// -> LevelManager::NativeGaleeryPickerCallBack, which puts it into the photo frame. The
-// picked file is the player's and is treated as hostile: anything that does not decode
-// is logged and leaves the panel open.
+// a file path -> decoded at a largest side of defaultSize on the gallery's worker, back a
+// frame or more later (dropped if the panel has gone meanwhile) -> cropped to a centred
+// square -> LevelManager::NativeGaleeryPickerCallBack, which puts it into the photo frame.
+// The picked file is the player's and is treated as hostile: anything that does not
+// decode is logged and leaves the panel open.
 
 #include <cstdint>
 #include <string>
 
 #include "core/level_manager.h"
 #include "platform/component.h"
+#include "platform/image.h"
 #include "platform/ref.h"
 #include "platform/texture.h"
 
@@ -66,6 +68,8 @@ class GalleryPhotoRetriver : public Component {
   // The answer of either picker; the gallery's empty or unreadable answer tells the
   // sequencer (which keeps the panel open), the camera's just ends.
   void OnPicked(const std::string& path, int maxSize, bool fromGallery);
+  // The decoded picture of that answer.
+  void OnLoaded(const std::string& path, DecodedImage decoded, bool fromGallery);
   Routine DropQuadTexture(TextureRef shown, float after);
 };
 

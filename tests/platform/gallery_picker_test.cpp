@@ -1,9 +1,11 @@
 // The desktop's in-game photo picker, driven by touches through the event system as a
 // player would: a pick shows a tile per picture in name order over everything else,
-// thumbnails fill in one a frame at a small size (a broken file keeps a plain tile), a tap
-// answers on the gallery's next update and closes the panel, Cancel and a scene reload
-// answer with nothing, an empty folder says so, a huge folder shows only its first tiles;
-// then the whole road in the game, from the pick-image panel to the photo frame.
+// thumbnails fill in one a frame at a small size (a broken file keeps a plain tile) and
+// decode on the gallery's worker while the panel goes on taking taps, a tap answers on
+// the gallery's next update and closes the panel, Cancel and a scene reload answer with
+// nothing, an empty folder says so, a huge folder shows only its first tiles; then the
+// whole road in the game, from the pick-image panel to the photo frame, with the photo
+// decoded while the game goes on.
 
 #include "platform/gallery_picker.h"
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/held_decoder.h"
 #include "core/level_manager.h"
 #include "platform/engine.h"
 #include "platform/image.h"
@@ -90,16 +93,17 @@ class GalleryPickerTest : public ::testing::Test {
     WriteBytes(dir / "notes.txt", "not a picture");
   }
 
-  void OpenGallery(const fs::path& folder) {
+  void OpenGallery(const fs::path& folder, ImageLoader::Decoder decoder = {}) {
     NativeGalleryOptions options;
     options.cameraAvailable = false;
     options.pictureFolder = folder;
+    options.decoder = std::move(decoder);
     gallery = std::make_unique<NativeGallery>(options);
     gallery->Attach(engine);
   }
   // Opens the gallery on the folder and asks for a picture, as the photo step does.
-  void Pick(const fs::path& folder) {
-    OpenGallery(folder);
+  void Pick(const fs::path& folder, ImageLoader::Decoder decoder = {}) {
+    OpenGallery(folder, std::move(decoder));
     ASSERT_EQ(gallery->GetImageFromGallery([this](const std::string& path) { answers.push_back(path); }, "",
                                            "image/*"),
               NativePermission::granted);
@@ -211,6 +215,30 @@ TEST_F(GalleryPickerTest, ThumbnailsFillInOneAFrameAtASmallSizeAndABrokenFileKee
     EXPECT_EQ(image->sprite->texture->width, c.width);
     EXPECT_EQ(image->sprite->texture->height, c.height);
   }
+}
+
+// In the window nothing waits for a thumbnail: the panel takes taps while they decode,
+// and a pick drops those not yet shown, so the chosen photo's own load is next in line.
+TEST_F(GalleryPickerTest, ThumbnailsDecodeOnTheWorkerAndAPickDropsThoseNotShown) {
+  WriteFolder();
+  testing::HeldDecoder held;
+  Pick(dir, held.decoder());
+  gallery->SetWaitForLoads(false);
+  GalleryPicker* panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(held.WaitUntilStarted(1));  // the first thumbnail, held on the worker
+  Frame(5);
+  EXPECT_EQ(panel->thumbnailsDecoded(), 0u);
+  EXPECT_FALSE(engine.Find("GalleryItem0")->GetComponent<Image>()->sprite);
+
+  Tap(CentreOf("GalleryItem3"));
+  EXPECT_EQ(answers, std::vector<std::string>{(dir / "d_small.png").string()});
+  EXPECT_TRUE(held.WaitUntilStopped(1));  // the one under way
+  held.Release();
+  Frame(3);
+  EXPECT_EQ(held.started(), 1);  // the three queued never began
+  EXPECT_FALSE(held.ranOnTestThread());
+  EXPECT_EQ(Panel(), nullptr);
 }
 
 TEST_F(GalleryPickerTest, ATapAnswersOnTheGallerysNextUpdateAndClosesThePanel) {
@@ -366,7 +394,7 @@ TEST_F(GalleryPickerTest, AHugeFolderShowsItsFirstTilesAndTheyAllFitOnScreen) {
 class GalleryPickerInGameTest : public testing::GameFixture {
  protected:
   // GameFixture::Launch with the desktop's gallery: no camera, pictures from a folder.
-  void LaunchWithGallery(const fs::path& folder) {
+  void LaunchWithGallery(const fs::path& folder, ImageLoader::Decoder decoder = {}) {
     SeedStore({{"levelSaveId", 4}});  // a later day: every frame is open, no hints
     SessionOptions options;
     options.dataDir = dir;
@@ -374,6 +402,7 @@ class GalleryPickerInGameTest : public testing::GameFixture {
     options.echoLog = false;
     options.gallery.cameraAvailable = false;
     options.gallery.pictureFolder = folder;
+    options.gallery.decoder = std::move(decoder);
     session = std::make_unique<GameSession>(options);
     ASSERT_TRUE(session->ok()) << session->error();
     engine().app().SetDisplayRefreshRate(60);
@@ -389,14 +418,31 @@ class GalleryPickerInGameTest : public testing::GameFixture {
     Step();
   }
   LevelManager& level() { return *LevelManager::instance; }
+
+  // The pictures folder: a photo and a broken file.
+  fs::path WritePictures() {
+    const fs::path pictures = dir / "pictures";
+    fs::create_directories(pictures);
+    WritePng(pictures / "holiday.png", Plain(300, 200, {250, 200, 60, 255}));
+    WriteBytes(pictures / "zz_broken.jpg", "\xFF\xD8\xFF\xE0 not really");
+    return pictures;
+  }
+  // Plays a photo-frame pendant to the pick-image panel.
+  void PlayToThePickImagePanel() {
+    TapObject("StartButton");
+    StepSeconds(1.0);
+    level().selectingFrame_Manager->OnNeaclesSelectButtonPressed(layout::kPhotoFrameId);
+    StepSeconds(0.5);
+    TapObject("NextButton");
+    for (int i = 0; i < 5; ++i) level().OnNextButtonPressed();
+    ASSERT_TRUE(UIManager::instance->pickImagePanel->activeSelf());
+    StepSeconds(1.0);
+  }
 };
 
 TEST_F(GalleryPickerInGameTest, APhotoTappedInThePanelGoesIntoThePhotoFrame) {
-  const fs::path pictures = dir / "pictures";
-  fs::create_directories(pictures);
+  const fs::path pictures = WritePictures();
   const fs::path photo = pictures / "holiday.png";
-  WritePng(photo, Plain(300, 200, {250, 200, 60, 255}));
-  WriteBytes(pictures / "zz_broken.jpg", "\xFF\xD8\xFF\xE0 not really");
   LaunchWithGallery(pictures);
 
   TapObject("StartButton");
@@ -428,6 +474,84 @@ TEST_F(GalleryPickerInGameTest, APhotoTappedInThePanelGoesIntoThePhotoFrame) {
   EXPECT_EQ(level().photoFrame->Photo()->width, 200);  // the centred square of 300 x 200
   EXPECT_EQ(engine().Find("GalleryPicker"), nullptr);
   EXPECT_FALSE(UIManager::instance->pickImagePanel->activeSelf());
+}
+
+// In the window a big photo takes its time on the worker: the game goes on meanwhile,
+// with the panel up and nothing in the frame, and the photo lands once decoded.
+TEST_F(GalleryPickerInGameTest, TheGameGoesOnWhileThePickedPhotoDecodes) {
+  const fs::path pictures = WritePictures();
+  testing::HeldDecoder held;
+  LaunchWithGallery(pictures, held.decoder());
+  session->gallery().SetWaitForLoads(false);
+  PlayToThePickImagePanel();
+
+  TapObject("GalleryButton");
+  ASSERT_TRUE(held.WaitUntilStarted(1));  // a thumbnail
+  TapObject("GalleryItem0");
+  ASSERT_TRUE(held.WaitUntilStarted(2));  // the photo itself
+  EXPECT_TRUE(engine().log().Contains("Image path: " + (pictures / "holiday.png").string()));
+  const int frameBefore = engine().time().frameCount;
+  StepSeconds(0.5);
+  EXPECT_GT(engine().time().frameCount, frameBefore);
+  EXPECT_FALSE(level().imageSelected);
+  EXPECT_TRUE(UIManager::instance->pickImagePanel->activeSelf());
+  EXPECT_FALSE(level().photoFrame->Photo());
+
+  held.Release();
+  session->gallery().SetWaitForLoads(true);  // so the next frame is sure to bring it
+  Step();
+  EXPECT_TRUE(level().imageSelected);
+  ASSERT_TRUE(level().photoFrame->Photo());
+  EXPECT_EQ(level().photoFrame->Photo()->width, 200);
+  EXPECT_FALSE(held.ranOnTestThread());
+}
+
+// Skip pressed while the picked photo decodes: the level finishes once, without it, and
+// the photo arriving afterwards changes nothing.
+TEST_F(GalleryPickerInGameTest, SkippingWhileThePickedPhotoDecodesFinishesTheLevelOnce) {
+  const fs::path pictures = WritePictures();
+  testing::HeldDecoder held;
+  LaunchWithGallery(pictures, held.decoder());
+  session->gallery().SetWaitForLoads(false);
+  PlayToThePickImagePanel();
+  const int levelBefore = engine().store().GetInt("levelSaveId", 1);
+
+  TapObject("GalleryButton");
+  ASSERT_TRUE(held.WaitUntilStarted(1));  // a thumbnail
+  TapObject("GalleryItem0");
+  ASSERT_TRUE(held.WaitUntilStarted(2));  // the photo itself
+  TapObject("SkipPhotoButton");
+  EXPECT_FALSE(UIManager::instance->pickImagePanel->activeSelf());
+
+  held.Release();
+  session->gallery().SetWaitForLoads(true);
+  StepSeconds(1.0);
+  EXPECT_EQ(session->gallery().loadsPending(), 0u);
+  EXPECT_FALSE(level().imageSelected);
+  EXPECT_FALSE(level().photoFrame->Photo());
+  const auto lines = engine().log().DebugLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Final ", 0) == 0; }),
+            1);
+  EXPECT_EQ(engine().store().GetInt("levelSaveId", 1), levelBefore + 1);
+}
+
+// The level reloads while the picked photo decodes: the decode is dropped and the new
+// level's frame stays empty.
+TEST_F(GalleryPickerInGameTest, AReloadWhileThePickedPhotoDecodesLandsNothing) {
+  const fs::path pictures = WritePictures();
+  LaunchWithGallery(pictures);
+  PlayToThePickImagePanel();
+  TapObject("GalleryButton");
+  StepSeconds(0.2);
+  TapObject("GalleryItem0");
+  ASSERT_EQ(session->gallery().loadsPending(), 1u);  // asked for, not yet handed over
+
+  engine().LoadScene(kGameScene);
+  Step();
+  EXPECT_EQ(session->gallery().loadsPending(), 0u);
+  StepSeconds(0.5);
+  EXPECT_FALSE(level().imageSelected);
+  EXPECT_FALSE(engine().log().Contains("Couldn't load texture from"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Image files: PNG encoding that round-trips pixels and orientation, PNG and JPEG decoding
-// at many sizes and colour kinds, scaling down to a largest side, and the broken,
-// truncated and oversized inputs a picked file can be.
+// at many sizes and colour kinds, photos turned upright as their Exif orientation says,
+// scaling down to a largest side, and the broken, truncated and oversized inputs a picked
+// file can be.
 
 #include "platform/image.h"
 
@@ -18,6 +19,8 @@
 
 #include <jpeglib.h>
 #include <stb_image.h>
+
+#include "platform/gallery_picker.h"
 
 namespace lb {
 namespace {
@@ -45,8 +48,10 @@ Color32 QuadrantAt(const Quadrants& q, int x, int row, int w, int h) {  // row c
   return top ? (left ? q.topLeft : q.topRight) : (left ? q.bottomLeft : q.bottomRight);
 }
 
-// A JPEG written with libjpeg: 1 (grey), 3 (RGB) or 4 (Adobe-style inverted CMYK) components.
-Bytes EncodeJpeg(int w, int h, int components, const Quadrants& q, int quality = 95) {
+// A JPEG written with libjpeg: 1 (grey), 3 (RGB) or 4 (Adobe-style inverted CMYK) components,
+// with the given APP1 segments (Exif and the like) after its header.
+Bytes EncodeJpeg(int w, int h, int components, const Quadrants& q, int quality = 95,
+                 const std::vector<Bytes>& app1 = {}) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
@@ -61,6 +66,8 @@ Bytes EncodeJpeg(int w, int h, int components, const Quadrants& q, int quality =
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  for (const Bytes& segment : app1)
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, segment.data(), static_cast<unsigned>(segment.size()));
   std::vector<JSAMPLE> row(static_cast<size_t>(w * components));
   while (cinfo.next_scanline < cinfo.image_height) {
     for (int x = 0; x < w; ++x) {
@@ -80,8 +87,71 @@ Bytes EncodeJpeg(int w, int h, int components, const Quadrants& q, int quality =
   return out;
 }
 
-Bytes EncodeJpeg(int w, int h) {
-  return EncodeJpeg(w, h, 3, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
+const Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+const Quadrants kCorners{kRed, kGreen, kBlue, kWhite};
+
+Bytes EncodeJpeg(int w, int h) { return EncodeJpeg(w, h, 3, kCorners); }
+
+// An Exif APP1 segment as cameras write it: "Exif\0\0", a TIFF header in either byte
+// order, then IFD0 with the given entries (tag, type, count, the 4-byte value field).
+struct IfdEntry {
+  std::uint16_t tag, type;
+  std::uint32_t count;
+  std::uint32_t value;  // a SHORT sits in the field's first two bytes
+};
+
+class ExifWriter {
+ public:
+  explicit ExifWriter(bool bigEndian) : big(bigEndian) {
+    bytes = {'E', 'x', 'i', 'f', 0, 0};
+    bytes.push_back(big ? 'M' : 'I');
+    bytes.push_back(big ? 'M' : 'I');
+    U16(42);
+    U32(8);  // IFD0 right after the header
+  }
+  ExifWriter& Ifd(const std::vector<IfdEntry>& entries, std::uint32_t nextIfd = 0) {
+    U16(static_cast<std::uint16_t>(entries.size()));
+    for (const IfdEntry& e : entries) {
+      U16(e.tag);
+      U16(e.type);
+      U32(e.count);
+      if (e.type == 3 && e.count == 1) {
+        U16(static_cast<std::uint16_t>(e.value));
+        U16(0);
+      } else {
+        U32(e.value);
+      }
+    }
+    U32(nextIfd);
+    return *this;
+  }
+  // Where the next IFD would start, counted from the TIFF header as offsets are.
+  std::uint32_t Here() const { return static_cast<std::uint32_t>(bytes.size() - 6); }
+  Bytes bytes;
+
+ private:
+  void U16(std::uint16_t v) {
+    if (big) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+    else bytes.insert(bytes.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+  }
+  void U32(std::uint32_t v) {
+    if (big) {
+      U16(static_cast<std::uint16_t>(v >> 16));
+      U16(static_cast<std::uint16_t>(v));
+    } else {
+      U16(static_cast<std::uint16_t>(v));
+      U16(static_cast<std::uint16_t>(v >> 16));
+    }
+  }
+  bool big;
+};
+
+constexpr std::uint16_t kOrientationTag = 0x0112;
+constexpr std::uint16_t kShort = 3, kLong = 4;
+
+Bytes OrientationExif(int orientation, bool bigEndian = false) {
+  const std::uint32_t value = static_cast<std::uint32_t>(orientation);
+  return ExifWriter(bigEndian).Ifd({{0x010F, 2, 4, 0x00414243}, {kOrientationTag, kShort, 1, value}}).bytes;
 }
 
 void ExpectQuadrants(const Texture& t, const Quadrants& q, int tolerance, const std::string& what) {
@@ -236,6 +306,126 @@ INSTANTIATE_TEST_SUITE_P(
                     JpegCase{"wide_to_64", 1000, 300, 3, 64, 64, 19},
                     JpegCase{"grey_to_16", 64, 48, 1, 16, 16, 12}),
     [](const testing::TestParamInfo<JpegCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Exif orientation
+
+// The stored picture has red, green, blue and white corners (top left, top right, bottom
+// left, bottom right); each case says where a viewer sees them once the tag is obeyed,
+// worked out from the tag's definition (which side the stored first row and first column
+// are on), not from the decoder's code.
+struct OrientationCase {
+  const char* name;
+  int orientation;
+  Quadrants upright;
+};
+
+void PrintTo(const OrientationCase& c, std::ostream* os) { *os << c.name; }
+
+class ExifOrientationTest : public testing::TestWithParam<OrientationCase> {};
+
+TEST_P(ExifOrientationTest, ThePhotoStandsUprightAtItsSizeLimits) {
+  const OrientationCase& c = GetParam();
+  const bool quarter = c.orientation >= 5;
+  struct Size {
+    int w, h, maxLargestSide;  // stored size and the decode's limit
+    int uprightW, uprightH;
+  };
+  const Size sizes[] = {
+      {64, 32, 0, quarter ? 32 : 64, quarter ? 64 : 32},
+      {400, 200, 100, quarter ? 50 : 100, quarter ? 100 : 50},  // the largest side holds after turning
+      {320, 160, kGalleryThumbnailSide, quarter ? 80 : 160, quarter ? 160 : 80},
+  };
+  for (const Size& size : sizes) {
+    for (bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) + (bigEndian ? " MM" : " II"));
+      const Bytes jpeg = EncodeJpeg(size.w, size.h, 3, kCorners, 95, {OrientationExif(c.orientation, bigEndian)});
+      const DecodedImage d = DecodeImageBytes(jpeg, c.name, size.maxLargestSide);
+      ASSERT_TRUE(d.texture) << d.detail;
+      EXPECT_EQ(d.texture->width, size.uprightW);
+      EXPECT_EQ(d.texture->height, size.uprightH);
+      ExpectQuadrants(*d.texture, c.upright, 40, c.name);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, ExifOrientationTest,
+    testing::Values(OrientationCase{"o1_as_stored", 1, {kRed, kGreen, kBlue, kWhite}},
+                    OrientationCase{"o2_mirrored", 2, {kGreen, kRed, kWhite, kBlue}},
+                    OrientationCase{"o3_upside_down", 3, {kWhite, kBlue, kGreen, kRed}},
+                    OrientationCase{"o4_mirrored_upside_down", 4, {kBlue, kWhite, kRed, kGreen}},
+                    OrientationCase{"o5_mirrored_along_the_diagonal", 5, {kRed, kBlue, kGreen, kWhite}},
+                    OrientationCase{"o6_turned_clockwise", 6, {kBlue, kRed, kWhite, kGreen}},
+                    OrientationCase{"o7_mirrored_along_the_other_diagonal", 7, {kWhite, kGreen, kBlue, kRed}},
+                    OrientationCase{"o8_turned_anticlockwise", 8, {kGreen, kWhite, kRed, kBlue}}),
+    [](const testing::TestParamInfo<OrientationCase>& info) { return std::string(info.param.name); });
+
+// Exif that says nothing usable leaves the photo as stored, and a broken block never
+// costs the photo itself.
+TEST(BrokenExifTest, LeavesThePhotoAsStoredAndNeverCostsIt) {
+  ExifWriter thumbnailOnly(false);
+  thumbnailOnly.Ifd({{0x010F, 2, 4, 0x00414243}}, thumbnailOnly.Here() + 18);
+  thumbnailOnly.Ifd({{kOrientationTag, kShort, 1, 6}});  // the thumbnail's, not the photo's
+  Bytes cut = OrientationExif(6);
+  cut.resize(cut.size() - 12);  // ends inside the orientation entry
+  Bytes badOrder = OrientationExif(6);
+  badOrder[6] = 'X', badOrder[7] = 'Y';
+  Bytes farIfd = OrientationExif(6);
+  farIfd[10] = 0xF0, farIfd[11] = 0xFF, farIfd[12] = 0xFF, farIfd[13] = 0x7F;  // IFD0 offset past the end
+  Bytes hugeCount = ExifWriter(false).Ifd({{kOrientationTag, kShort, 1, 6}}).bytes;
+  hugeCount[14] = 0xFF, hugeCount[15] = 0xFF;  // 65535 entries claimed, one there
+  const std::string metadata = std::string("http://ns.example.org/meta/") + '\0' + "Orientation 6";
+  const Bytes xmp(metadata.begin(), metadata.end());  // another kind of APP1
+
+  struct Case {
+    const char* name;
+    std::vector<Bytes> app1;
+  };
+  const Case cases[] = {
+      {"value 0", {OrientationExif(0)}},
+      {"value 9", {OrientationExif(9)}},
+      {"value 0xFFFF", {OrientationExif(0xFFFF)}},
+      {"a LONG, not a SHORT", {ExifWriter(false).Ifd({{kOrientationTag, kLong, 1, 6}}).bytes}},
+      {"no values", {ExifWriter(false).Ifd({{kOrientationTag, kShort, 0, 6}}).bytes}},
+      {"only in the thumbnail's IFD", {thumbnailOnly.bytes}},
+      {"cut inside the entry", {cut}},
+      {"bad byte order", {badOrder}},
+      {"IFD offset past the end", {farIfd}},
+      {"header only", {Bytes{'E', 'x', 'i', 'f', 0, 0}}},
+      {"TIFF header cut", {Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42}}},
+      {"not Exif", {xmp}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedImage d = DecodeImageBytes(EncodeJpeg(64, 32, 3, kCorners, 95, c.app1), c.name);
+    ASSERT_TRUE(d.texture) << d.detail;
+    EXPECT_EQ(d.texture->width, 64);
+    ExpectQuadrants(*d.texture, kCorners, 40, c.name);
+  }
+  // More entries claimed than the block holds: nothing past its end is read, and the one
+  // entry that is whole still counts.
+  const DecodedImage claimed = DecodeImageBytes(EncodeJpeg(64, 32, 3, kCorners, 95, {hugeCount}), "huge count");
+  ASSERT_TRUE(claimed.texture);
+  ExpectQuadrants(*claimed.texture, {kBlue, kRed, kWhite, kGreen}, 40, "huge count");
+  // Another APP1 before the Exif one does not hide it.
+  const DecodedImage behind =
+      DecodeImageBytes(EncodeJpeg(64, 32, 3, kCorners, 95, {xmp, OrientationExif(3)}), "xmp first");
+  ASSERT_TRUE(behind.texture);
+  ExpectQuadrants(*behind.texture, {kWhite, kBlue, kGreen, kRed}, 40, "xmp first");
+
+  // Any bytes of the block flipped: a whole picture, stored or turned, never a crash.
+  std::mt19937 rng(5);
+  const Bytes exif = OrientationExif(6);
+  for (int i = 0; i < 300; ++i) {
+    Bytes broken = exif;
+    for (int k = 0; k < 3; ++k) broken[6 + rng() % (broken.size() - 6)] = static_cast<std::uint8_t>(rng());
+    const DecodedImage d = DecodeImageBytes(EncodeJpeg(24, 16, 3, kCorners, 90, {broken}), "flipped exif");
+    ASSERT_TRUE(d.texture) << "round " << i << ": " << d.detail;
+    const int w = d.texture->width, h = d.texture->height;
+    EXPECT_TRUE((w == 24 && h == 16) || (w == 16 && h == 24)) << "round " << i;
+  }
+}
 
 TEST(PngDecodeTest, ScalesDownToTheLargestSide) {
   Texture big(400, 100);

@@ -1,7 +1,9 @@
 // The gallery picker and camera: answers reach the callback only on a later frame and
 // only once, busy flags guard each side, refused and denied requests still hear back,
-// the desktop's folder picks open the in-game picker and end with the gallery, and the
-// pictures folder follows the XDG rules without the test ever reading the real home folder.
+// the desktop's folder picks open the in-game picker and end with the gallery, picked
+// files load on a worker while frames go on (bad ones with the error line, a requester
+// gone or the gallery shut down stop the decode), and the pictures folder follows the XDG
+// rules without the test ever reading the real home folder.
 
 #include "platform/native_gallery.h"
 
@@ -17,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "common/held_decoder.h"
 #include "platform/engine.h"
 #include "platform/gallery_picker.h"
 #include "platform/game_object.h"
+#include "platform/image.h"
 
 namespace lb {
 namespace {
@@ -38,6 +42,11 @@ fs::path FreshFolder(const std::string& tag) {
 void WriteFile(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void WritePng(const fs::path& file, int w, int h) {
+  const std::vector<std::uint8_t> png = EncodePng(Texture(w, h, Color32{200, 120, 40, 255}));
+  WriteFile(file, std::string(png.begin(), png.end()));
 }
 
 class NativeGalleryTest : public ::testing::Test {
@@ -60,6 +69,9 @@ class NativeGalleryTest : public ::testing::Test {
   // A callback that records every answer it receives.
   NativeMediaCallback Recorder(std::vector<std::string>& answers) {
     return [&answers](const std::string& path) { answers.push_back(path); };
+  }
+  NativeImageCallback Loaded(std::vector<DecodedImage>& loaded) {
+    return [&loaded](DecodedImage picture) { loaded.push_back(std::move(picture)); };
   }
 
   Engine engine;
@@ -233,6 +245,142 @@ TEST_F(NativeGalleryTest, TheOpenPanelGoesWithTheGallery) {
     }
     EXPECT_EQ(engine.Find("GalleryPicker"), nullptr);
   }
+  fs::remove_all(dir);
+}
+
+// --- loading a picked file ---------------------------------------------------------------
+
+// The decode runs on the worker, held there by the test: the frames go on meanwhile and
+// the picture arrives on a frame after the one that asked. Headless, that is the first
+// frame after the decode may finish; the window just goes on until it has.
+TEST_F(NativeGalleryTest, APictureDecodesOnTheWorkerWhileFramesGoOn) {
+  const fs::path dir = FreshFolder("load");
+  const fs::path file = dir / "wide.png";
+  WritePng(file, 400, 200);
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    testing::HeldDecoder held;
+    NativeGalleryOptions options;
+    options.decoder = held.decoder();
+    Attach(options);
+    EXPECT_TRUE(gallery->waitsForLoads());  // headless unless told
+    gallery->SetWaitForLoads(!window);
+    GameObject* requester = engine.CreateObject("PhotoPicker");
+    std::vector<DecodedImage> loaded;
+
+    gallery->LoadImageAtPath(*requester, file.string(), 100, kDecodeMaxPixels, Loaded(loaded));
+    ASSERT_TRUE(held.WaitUntilStarted(1));  // under way, and held there
+    gallery->Update();  // the asking frame's update returns though the decode is not done
+    EXPECT_TRUE(loaded.empty());
+    if (window) {
+      for (int i = 0; i < 5; ++i) Frame();  // frames go on
+      EXPECT_TRUE(loaded.empty());
+      EXPECT_EQ(gallery->loadsPending(), 1u);
+    }
+
+    held.Release();
+    gallery->SetWaitForLoads(true);  // so this frame is sure to hand it over
+    Frame();
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_TRUE(loaded[0].texture) << loaded[0].detail;
+    EXPECT_EQ(loaded[0].texture->width, 100);
+    EXPECT_EQ(loaded[0].texture->height, 50);
+    EXPECT_FALSE(held.ranOnTestThread());
+    EXPECT_EQ(gallery->loadsPending(), 0u);
+    Frame();
+    EXPECT_EQ(loaded.size(), 1u);
+  }
+  fs::remove_all(dir);
+}
+
+TEST_F(NativeGalleryTest, AFileThatDoesNotLoadGivesTheErrorLineOnTheNextFrame) {
+  const fs::path dir = FreshFolder("bad");
+  WriteFile(dir / "letter.jpg", "Dear customer, this is not a picture.");
+  WriteFile(dir / "cut.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
+  WritePng(dir / "big.png", 200, 200);
+  struct Case {
+    const char* name;
+    std::int64_t maxPixels;
+    const char* detailHas;
+  };
+  const Case cases[] = {
+      {"letter.jpg", kDecodeMaxPixels, "neither PNG nor JPEG"},
+      {"cut.jpg", kDecodeMaxPixels, "JPEG"},
+      {"big.png", 39'999, "200 x 200 pixels is over the limit"},
+      {"missing.png", kDecodeMaxPixels, ""},
+  };
+  Attach();
+  GameObject* requester = engine.CreateObject("PhotoPicker");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    std::vector<DecodedImage> loaded;
+    gallery->LoadImageAtPath(*requester, path, 512, c.maxPixels, Loaded(loaded));
+    Frame();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_FALSE(loaded[0].texture);
+    EXPECT_EQ(loaded[0].error, "Couldn't load texture from " + path);
+    EXPECT_NE(loaded[0].detail.find(c.detailHas), std::string::npos) << loaded[0].detail;
+  }
+  fs::remove_all(dir);
+}
+
+// The scene that asked is gone (its picker destroyed): the decode under way is stopped,
+// the queued one never begins, no callback runs, and another requester's load goes on.
+TEST_F(NativeGalleryTest, ALoadWhoseRequesterIsGoneIsStoppedAndNeverHeard) {
+  const fs::path dir = FreshFolder("gone");
+  WritePng(dir / "a.png", 64, 64);
+  testing::HeldDecoder held;
+  NativeGalleryOptions options;
+  options.decoder = held.decoder();
+  Attach(options);
+  gallery->SetWaitForLoads(false);
+  GameObject* leaving = engine.CreateObject("OldScenePicker");
+  GameObject* staying = engine.CreateObject("NewScenePicker");
+  std::vector<DecodedImage> late, kept;
+  const std::string file = (dir / "a.png").string();
+  gallery->LoadImageAtPath(*leaving, file, 32, kDecodeMaxPixels, Loaded(late));
+  gallery->LoadImageAtPath(*leaving, file, 32, kDecodeMaxPixels, Loaded(late));
+  gallery->LoadImageAtPath(*staying, file, 32, kDecodeMaxPixels, Loaded(kept));
+  ASSERT_TRUE(held.WaitUntilStarted(1));
+
+  engine.Destroy(leaving);
+  Frame();
+  ASSERT_TRUE(held.WaitUntilStarted(2));  // the worker moved on to the one still wanted
+  EXPECT_EQ(held.stopped(), 1);  // which it did only once the first had stopped
+  EXPECT_EQ(gallery->loadsPending(), 1u);
+
+  held.Release();
+  gallery->SetWaitForLoads(true);
+  Frame();
+  EXPECT_TRUE(late.empty());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].texture);
+  EXPECT_EQ(held.started(), 2);  // the second of the leaving picker's never began
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_TRUE(late.empty());
+  fs::remove_all(dir);
+}
+
+// Quitting while a photo decodes: the gallery's end stops the decode and waits for its
+// thread; nothing is answered afterwards and nothing is left running.
+TEST_F(NativeGalleryTest, ShuttingDownWithADecodeUnderWayStopsItCleanly) {
+  const fs::path dir = FreshFolder("quit");
+  WritePng(dir / "a.png", 64, 64);
+  testing::HeldDecoder held;
+  NativeGalleryOptions options;
+  options.decoder = held.decoder();
+  Attach(options);
+  GameObject* requester = engine.CreateObject("PhotoPicker");
+  std::vector<DecodedImage> loaded;
+  for (int i = 0; i < 3; ++i)
+    gallery->LoadImageAtPath(*requester, (dir / "a.png").string(), 32, kDecodeMaxPixels, Loaded(loaded));
+  ASSERT_TRUE(held.WaitUntilStarted(1));
+  gallery.reset();  // returns only once the worker has ended
+  EXPECT_EQ(held.started(), 1);
+  EXPECT_EQ(held.stopped(), 1);
+  EXPECT_TRUE(loaded.empty());
+  engine.Step(1 / 60.f);
   fs::remove_all(dir);
 }
 

@@ -164,7 +164,7 @@ class PhotoPickerTest : public ::testing::Test {
   void PickFromGallery(const fs::path& file) {
     retriever->CallPickImage(PhotoCaptureType::gallery);
     ASSERT_TRUE(gallery.AnswerPick(file));
-    Frame();
+    Frame(2);  // the path, then the picture decoded off the main thread
   }
   Log& log() { return engine.log(); }
 
@@ -275,7 +275,7 @@ TEST_F(PhotoPickerTest, ASecondTapWhileAPickerIsOpenIsRefused) {
       gallery.AnswerPick(file);
     else
       gallery.AnswerPicture(file);
-    Frame();
+    Frame(2);  // the path, then the picture
     EXPECT_EQ(CountLines(log(), "Image path: " + file.string()), 1);
     EXPECT_EQ(retriever->texture->width, 20);
     retriever->texture.reset();
@@ -315,7 +315,7 @@ TEST_F(PhotoPickerTest, TheSizeAskedForIsTheOneAtTheTimeOfTheTap) {
   retriever->CallPickImage(PhotoCaptureType::gallery);
   retriever->defaultSize = 100;  // changed while the picker is open
   gallery.AnswerPick(file);
-  Frame();
+  Frame(2);  // the path, then the picture
   ASSERT_TRUE(retriever->texture);
   EXPECT_EQ(retriever->texture->width, 512);
   EXPECT_EQ(retriever->texture->height, 256);
@@ -511,7 +511,7 @@ TEST_F(PhotoStepInGameTest, AWidePictureFromEitherSourceFillsTheFrameWithItsCent
       gallery.AnswerPick(file);
     else
       gallery.AnswerPicture(file);
-    Frame();
+    Frame(2);  // the path, then the picture
 
     const TextureRef photo = level().photoFrame->Photo();
     ASSERT_TRUE(photo);
@@ -543,7 +543,7 @@ TEST_F(PhotoStepInGameTest, CancelsAndUnreadableFilesLeaveThePanelOpenUntilAGood
   std::ofstream(broken) << "\xFF\xD8\xFF\xE0 not really";
   picker.CallPickImage(PhotoCaptureType::gallery);
   gallery.AnswerPick(broken);
-  Frame();
+  Frame(2);  // the path, then the failed decode
   EXPECT_TRUE(engine().log().Contains("Couldn't load texture from " + broken.string()));
   ExpectStillWaiting();
 
@@ -556,7 +556,7 @@ TEST_F(PhotoStepInGameTest, CancelsAndUnreadableFilesLeaveThePanelOpenUntilAGood
   WriteJpeg(good, Halves(300, 700));
   picker.CallPickImage(PhotoCaptureType::gallery);
   gallery.AnswerPick(good);
-  Frame();
+  Frame(2);  // the path, then the picture
   ASSERT_TRUE(level().photoFrame->Photo());
   // 300 x 700 loads at 219 x 512 (rounded as the scaler rounds); the square's side is even.
   const int loadedW = picker.texture->width;

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/log.h"
+#include "platform/native_gallery.h"
 #include "platform/share_sheet.h"
 
 namespace lb {
@@ -117,6 +118,9 @@ void DesktopApp::Attach(Engine& target) {
   // Sharing reads back the frame just drawn; there is no system share sheet to open here.
   ScreenCapture::Install(*engine, [this](Texture& out) { gl->ReadFrame(out); });
   if (ShareSheet* sheet = ShareSheet::Of(*engine)) sheet->SetDesktop(true);
+  // Frames here take real time: a picked photo arrives when its decode is done, not on a
+  // fixed frame that would wait for it.
+  if (NativeGallery* gallery = NativeGallery::Of(*engine)) gallery->SetWaitForLoads(false);
   engine->log().Debug("Desktop: OpenGL " + win->Description());
 }
 
