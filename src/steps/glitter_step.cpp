@@ -117,7 +117,7 @@ void GlitterCanMover_Manager::StartLevelPlaying(bool hintActive) {
   isPlaying = true;
   canHolder = glitterCanHolder ? &glitterCanHolder->transform() : nullptr;
   if (canHolder) canStartPos = canHolder->position();
-  StartRoutine(WaitToActivateNextButton());
+  nextButtonWait = StartRoutine(WaitToActivateNextButton());
   if (showHint && SwipeHintImage::instance)
     SwipeHintImage::instance->SwipeBetweenPoints({{-100, 200}, {100, 75}, {-100, -75}, {100, -200}}, kHintMoveTime);
   if (!mainCamera) mainCamera = Camera::Main(engine());
@@ -148,6 +148,7 @@ void GlitterCanMover_Manager::ChangeGlitterPrefabs(int id) {
 
 void GlitterCanMover_Manager::StopLevelPlaying() {
   isPlaying = false;
+  StopRoutine(nextButtonWait);
   if (glitterCanHolder) glitterCanHolder->gameObject().SetActive(false);
   if (showHint) {
     showHint = false;

@@ -35,6 +35,11 @@ void UvScanner::ScaleTo(const Vector3& goal) {
   scaling = DOScale(engine(), *scannerUV, goal, animTime);
 }
 
+void UvScanner::StopScaling() {
+  if (scaling) scaling.Kill();
+  scaling = Tween();
+}
+
 float UvScanner::Grown() const {
   if (!scannerUV) return 0;
   const Vector3 span = endScale - startScale;
@@ -75,9 +80,16 @@ void UVStep_Manager::StartStepPlaying(MeshRenderer* value, bool hintActive) {
 
 void UVStep_Manager::StopPlayingStep() {
   isPlaying = false;
-  if (uvScanner) uvScanner->gameObject().SetActive(false);
+  if (uvScanner) {
+    uvScanner->StopScaling();
+    uvScanner->gameObject().SetActive(false);
+  }
   if (UIManager::instance) UIManager::instance->SetProgessTrackerActive(false);
   if (uvSoundsource) uvSoundsource->Pause();
+  if (showHint) {
+    showHint = false;
+    if (SwipeHintImage::instance) SwipeHintImage::instance->EndMovment();
+  }
 }
 
 void UVStep_Manager::UpdateUvScannerPrefab(int index) {
