@@ -9,6 +9,7 @@
 #include "platform/transform.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
+#include "services/audio_manager.h"
 #include "services/object_pool.h"
 
 namespace lb {
@@ -195,7 +196,7 @@ Vector3 GlitterCanMover_Manager::TiltAt(const Vector3& position) const {
 }
 
 void GlitterCanMover_Manager::MousePressed() {
-  if (glitterEnter) glitterEnter->Play();
+  if (glitterEnter && AudioManagerMain::SoundEffectsOn()) glitterEnter->Play();
   engine().app().haptics().Vibrate(kShakeVibrationMs);
   if (glitterCanHolder) glitterCanHolder->startThrowing = true;
   if (showHint) {

@@ -117,6 +117,8 @@ Color UVStep_Manager::TintAfter(float seconds) const {
 
 void UVStep_Manager::Update() {
   if (!isPlaying) return;
+  // A hum left on by a release over the UI would go on through the settings' switch.
+  if (uvSoundsource && !AudioManagerMain::SoundEffectsOn() && uvSoundsource->isPlaying()) uvSoundsource->Pause();
   const Input& input = engine().input();
   if (input.touchCount() == 0) return;
   const Touch& first = input.GetTouch(0);
@@ -146,7 +148,7 @@ void UVStep_Manager::MousePressed() {
     uvScanner->transform().SetRotation(holdRotation);
     uvScanner->ActivateScanner();
   }
-  if (uvSoundsource) uvSoundsource->Play();
+  if (uvSoundsource && AudioManagerMain::SoundEffectsOn()) uvSoundsource->Play();
   soundPlayed = true;
 }
 
