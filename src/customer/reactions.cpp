@@ -52,14 +52,25 @@ void EmojiParticles_Manager::Show(CanvasGroubAlphaAnim* emoji) {
   const int y = random.Range(-400, 500);
   if (auto* rect = emoji->gameObject().GetComponent<RectTransform>())
     rect->anchoredPosition = {static_cast<float>(x), static_cast<float>(y)};
+  int& showing = ShowingsOf(*emoji);
+  if (!emoji->gameObject().activeSelf()) ++showing;
   emoji->gameObject().SetActive(true);
-  StartRoutine(FadeAfter(Ref<CanvasGroubAlphaAnim>(*emoji), emojiTime));
+  StartRoutine(FadeAfter(Ref<CanvasGroubAlphaAnim>(*emoji), showing, emojiTime));
 }
 
-Routine EmojiParticles_Manager::FadeAfter(Ref<CanvasGroubAlphaAnim> emoji, float seconds) {
+int& EmojiParticles_Manager::ShowingsOf(CanvasGroubAlphaAnim& emoji) {
+  for (Showings& entry : showings)
+    if (entry.emoji.get() == &emoji) return entry.count;
+  showings.push_back({Ref<CanvasGroubAlphaAnim>(emoji), 0});
+  return showings.back().count;
+}
+
+Routine EmojiParticles_Manager::FadeAfter(Ref<CanvasGroubAlphaAnim> emoji, int showing, float seconds) {
   co_await Seconds(seconds);
-  // A later request's timer finds the emoji already faded and hidden: nothing to do.
-  if (emoji && emoji->gameObject().activeInHierarchy()) emoji->FadeOut(true);
+  // A later request's timer finds the emoji already faded and hidden, or shown afresh by
+  // a request after that: either way this showing is over and there is nothing to do.
+  if (!emoji || ShowingsOf(*emoji) != showing) co_return;
+  if (emoji->gameObject().activeInHierarchy()) emoji->FadeOut(true);
 }
 
 void TextEffect::Awake() {

@@ -7,7 +7,9 @@
 // Each emoji is a UI element carrying CanvasGroubAlphaAnim: activating it fades it in, its
 // FadeOut(true) fades it out and deactivates it. A second request for an emoji that still
 // shows only moves it; the first request's timer still fades it out on time, and the later
-// timer then finds it hidden and does nothing.
+// timer then finds it hidden and does nothing. A timer only ends the showing it belongs
+// to: once the emoji has gone and a later request shows it afresh, the older timers leave
+// it alone, so a quick run of next presses never cuts a new emoji short.
 
 #include <string>
 #include <vector>
@@ -44,7 +46,15 @@ class EmojiParticles_Manager : public Component {
  private:
   void Awake() override;
   void Show(CanvasGroubAlphaAnim* emoji);
-  Routine FadeAfter(Ref<CanvasGroubAlphaAnim> emoji, float seconds);
+  Routine FadeAfter(Ref<CanvasGroubAlphaAnim> emoji, int showing, float seconds);
+  // How many times an emoji was shown afresh (from hidden), one entry per emoji asked for.
+  int& ShowingsOf(CanvasGroubAlphaAnim& emoji);
+
+  struct Showings {
+    Ref<CanvasGroubAlphaAnim> emoji;
+    int count = 0;
+  };
+  std::vector<Showings> showings;
 };
 
 class TextEffect : public Component {

@@ -185,11 +185,13 @@ void SwipeHintImage::SwipeFromToTransform(Transform& trans1, Transform& trans2) 
 void SwipeHintImage::EndMovment() {
   moveBetween = false;
   StopSequence();
+  StopGliding();
   HideHand();
 }
 
 void SwipeHintImage::StopHand() {
   StopSequence();
+  StopGliding();
   HideHand();
   if (hintHolder) hintHolder->SetActive(false);
 }
@@ -379,6 +381,13 @@ void SwipeHintImage::SetHandScale(float scale) {
 
 void SwipeHintImage::StopSequence() {
   if (rotine) StopRoutine(rotine);
+}
+
+void SwipeHintImage::StopGliding() {
+  // The zig-zag's glides outlive its sequence by design, but not the hand's end: a step
+  // that ends its hand and the next step that starts one in the same frame would see the
+  // new hand dragged towards the old step's points.
+  if (myrect) engine().tweens().Kill(*myrect);
 }
 
 void SwipeHintImage::Begin(Routine sequence) { rotine = StartRoutine(std::move(sequence)); }

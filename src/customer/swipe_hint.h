@@ -97,10 +97,12 @@ class SwipeHintImage : public Component {
   // As SwipeFromTo, but the screen points are taken afresh each cycle so the hand follows
   // the two objects.
   void SwipeFromToTransform(Transform& trans1, Transform& trans2);
-  // The normal end of a loop: clears moveBetween, stops the sequence and hides the hand at
-  // once (so the loops' own end phases do not run). The caption stays as it is.
+  // The normal end of a loop: clears moveBetween, stops the sequence and the zig-zag's
+  // glides and hides the hand at once (so the loops' own end phases do not run). The
+  // caption stays as it is.
   void EndMovment();
-  // Stops the sequence and hides the hand and the caption; moveBetween stays as it is.
+  // Stops the sequence and the glides and hides the hand and the caption; moveBetween
+  // stays as it is.
   void StopHand();
   // Centre, visible colour, scale 1; the sequence is left alone.
   void ResetHand();
@@ -138,6 +140,8 @@ class SwipeHintImage : public Component {
   void SetHandScale(float scale);
 
   void StopSequence();
+  // Ends the glides the zig-zag started, where they stand.
+  void StopGliding();
   void Begin(Routine sequence);
   void ShowHand();
   void HideHand();

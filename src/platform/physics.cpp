@@ -618,7 +618,10 @@ void PhysicsWorld::DispatchTaps(const Camera& camera, const Input& input, int la
                              layerMask, true);
     return hit ? hit->collider : nullptr;
   };
-  if (input.GetMouseButtonDown(0)) pressed = colliderUnderPointer();
+  if (input.GetMouseButtonDown(0)) {
+    pressed = colliderUnderPointer();
+    if (Collider* at = pressed.get()) Notify<PressListener>(at->gameObject(), [](PressListener& l) { l.OnPressed(); });
+  }
   if (input.GetMouseButtonUp(0)) {
     const Ref<Collider> was = pressed;
     pressed.reset();

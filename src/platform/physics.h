@@ -156,6 +156,14 @@ class TapListener {
   virtual void OnTapped() = 0;
 };
 
+// Inherit it in a component to hear of presses: a press that begins over this object's
+// collider (the nearest along the ray through the pointer), whatever the finger does after.
+class PressListener {
+ public:
+  virtual ~PressListener() = default;
+  virtual void OnPressed() = 0;
+};
+
 class PhysicsWorld {
  public:
   PhysicsWorld();
@@ -189,8 +197,8 @@ class PhysicsWorld {
                                      int layerMask = kAllLayers, bool hitTriggers = false);
 
   // Taps: call once per frame (TapDispatcher does). A press over a collider (triggers
-  // count) remembers it; a release over the same collider calls OnTapped on the
-  // TapListeners of its object.
+  // count) calls OnPressed on the PressListeners of its object and remembers it; a release
+  // over the same collider calls OnTapped on the TapListeners of its object.
   void DispatchTaps(const Camera& camera, const Input& input, int layerMask = kAllLayers);
 
   // How many colliders take part (tests and the report).

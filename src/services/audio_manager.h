@@ -62,6 +62,10 @@ class AudioManagerMain : public Component {
   bool EffectSourceIsPlaying() const;
   void DisableSFX() { sfxDisabled = true; }
   void EnableSFX() { sfxDisabled = false; }
+  // Whether sound effects may sound now (true with no manager). The steps' work sounds
+  // (pouring, glitter, the UV hum) play on sources of their own and ask this first, so the
+  // settings' switch silences them with the rest.
+  static bool SoundEffectsOn() { return !instance || !instance->sfxDisabled; }
   void PlayMainMusic();
   void StopMainMusic();
   void MusicButtonPressed();

@@ -82,7 +82,7 @@ void ColorCupHolder::CheckIfItemIsLocked() {
   if (Text* label = badge->GetComponentInChildren<Text>(true)) label->text = "Day " + std::to_string(requirmentCount);
 }
 
-void ColorCupHolder::OnTapped() {
+void ColorCupHolder::OnPressed() {
   if (isLocked) return;
   engine().app().haptics().Vibrate(25);
   if (LevelManager::instance && LevelManager::instance->resinStep_Manager)

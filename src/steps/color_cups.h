@@ -1,7 +1,8 @@
 #pragma once
 // The colour cups of the resin colouring: a row that grows in when the colouring starts,
-// and the cups in it. Tapping an unlocked cup hands its colour to the resin tool; a cup
-// locked until a later day carries a badge naming that day.
+// and the cups in it. A touch that begins on an unlocked cup hands its colour to the resin
+// tool, whether it lifts there or slides on to scroll the row; a cup locked until a later
+// day carries a badge naming that day.
 
 #include <vector>
 
@@ -35,7 +36,7 @@ class ColorCubsHolder : public Component {
 
 // One cup. Its first child holds the mesh that shows the colour. The lock is decided once,
 // one frame after the cup first becomes active, so the day is known by then.
-class ColorCupHolder : public Component, public TapListener {
+class ColorCupHolder : public Component, public PressListener {
  public:
   Color cupColor{1, 1, 1, 1};
   ItemLockState itemLockState = ItemLockState::none;
@@ -46,8 +47,10 @@ class ColorCupHolder : public Component, public TapListener {
 
   void SetCupColor(const Color& value);
   void CheckIfItemIsLocked();
-  // A tap on the cup's collider: an unlocked cup vibrates and colours the tool.
-  void OnTapped() override;
+  // A press that begins on the cup's collider: an unlocked cup vibrates and colours the
+  // tool. It is the press, not a release on the same cup, that picks: a finger that goes
+  // on to scroll the row lifts somewhere else.
+  void OnPressed() override;
 
  private:
   void Start() override;

@@ -65,7 +65,7 @@ void DragingItems_Manager::OnSelectItemButtonPressed(int id) {
   hitItem = nullptr;
   if (showHint && !tongHintShown) {
     tongHintShown = true;
-    StartRoutine(WaitSecond(0));
+    tongHint = StartRoutine(WaitSecond(0));
   }
   if (tong) tong->gameObject().SetActive(true);
   SpawnNewItem();
@@ -84,7 +84,7 @@ void DragingItems_Manager::SpawnNewItem() {
   item.SetLocalPosition(Vector3(0.0f));
   const Vector3 scale = item.localScale();
   item.SetLocalScale(Vector3(0.0f));
-  DOScale(engine(), item, scale, kPopInTime);
+  Own(DOScale(engine(), item, scale, kPopInTime));
   if (tong) tong->HasItemEffect();
   if (MyObjectPool::instance) MyObjectPool::instance->SpawnParticleFromPool(kBurstPoolTag, item.position());
 }
@@ -158,7 +158,7 @@ void DragingItems_Manager::MouseUp(Vector3 /*pos*/) {
         item.SetParent(target, true);
         // It settles at the height of the landing object's origin, not of the hit point.
         const Vector3 at = item.position();
-        DOMove(engine(), item, Vector3(at.x, target->position().y, at.z), attachTime);
+        Own(DOMove(engine(), item, Vector3(at.x, target->position().y, at.z), attachTime));
         if (UIManager::instance) UIManager::instance->ActivateNextButton();
         if (const auto* itemId = item.gameObject().GetComponent<DragItemID>())
           if (std::find(dragedItemsIds.begin(), dragedItemsIds.end(), itemId->id) == dragedItemsIds.end())
@@ -177,8 +177,18 @@ void DragingItems_Manager::MouseUp(Vector3 /*pos*/) {
   }
 }
 
+void DragingItems_Manager::Own(Tween tween) {
+  std::erase_if(movingItems, [](const Tween& t) { return !t.IsActive(); });
+  movingItems.push_back(std::move(tween));
+}
+
 void DragingItems_Manager::StopStepPlaying() {
   isPlaying = false;
+  // A hand that started after the next press would swipe over the glitter step's own.
+  StopRoutine(tongHint);
+  // A decoration still sliding lands now, so it sits on the pendant before the glitter falls.
+  for (Tween& tween : movingItems) tween.Kill(true);
+  movingItems.clear();
   if (tong) tong->gameObject().SetActive(false);
   if (UIManager::instance) UIManager::instance->ActivateNextButton();
   if (scrollViewHolder) scrollViewHolder->gameObject().SetActive(false);

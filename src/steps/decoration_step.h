@@ -19,6 +19,7 @@
 #include "platform/prefab.h"
 #include "platform/ref.h"
 #include "platform/routine.h"
+#include "platform/tween.h"
 
 namespace lb {
 
@@ -93,7 +94,8 @@ class DragingItems_Manager : public Component {
   // the hand a second later.
   void OnSelectItemButtonPressed(int id);
   // The step ends: the tongs hide with whatever they hold, the next button shows and the
-  // bar hides. Landed decorations stay where they are.
+  // bar hides. Landed decorations stay where they are, a slide still under way finished at
+  // once, and a hand still waiting to start never starts.
   void StopStepPlaying();
   // Replaces the tongs' look with skin `index` and takes its jaws.
   void UpdateTongPrefab(int index);
@@ -117,6 +119,11 @@ class DragingItems_Manager : public Component {
   // After a second, while hints are still on, the hand swipes from the tongs to child id
   // of the box.
   Routine WaitSecond(int id);
+  // Keeps a pop-in or landing slide so the end of the step can finish it.
+  void Own(Tween tween);
+
+  RoutineHandle tongHint;           // WaitSecond while it waits
+  std::vector<Tween> movingItems;  // pop-ins and slides of this step, finished ones dropped
 };
 
 }  // namespace lb

@@ -9,6 +9,7 @@
 #include "platform/transform.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
+#include "services/audio_manager.h"
 #include "services/object_pool.h"
 
 namespace lb {
@@ -117,7 +118,7 @@ void GlitterCanMover_Manager::StartLevelPlaying(bool hintActive) {
   isPlaying = true;
   canHolder = glitterCanHolder ? &glitterCanHolder->transform() : nullptr;
   if (canHolder) canStartPos = canHolder->position();
-  StartRoutine(WaitToActivateNextButton());
+  nextButtonWait = StartRoutine(WaitToActivateNextButton());
   if (showHint && SwipeHintImage::instance)
     SwipeHintImage::instance->SwipeBetweenPoints({{-100, 200}, {100, 75}, {-100, -75}, {100, -200}}, kHintMoveTime);
   if (!mainCamera) mainCamera = Camera::Main(engine());
@@ -148,6 +149,7 @@ void GlitterCanMover_Manager::ChangeGlitterPrefabs(int id) {
 
 void GlitterCanMover_Manager::StopLevelPlaying() {
   isPlaying = false;
+  StopRoutine(nextButtonWait);
   if (glitterCanHolder) glitterCanHolder->gameObject().SetActive(false);
   if (showHint) {
     showHint = false;
@@ -194,7 +196,7 @@ Vector3 GlitterCanMover_Manager::TiltAt(const Vector3& position) const {
 }
 
 void GlitterCanMover_Manager::MousePressed() {
-  if (glitterEnter) glitterEnter->Play();
+  if (glitterEnter && AudioManagerMain::SoundEffectsOn()) glitterEnter->Play();
   engine().app().haptics().Vibrate(kShakeVibrationMs);
   if (glitterCanHolder) glitterCanHolder->startThrowing = true;
   if (showHint) {

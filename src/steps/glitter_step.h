@@ -105,7 +105,8 @@ class GlitterCanMover_Manager : public Component {
   // By the sequencer for a glitter button's id: shows the can with that kind (the first
   // kind, and no burst, for an id out of range).
   void ChangeGlitterPrefabs(int id);
-  // By the sequencer when the player presses next here: hides the can and the hand.
+  // By the sequencer when the player presses next here: hides the can and the hand, and
+  // drops the wait for the next button if it is still pending.
   void StopLevelPlaying();
   bool IsGliterUsed() const { return glitterUsed; }
 
@@ -120,6 +121,9 @@ class GlitterCanMover_Manager : public Component {
   void Update() override;
   Routine WaitToActivateNextButton();
   void MoveCan();
+  // The half-second wait for the next button; it belongs to this step and ends with it, or
+  // a quick next would find the button offered again in the curing step.
+  RoutineHandle nextButtonWait;
 };
 
 }  // namespace lb

@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
+#include "services/audio_manager.h"
 #include "steps/neacleas_holder.h"
 
 namespace lb {
@@ -105,6 +106,9 @@ void ResinStep_Manager::StopPlaying() {
   if (fillerTransform) fillerTransform->gameObject().SetActive(false);
   if (cameraZoomEffect) cameraZoomEffect->DeactivateZoom();
   playSound = false;
+  // The per-frame pause after a tenth of a second of not pouring no longer runs, so a next
+  // pressed sooner than that after lifting the finger would leave the loop on for good.
+  if (pouringSound) pouringSound->Stop();
 }
 
 void ResinStep_Manager::ChangeToolColor(const Color& value) {
@@ -159,8 +163,9 @@ void ResinStep_Manager::Update() {
     }
   }
   // The gap adds up from the moment the sound last started, so short bursts of pouring
-  // still let it pause once the off-time totals a tenth of a second.
-  if (playSound) {
+  // still let it pause once the off-time totals a tenth of a second. With sound effects
+  // switched off pouring counts as a gap too.
+  if (playSound && AudioManagerMain::SoundEffectsOn()) {
     if (pouringSound && !pouringSound->isPlaying()) {
       timeToStopSound = 0;
       pouringSound->Play();

@@ -35,6 +35,11 @@ void UvScanner::ScaleTo(const Vector3& goal) {
   scaling = DOScale(engine(), *scannerUV, goal, animTime);
 }
 
+void UvScanner::StopScaling() {
+  if (scaling) scaling.Kill();
+  scaling = Tween();
+}
+
 float UvScanner::Grown() const {
   if (!scannerUV) return 0;
   const Vector3 span = endScale - startScale;
@@ -75,9 +80,16 @@ void UVStep_Manager::StartStepPlaying(MeshRenderer* value, bool hintActive) {
 
 void UVStep_Manager::StopPlayingStep() {
   isPlaying = false;
-  if (uvScanner) uvScanner->gameObject().SetActive(false);
+  if (uvScanner) {
+    uvScanner->StopScaling();
+    uvScanner->gameObject().SetActive(false);
+  }
   if (UIManager::instance) UIManager::instance->SetProgessTrackerActive(false);
   if (uvSoundsource) uvSoundsource->Pause();
+  if (showHint) {
+    showHint = false;
+    if (SwipeHintImage::instance) SwipeHintImage::instance->EndMovment();
+  }
 }
 
 void UVStep_Manager::UpdateUvScannerPrefab(int index) {
@@ -105,6 +117,8 @@ Color UVStep_Manager::TintAfter(float seconds) const {
 
 void UVStep_Manager::Update() {
   if (!isPlaying) return;
+  // A hum left on by a release over the UI would go on through the settings' switch.
+  if (uvSoundsource && !AudioManagerMain::SoundEffectsOn() && uvSoundsource->isPlaying()) uvSoundsource->Pause();
   const Input& input = engine().input();
   if (input.touchCount() == 0) return;
   const Touch& first = input.GetTouch(0);
@@ -134,7 +148,7 @@ void UVStep_Manager::MousePressed() {
     uvScanner->transform().SetRotation(holdRotation);
     uvScanner->ActivateScanner();
   }
-  if (uvSoundsource) uvSoundsource->Play();
+  if (uvSoundsource && AudioManagerMain::SoundEffectsOn()) uvSoundsource->Play();
   soundPlayed = true;
 }
 

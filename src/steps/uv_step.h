@@ -50,6 +50,8 @@ class UvScanner : public Component {
 
   void ActivateScanner();
   void DisableScanner();
+  // Stops a grow or shrink where it stands; the step's end calls it as the scanner hides.
+  void StopScaling();
   // How far the lamp has grown from startScale towards endScale, 0 to 1.
   float Grown() const;
 
@@ -93,6 +95,8 @@ class UVStep_Manager : public Component {
 
   // `value` is the pendant's resin (the frame's second child).
   void StartStepPlaying(MeshRenderer* value, bool hintActive);
+  // Hides the scanner and the tracker and silences the hum; the lamp's tween and a hand
+  // that no press ended (a touch that began on the UI cures without one) end here too.
   void StopPlayingStep();
   // Replaces the scanner's look with skin `index`; the skin's lamp becomes the part that
   // grows. An index outside the skins keeps the current look.

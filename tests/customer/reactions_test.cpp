@@ -106,6 +106,25 @@ TEST_F(ReactionsTest, ASecondRequestForAShowingFaceMovesItAndTheFirstTimerStillE
   EXPECT_TRUE(engine.log().ErrorLines().empty());
 }
 
+// Next presses in quick succession: the face asked for twice while it showed has two
+// timers; once the first has hidden it, a third request shows it afresh, and the second
+// timer must leave that new showing its full time.
+TEST_F(ReactionsTest, AnEarlierShowingsTimerLeavesAFreshShowingItsFullTime) {
+  manager->PlayGoodAnimatedEmoji(0);
+  Seconds(1);
+  manager->PlayGoodAnimatedEmoji(0);  // still showing: its timer ends at 3 s
+  Seconds(1 + kFade + 0.05);
+  ASSERT_FALSE(Good(0).activeSelf()) << "the first timer ended the first showing";
+  Seconds(0.2);
+  manager->PlayGoodAnimatedEmoji(0);  // shown afresh at 2.5 s
+  ASSERT_TRUE(Good(0).activeSelf());
+  Seconds(manager->emojiTime - 0.1);  // past the second timer's 3 s
+  EXPECT_TRUE(Good(0).activeSelf()) << "cut short by an earlier showing's timer";
+  EXPECT_GT(Good(0).GetComponent<CanvasGroup>()->alpha, 0.99f);
+  Seconds(0.1 + kFade + 0.05);
+  EXPECT_FALSE(Good(0).activeSelf()) << "its own timer still ends it";
+}
+
 TEST_F(ReactionsTest, DifferentFacesShowTogetherAndRandomPicksStayInTheirList) {
   manager->PlayGoodAnimatedEmoji(0);
   manager->PlayGoodAnimatedEmoji(1);

@@ -34,15 +34,17 @@ MeshRef UnitQuad() {
   return mesh;
 }
 
-// Records who it touched and how often it was tapped.
-class Recorder : public Component, public CollisionListener, public TapListener {
+// Records who it touched and how often it was pressed and tapped.
+class Recorder : public Component, public CollisionListener, public TapListener, public PressListener {
  public:
   std::vector<std::string> collisions;
   std::vector<std::string> triggers;
   int taps = 0;
+  int presses = 0;
   void OnCollisionEnter(GameObject& other) override { collisions.push_back(other.tag()); }
   void OnTriggerEnter(GameObject& other) override { triggers.push_back(other.tag()); }
   void OnTapped() override { ++taps; }
+  void OnPressed() override { ++presses; }
 };
 
 // Pushes its body with a constant force every fixed step.
@@ -410,21 +412,25 @@ class TapTest : public PhysicsTest {
   Recorder* button = nullptr;
 };
 
-TEST_F(TapTest, PressAndReleaseOverTheSameColliderTaps) {
+// A press that begins over a collider is heard at once, wherever the finger goes after;
+// a tap needs the release over the same collider.
+TEST_F(TapTest, APressIsHeardWhereItBeginsATapNeedsTheReleaseThereToo) {
   const Vector2 centre(540, 960), elsewhere(20, 20);
   struct Case {
     const char* name;
     Vector2 down, up;
     int taps;
+    int presses;
   };
   const Case cases[] = {
-      {"on it", centre, centre, 1},
-      {"released elsewhere", centre, elsewhere, 0},
-      {"pressed elsewhere", elsewhere, centre, 0},
-      {"nowhere near", elsewhere, elsewhere, 0},
+      {"on it", centre, centre, 1, 1},
+      {"released elsewhere", centre, elsewhere, 0, 1},
+      {"pressed elsewhere", elsewhere, centre, 0, 0},
+      {"nowhere near", elsewhere, elsewhere, 0, 0},
   };
   for (const Case& c : cases) {
     button->taps = 0;
+    button->presses = 0;
     engine.input().PointerDown(c.down);
     engine.Step(kFrame);
     engine.input().PointerMove(c.up);
@@ -433,6 +439,7 @@ TEST_F(TapTest, PressAndReleaseOverTheSameColliderTaps) {
     engine.Step(kFrame);
     engine.Step(kFrame);
     EXPECT_EQ(button->taps, c.taps) << c.name;
+    EXPECT_EQ(button->presses, c.presses) << c.name;
   }
 
   // The nearest collider takes the tap.
@@ -444,6 +451,8 @@ TEST_F(TapTest, PressAndReleaseOverTheSameColliderTaps) {
   engine.Step(kFrame);
   EXPECT_EQ(cover->taps, 1);
   EXPECT_EQ(button->taps, 0);
+  EXPECT_EQ(cover->presses, 1);
+  EXPECT_EQ(button->presses, 0);
 }
 
 TEST_F(PhysicsTest, AttachingAnotherWorldReplacesTheFirst) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/game_fixture.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "platform/camera.h"
@@ -323,6 +326,83 @@ TEST(ColorCupsScene, BuildsTappableCupsWiredToTheStepsWithDayBadges) {
   }
   EXPECT_GT(locked, 0) << "some cups wait for a later day";
 }
+
+// --- In the game --------------------------------------------------------------------------
+
+// A touch that begins on a cup, as a player makes it in the colouring step: lifted where it
+// began, or slid sideways across the row first.
+struct CupTouch {
+  const char* name;
+  int cup;        // ColorCup<cup>; on day 1 cups 5 to 7 are locked
+  float slideX;   // screen pixels the finger travels sideways before lifting; 0 is a tap
+  bool picks;     // the cup's colour goes to the tool and the brush
+};
+
+void PrintTo(const CupTouch& c, std::ostream* os) { *os << c.name; }
+
+class CupTouchGameTest : public lb::testing::GameFixture, public ::testing::WithParamInterface<CupTouch> {
+ protected:
+  LevelManager& level() { return *LevelManager::instance; }
+  ResinStep_Manager& resin() { return *level().resinStep_Manager; }
+
+  void PlayToColouring() {
+    StepSeconds(2);
+    Tap("StartButton");
+    StepSeconds(2);
+    Tap("FrameButton1");
+    StepSeconds(1);
+    Tap("NextButton");
+    StepSeconds(1);
+    Hold("Pendant", 4);
+    StepSeconds(0.5);
+    Tap("NextButton");
+    StepSeconds(1);  // the row has grown in and the cups know their locks
+    ASSERT_EQ(level().currentStep, GameSteps::coloringResin);
+  }
+};
+
+TEST_P(CupTouchGameTest, ATouchBeginningOnAFreeCupPicksItWhereverItLifts) {
+  const CupTouch& c = GetParam();
+  Launch();
+  PlayToColouring();
+  const std::string name = "ColorCup" + std::to_string(c.cup);
+  auto* cup = engine().Find(name)->GetComponent<ColorCupHolder>();
+  ASSERT_EQ(cup->isLocked, c.cup >= 5);
+  const Transform& row = *resin().containersParent;
+  const float rowX = row.localPosition().x;
+  ASSERT_TRUE(resin().selectedColors.empty());
+
+  const std::optional<Vector2> at = session->ScreenPointOf(name);
+  ASSERT_TRUE(at);
+  engine().input().PointerDown(*at);
+  Step();
+  constexpr int kSlideFrames = 20;
+  for (int i = 1; c.slideX != 0 && i <= kSlideFrames; ++i) {
+    engine().input().PointerMove(*at + Vector2(c.slideX * static_cast<float>(i) / kSlideFrames, 0));
+    Step();
+  }
+  engine().input().PointerUp(*at + Vector2(c.slideX, 0));
+  Step(2);
+
+  if (c.picks) {
+    ASSERT_EQ(resin().selectedColors.size(), 1u);
+    EXPECT_EQ(resin().selectedColors[0], ToColor32(cup->cupColor));
+    EXPECT_EQ(resin().brush.color, cup->cupColor);
+  } else {
+    EXPECT_TRUE(resin().selectedColors.empty());
+  }
+  if (c.slideX < 0) EXPECT_GT(row.localPosition().x, rowX) << "a slide to the left scrolls the row";
+  if (c.slideX > 0) EXPECT_LT(row.localPosition().x, rowX) << "a slide to the right scrolls the row";
+  if (c.slideX == 0) EXPECT_EQ(row.localPosition().x, rowX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Touches, CupTouchGameTest,
+                         ::testing::Values(CupTouch{"tap_on_a_free_cup", 2, 0, true},
+                                           CupTouch{"free_cup_slid_left", 2, -300, true},
+                                           CupTouch{"free_cup_slid_right", 3, 300, true},
+                                           CupTouch{"locked_cup_tapped", 5, 0, false},
+                                           CupTouch{"locked_cup_slid_left", 5, -300, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lb
