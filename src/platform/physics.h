@@ -190,8 +190,10 @@ class PhysicsWorld {
 
   // Taps: call once per frame (TapDispatcher does). A press over a collider (triggers
   // count) remembers it; a release over the same collider calls OnTapped on the
-  // TapListeners of its object.
-  void DispatchTaps(const Camera& camera, const Input& input, int layerMask = kAllLayers);
+  // TapListeners of its object. A press that does not reach the scene (pressReachesScene
+  // false in its frame) remembers nothing, so its release taps nothing.
+  void DispatchTaps(const Camera& camera, const Input& input, int layerMask = kAllLayers,
+                    bool pressReachesScene = true);
 
   // How many colliders take part (tests and the report).
   int ColliderCount() const;
@@ -214,7 +216,8 @@ class PhysicsWorld {
 };
 
 // Put one in a scene (on the camera, say) to have taps on colliders dispatched each frame
-// through the engine's world, from the given camera or else the main one.
+// through the engine's world, from the given camera or else the main one. A press on a UI
+// element is the UI's: whatever is drawn over a collider keeps its taps.
 class TapDispatcher : public Component {
  public:
   Ref<Camera> camera;

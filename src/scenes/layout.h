@@ -247,6 +247,12 @@ inline const Vector2 kSettingsPanelSize{860, 760};
 inline const Vector2 kSwitchSize{170, 170};
 inline constexpr float kSwitchSpacing = 230;
 inline const Vector2 kExitPanelSize{860, 480};
+// The canvases drawn over the game's own: the end screen's, and over it the exit question,
+// which must show above whatever screen the back key finds.
+inline constexpr int kEndScreenSortingOrder = 20;
+inline constexpr int kExitQuestionSortingOrder = 100;
+static_assert(kExitQuestionSortingOrder > kEndScreenSortingOrder);
+inline constexpr Color kExitQuestionShade = {0, 0, 0, 0.45f};
 inline const Vector2 kHandSize{160, 160};
 inline constexpr int kBurstPoolSize = 5;
 
