@@ -205,7 +205,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
                  "Icon.Gear")
       ->AddListener(Call(holder, &SettingsHolder::OnSettingsButtonPressed));
   ButtonWithIcon(engine, content, "RestartButton", &levelGroup->gameObject(), {0.08f, 0.75f}, {0, 0}, {110, 110},
-                 "Icon.Next")
+                 layout::kRestartSprite)
       ->AddListener(Call(&ui, &UIManager::OnRestartButtonPressed));
   if (GameObject* markers = engine.FindIncludingInactive("StepMarkers"))
     markers->transform().SetParent(&levelGroup->transform(), false);

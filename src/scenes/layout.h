@@ -158,9 +158,11 @@ inline constexpr std::string_view kStepCurrentSprite = "UI.StepCurrent";
 inline constexpr std::string_view kStepDoneSprite = "UI.StepDone";
 inline constexpr std::string_view kCustomerWaitingSprite = "UI.Customer";
 inline constexpr std::string_view kCustomerServedSprite = "UI.CustomerDone";
-inline constexpr std::array<std::string_view, 14> kIconSprites = {
+inline constexpr std::array<std::string_view, 15> kIconSprites = {
     "Icon.Coin",    "Icon.Gear",   "Icon.Sound",  "Icon.Music",    "Icon.Vibration", "Icon.Shop",     "Icon.Gift",
-    "Icon.Next",    "Icon.Camera", "Icon.Gallery", "Icon.StarEmpty", "Icon.StarFull", "Icon.Lock", "Icon.New"};
+    "Icon.Next",    "Icon.Camera", "Icon.Gallery", "Icon.StarEmpty", "Icon.StarFull", "Icon.Lock", "Icon.New",
+    "Icon.Restart"};
+inline constexpr std::string_view kRestartSprite = "Icon.Restart";
 
 // The reaction emojis: faces that pop up over the play screen, the good ones after a step
 // well done, the bad ones for disappointment.

@@ -1,5 +1,5 @@
-// The HUD's panels in the real game scene: the back key's exit question over every screen
-// and the settings gear where it is drawn.
+// The HUD's panels in the real game scene: the back key's exit question over every screen,
+// the settings gear where it is drawn and the restart button's own icon.
 
 #include <gtest/gtest.h>
 
@@ -180,6 +180,27 @@ TEST_F(HudTest, TheGearOpensTheSettingsOnTheStartScreenAndInTheLevel) {
     EXPECT_FALSE(settings.isOpen);
   }
   EXPECT_TRUE(ui().inGameholder->activeSelf()) << "the level started, the gear's presses went no further";
+}
+
+// --- The restart button ------------------------------------------------------------------
+
+TEST_F(HudTest, RestartHasAnIconOfItsOwnAndRestartsTheLevel) {
+  Launch();
+  Tap("StartButton");
+  StepSeconds(1.0);
+  GameObject* restart = engine().Find("RestartButton");
+  ASSERT_NE(restart, nullptr);
+  const SpriteRef icon = restart->GetComponent<Image>()->sprite;
+  ASSERT_TRUE(icon && icon->texture);
+  for (const char* other : {"Icon.Next", "Icon.Gear"}) {
+    const SpriteRef sprite = session->content().FindSprite(other);
+    EXPECT_NE(icon->name, sprite->name);
+    EXPECT_TRUE(icon->texture->pixels != sprite->texture->pixels) << "drawn like " << other;
+  }
+  const int loads = engine().sceneLoadCount();
+  Tap("RestartButton");
+  StepSeconds(0.5);
+  EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
 }
 
 }  // namespace
