@@ -78,7 +78,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   fillImage->raycastTarget = false;
   ui.counterFillImage = fillImage;
   RectTransform* remain = UiChild(engine, "TrackerCount", &tracker->gameObject(), {0.5f, 0.68f}, {0, 0}, {300, 70});
-  ui.remainProgressText = AddText(remain->gameObject(), "0", 52);
+  ui.remainProgressText = AddText(remain->gameObject(), "0%", 52);
   tracker->gameObject().SetActive(false);
 
   // Settings: the panel with the three switches, opened by a gear on the start screen and

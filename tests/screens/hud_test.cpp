@@ -1,8 +1,10 @@
 // The HUD's panels in the real game scene: the back key's exit question over every screen,
-// the settings gear where it is drawn and the restart button's own icon.
+// the settings gear where it is drawn, the restart button's own icon and the progress
+// tracker's count.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -201,6 +203,45 @@ TEST_F(HudTest, RestartHasAnIconOfItsOwnAndRestartsTheLevel) {
   Tap("RestartButton");
   StepSeconds(0.5);
   EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
+}
+
+// --- The progress tracker's count ---------------------------------------------------------
+
+// The count above the bar says in whole percent how far the bar has come.
+TEST_F(HudTest, TheTrackerCountFollowsThePouringAndTheCuring) {
+  Launch();
+  Tap("StartButton");
+  StepSeconds(1.0);
+  Tap("FrameButton1");
+  StepSeconds(0.5);
+  Tap("NextButton");
+  StepSeconds(0.5);
+  Text& count = *ui().remainProgressText;
+  const Image& fill = *ui().counterFillImage;
+  const auto percent = [&fill] {
+    return std::to_string(static_cast<int>(std::clamp(fill.fillAmount, 0.0f, 1.0f) * 100)) + "%";
+  };
+  EXPECT_EQ(count.text, "0%");
+
+  Hold("Pendant", 1.0);  // part of the pendant filled
+  ASSERT_GT(fill.fillAmount, 0.05f);
+  ASSERT_LT(fill.fillAmount, 0.95f);
+  EXPECT_EQ(count.text, percent());
+  Hold("Pendant", 4.0);  // full
+  EXPECT_EQ(count.text, "100%");
+
+  // Colouring, decorations and glitter pass; the curing starts the count again.
+  LevelManager& level = *LevelManager::instance;
+  while (level.currentStep != GameSteps::uvPart) {
+    ui().ActivateNextButton();
+    Tap("NextButton");
+    StepSeconds(0.5);
+  }
+  EXPECT_EQ(count.text, "0%");
+  Hold("Pendant", 1.0);
+  ASSERT_GT(fill.fillAmount, 0.05f);
+  ASSERT_LT(fill.fillAmount, 0.95f);
+  EXPECT_EQ(count.text, percent());
 }
 
 }  // namespace
