@@ -199,8 +199,8 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   levelGroup->Stretch();
   ui.inGameHolder = levelGroup->gameObject();
   // The level's own gear, where the start screen's stood, and the restart under it: both
-  // belong to the level being played, so they go with the start screen before it and
-  // with the step markers when the win panel comes.
+  // belong to the level being played, so they show when play begins and go with the step
+  // markers when the win panel comes.
   ButtonWithIcon(engine, content, "SettingsButton", &levelGroup->gameObject(), kGearAnchor, {0, 0}, kGearSize,
                  "Icon.Gear")
       ->AddListener(Call(holder, &SettingsHolder::OnSettingsButtonPressed));
