@@ -15,7 +15,7 @@ namespace lb {
 
 namespace {
 
-constexpr float kScatterSeconds = 1;
+constexpr float kScatterSeconds = kCoinScatterSeconds;
 constexpr float kDeactivateMargin = 0.5f;  // after the last coin's flight
 constexpr float kIconLinger = 0.1f;        // an icon stays this long on arrival
 constexpr int kCoinVibrationMs = 25;

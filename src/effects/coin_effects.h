@@ -35,6 +35,11 @@ Vector2 CanvasPointOf(const RectTransform& rect);
 // (its anchors are set to its parent's bottom left).
 void PlaceAtCanvasPoint(RectTransform& rect, Vector2 canvasPoint);
 
+// Each coin scatters this long before it flies. A coin's life (TimeFlying + TimeSpwaning)
+// outlasts its scatter and flight only when TimeSpwaning exceeds this, so a burst whose
+// coins should reach the end point spawns over a longer time.
+inline constexpr float kCoinScatterSeconds = 1;
+
 class CoinsCollectSpawner : public Component {
  public:
   // The first spawner made; its coins read their settings from it.
@@ -42,7 +47,8 @@ class CoinsCollectSpawner : public Component {
 
   Ref<RectTransform> pointStart;  // where coins appear
   Ref<RectTransform> pointEnd;    // where they fly to
-  Ref<Transform> parent;          // under which the coins are placed
+  Ref<Transform> parent;          // under which the coins are placed; not the spawner's own
+                                  // object, whose deactivation would hide the coins in flight
   float _scaleStart = 1;          // not read
   int numberOfCoins = 10;
   float TimeSpwaning = 1;         // seconds over which all the coins appear

@@ -254,13 +254,24 @@ void ButtonClickTween::Awake() {
   }
 }
 
+void ButtonClickTween::OnDestroy() { Unblock(); }
+
+void ButtonClickTween::Unblock() {
+  if (blocked) blocked->SetEnabled(true);
+  blocked.reset();
+}
+
 void ButtonClickTween::OnClicked() {
-  if (EventSystem::current) EventSystem::current->SetEnabled(!blockUI);
+  if (EventSystem::current) {
+    EventSystem::current->SetEnabled(!blockUI);
+    if (blockUI) blocked = EventSystem::current;
+  }
   const Vector3 scale = transform().localScale();
   const float half = durationTime / 2;
   DOScale(engine(), transform(), scale * target, half);
   Ref<ButtonClickTween> self(this);
   DOScale(engine(), transform(), scale, half).SetDelay(half).OnComplete([self] {
+    if (self) self->Unblock();
     if (EventSystem::current) EventSystem::current->SetEnabled(true);
     if (AudioManagerMain::instance) AudioManagerMain::instance->Play("pop");
     if (!self) return;

@@ -188,7 +188,9 @@ class UIExpand : public Component {
 // (0.3 s after the tap with the defaults). With `blockUI` the event system is off during
 // the bounce, so no second button reacts before the first has acted.
 // The bounce is a pair of tweens rather than a timed sequence: it must finish, and turn
-// the event system back on, even if the button's panel is deactivated under it.
+// the event system back on, even if the button's panel is deactivated under it. A button
+// destroyed mid-bounce takes its tweens with it, so it turns the event system back on as
+// it goes, and its actions do not run.
 class ButtonClickTween : public Component {
  public:
   float target = 1.1f;
@@ -198,7 +200,11 @@ class ButtonClickTween : public Component {
 
  private:
   void Awake() override;
+  void OnDestroy() override;
   void OnClicked();
+  // Turns back on the event system that this bounce switched off, if it did.
+  void Unblock();
+  Ref<EventSystem> blocked;
 };
 
 // Slides its rectangle up into place when enabled: anchored y jumps to `upRange`.x, then

@@ -16,6 +16,7 @@
 #include "platform/game_object.h"
 #include "platform/input.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 
 namespace lb {
 
@@ -612,14 +613,17 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistanc
   return Impl::Convert(*collector.closest, ray.origin, direction, length);
 }
 
-void PhysicsWorld::DispatchTaps(const Camera& camera, const Input& input, int layerMask) {
+void PhysicsWorld::DispatchTaps(const Camera& camera, const Input& input, int layerMask, bool pressReachesScene) {
   const auto colliderUnderPointer = [&]() -> Collider* {
     const auto hit = Raycast(camera.ScreenPointToRay(input.mousePosition()), std::numeric_limits<float>::infinity(),
                              layerMask, true);
     return hit ? hit->collider : nullptr;
   };
   if (input.GetMouseButtonDown(0)) {
-    pressed = colliderUnderPointer();
+    if (pressReachesScene)
+      pressed = colliderUnderPointer();
+    else
+      pressed.reset();
     if (Collider* at = pressed.get()) Notify<PressListener>(at->gameObject(), [](PressListener& l) { l.OnPressed(); });
   }
   if (input.GetMouseButtonUp(0)) {
@@ -705,7 +709,10 @@ void Rigidbody::OnDisable() {
 void TapDispatcher::Update() {
   PhysicsWorld* world = PhysicsWorld::Of(engine());
   const Camera* view = camera ? camera.get() : Camera::Main(engine());
-  if (world && view) world->DispatchTaps(*view, engine().input(), layerMask);
+  if (!world || !view) return;
+  const Input& input = engine().input();
+  const bool overUi = input.GetMouseButtonDown(0) && EventSystem::current && EventSystem::current->IsPointerOverGameObject();
+  world->DispatchTaps(*view, input, layerMask, !overUi);
 }
 
 }  // namespace lb

@@ -198,8 +198,11 @@ class PhysicsWorld {
 
   // Taps: call once per frame (TapDispatcher does). A press over a collider (triggers
   // count) calls OnPressed on the PressListeners of its object and remembers it; a release
-  // over the same collider calls OnTapped on the TapListeners of its object.
-  void DispatchTaps(const Camera& camera, const Input& input, int layerMask = kAllLayers);
+  // over the same collider calls OnTapped on the TapListeners of its object. A press that
+  // does not reach the scene (pressReachesScene false in its frame) presses and remembers
+  // nothing, so its release taps nothing.
+  void DispatchTaps(const Camera& camera, const Input& input, int layerMask = kAllLayers,
+                    bool pressReachesScene = true);
 
   // How many colliders take part (tests and the report).
   int ColliderCount() const;
@@ -222,7 +225,8 @@ class PhysicsWorld {
 };
 
 // Put one in a scene (on the camera, say) to have taps on colliders dispatched each frame
-// through the engine's world, from the given camera or else the main one.
+// through the engine's world, from the given camera or else the main one. A press on a UI
+// element is the UI's: whatever is drawn over a collider keeps its taps.
 class TapDispatcher : public Component {
  public:
   Ref<Camera> camera;

@@ -166,6 +166,25 @@ GameObject* EventSystem::RaycastTop(const Vector2& screen) const {
   return hits.empty() ? nullptr : hits.front();
 }
 
+std::string EventSystem::PressRefusal(const GameObject& target, const Vector2& screen) const {
+  GameObject* top = RaycastTop(screen);
+  if (!target.GetComponent<RectTransform>())  // a scene object: only the UI stands in its way
+    return top ? "is under " + top->name() : std::string();
+  for (const Transform* t = target.transform().parent(); t; t = t->parent())
+    if (MaskedOut(t->gameObject(), screen)) return "is masked out by " + t->gameObject().name();
+  const Button* button = target.GetComponentInParent<Button>();
+  const auto isTargets = [&](const GameObject& hit) {
+    if (button) return hit.GetComponentInParent<Button>() == button;
+    for (const Transform* t = &hit.transform(); t; t = t->parent())
+      if (&t->gameObject() == &target) return true;
+    return false;
+  };
+  if (top && !isTargets(*top)) return "is under " + top->name();
+  if (!top) return "takes no press";
+  if (button && !button->IsInteractable()) return "is not interactable";
+  return {};
+}
+
 bool EventSystem::IsPointerOverGameObject() const { return RaycastTop(engine().input().mousePosition()) != nullptr; }
 
 bool EventSystem::IsPointerOverGameObject(int fingerId) const {

@@ -136,6 +136,10 @@ class EventSystem : public Component {
   GameObject* RaycastTop(const Vector2& screen) const;
   // Every raycast target at a screen point, topmost first.
   std::vector<GameObject*> RaycastAll(const Vector2& screen) const;
+  // Why a press at a screen point would not reach the object (a UI element, or a scene
+  // object seen there): empty when it would, else a few words for a log line: "is masked
+  // out by Viewport", "is under ExitPanel", "is not interactable", "takes no press".
+  std::string PressRefusal(const GameObject& target, const Vector2& screen) const;
 
  private:
   void Awake() override;

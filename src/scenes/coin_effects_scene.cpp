@@ -15,8 +15,12 @@ namespace {
 constexpr std::string_view kCoinSprite = "Icon.Coin";
 const Vector2 kCoinSize{90, 90};
 constexpr int kCoins = 12;
-constexpr float kSpawnSeconds = 0.6f;
-constexpr float kFlightSeconds = 0.9f;
+// A coin lives the flight and the spawning time from its birth, and scatters before it
+// flies: spawning for longer than the scatter keeps each coin until it lands on the counter.
+// The last coin lands about 2.6 s after the press, as the win panel starts its fade.
+constexpr float kSpawnSeconds = 1.1f;
+constexpr float kFlightSeconds = 0.6f;
+static_assert(kSpawnSeconds >= kCoinScatterSeconds + 0.1f, "coins would vanish before they land");
 constexpr float kScatter = 140;  // canvas units either way
 constexpr float kArc = 260;      // canvas units above the straight flight
 constexpr float kSpin = 180;     // degrees per second
@@ -27,10 +31,14 @@ GameObject* BuildCoinBurst(Engine& engine, const GameContent& content, GameObjec
                            RectTransform& to) {
   RectTransform* rect = scene::UiChild(engine, "CollectCoins", &parent, {0.5f, 0.5f}, {0, 0}, {0, 0});
   rect->Stretch();
+  // The coins fly in a layer beside the spawner: the spawner hides its own object when its
+  // time is up, and the last coins may still be landing then.
+  RectTransform* layer = scene::UiChild(engine, "CollectCoinsLayer", &parent, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  layer->Stretch();
   auto* spawner = rect->gameObject().AddComponent<CoinsCollectSpawner>();
   spawner->pointStart = from;
   spawner->pointEnd = to;
-  spawner->parent = rect->transform();
+  spawner->parent = layer->transform();
   spawner->numberOfCoins = kCoins;
   spawner->TimeSpwaning = kSpawnSeconds;
   spawner->TimeFlying = kFlightSeconds;

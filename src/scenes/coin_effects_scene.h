@@ -10,8 +10,9 @@ class RectTransform;
 struct GameContent;
 
 // Builds "CollectCoins" under `parent`: a CoinsCollectSpawner from `from` to `to` whose coins
-// (the "Icon.Coin" sprite) fly in `parent` itself, which should cover the screen so they
-// draw over the panel. Inactive: activating it plays one burst.
+// (the "Icon.Coin" sprite) fly in "CollectCoinsLayer", built beside it to cover `parent`,
+// which should cover the screen so they draw over the panel. Inactive: activating it plays
+// one burst.
 GameObject* BuildCoinBurst(Engine& engine, const GameContent& content, GameObject& parent, RectTransform& from,
                            RectTransform& to);
 

@@ -17,9 +17,6 @@ namespace {
 
 using namespace scene;
 
-// The panel has a canvas of its own, drawn over the game's: the photo is taken with the
-// game's UI switched off, and the panel must stay up (and keep running) meanwhile.
-constexpr int kSortingOrder = 20;
 constexpr Color kClear = {0, 0, 0, 0};
 constexpr Color kFrameTint = {1, 1, 1, 0.25f};
 // Dims the game behind the preview; the framing UI has none, as it would tint the photo.
@@ -188,7 +185,9 @@ void BuildEndScreen(Engine& engine, const GameContent& content, GameObject& canv
   }
   GameObject* root = MakeCanvas(engine, "EndScreenPanel");
   Canvas* ownCanvas = root->GetComponent<Canvas>();
-  ownCanvas->sortingOrder = kSortingOrder;
+  // The panel has a canvas of its own, drawn over the game's: the photo is taken with the
+  // game's UI switched off, and the panel must stay up (and keep running) meanwhile.
+  ownCanvas->sortingOrder = layout::kEndScreenSortingOrder;
   // Clear, but it keeps presses away from the game under the panel.
   root->AddComponent<Image>()->color = kClear;
   auto* panel = root->AddComponent<ScreenShareEndPanel>();

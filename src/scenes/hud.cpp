@@ -12,6 +12,10 @@ namespace {
 
 using namespace scene;
 
+// Both settings gears stand in the top left corner.
+const Vector2 kGearAnchor{0.08f, 0.83f};
+const Vector2 kGearSize{130, 130};
+
 // The "off" look of a switch icon: greyed, with a slash across it.
 SpriteRef OffVariant(const SpriteRef& on) {
   if (!on || !on->texture) return on;
@@ -74,16 +78,15 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   fillImage->raycastTarget = false;
   ui.counterFillImage = fillImage;
   RectTransform* remain = UiChild(engine, "TrackerCount", &tracker->gameObject(), {0.5f, 0.68f}, {0, 0}, {300, 70});
-  ui.remainProgressText = AddText(remain->gameObject(), "0", 52);
+  ui.remainProgressText = AddText(remain->gameObject(), "0%", 52);
   tracker->gameObject().SetActive(false);
 
-  // Settings: a gear button and the panel with the three switches.
+  // Settings: the panel with the three switches, opened by a gear on the start screen and
+  // another in the level (see below). The scene puts the panel over the start screen.
   GameObject* settingsObject = Child(engine, "Settings", &canvas);
   settingsObject->AddComponent<RectTransform>()->Stretch();
   auto* holder = settingsObject->AddComponent<SettingsHolder>();
   ui.settingsHolder = holder;
-  ButtonWithIcon(engine, content, "SettingsButton", settingsObject, {0.08f, 0.83f}, {0, 0}, {130, 130}, "Icon.Gear")
-      ->AddListener(Call(holder, &SettingsHolder::OnSettingsButtonPressed));
   RectTransform* panel = UiChild(engine, "SettingsPanel", settingsObject, {0.5f, 0.55f}, {0, 0}, layout::kSettingsPanelSize);
   AddImage(panel->gameObject(), content, layout::kPanelSprite);
   auto* group = panel->gameObject().AddComponent<CanvasGroup>();
@@ -136,11 +139,17 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
       ->AddListener(Call(&ui, &UIManager::PrivacyPolicy));
   panel->gameObject().SetActive(false);
 
-  // The back key's exit question.
-  GameObject* exitObject = Child(engine, "ExitQuestion", &canvas);
-  exitObject->AddComponent<RectTransform>()->Stretch();
+  // The back key's exit question: a canvas of its own over every other, whatever screen
+  // or panel is up, and a shade over the whole screen that takes every press meant for
+  // what lies under it while the question shows.
+  GameObject* exitObject = MakeCanvas(engine, "ExitQuestion");
+  exitObject->GetComponent<Canvas>()->sortingOrder = layout::kExitQuestionSortingOrder;
   auto* exit = exitObject->AddComponent<WaitExitPanel>();
-  RectTransform* exitPanel = UiChild(engine, "ExitPanel", exitObject, {0.5f, 0.5f}, {0, 0}, layout::kExitPanelSize);
+  RectTransform* exitShade = UiChild(engine, "ExitPanel", exitObject, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  exitShade->Stretch();
+  exitShade->gameObject().AddComponent<Image>()->color = layout::kExitQuestionShade;
+  RectTransform* exitPanel =
+      UiChild(engine, "ExitDialog", &exitShade->gameObject(), {0.5f, 0.5f}, {0, 0}, layout::kExitPanelSize);
   AddImage(exitPanel->gameObject(), content, layout::kPanelSprite);
   AddText(UiChild(engine, "Question", &exitPanel->gameObject(), {0.5f, 0.7f}, {0, 0}, {760, 120})->gameObject(),
           "Leave the workshop?", layout::kSmallButtonFontSize);
@@ -148,13 +157,15 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
       ->AddListener(Call(exit, &WaitExitPanel::OnStayButtonPressed));
   ButtonWithLabel(engine, content, "ExitQuitButton", &exitPanel->gameObject(), {0.72f, 0.28f}, {0, 0}, {300, 120}, "Quit")
       ->AddListener(Call(exit, &WaitExitPanel::OnExitButtonPressed));
-  exit->exitPanel = exitPanel->gameObject();
-  exitPanel->gameObject().SetActive(false);
+  exit->exitPanel = exitShade->gameObject();
+  exitShade->gameObject().SetActive(false);
 
-  // Buttons of the screens that follow: restart here; the shop and the daily rewards bind
-  // their buttons when they build their panels.
-  ButtonWithIcon(engine, content, "RestartButton", &canvas, {0.08f, 0.75f}, {0, 0}, {110, 110}, "Icon.Next")
-      ->AddListener(Call(&ui, &UIManager::OnRestartButtonPressed));
+  // The start screen's buttons: the settings gear (drawn over the screen's shade, so it
+  // takes presses there), the shop and the daily rewards, which bind theirs when they
+  // build their panels.
+  ButtonWithIcon(engine, content, "SettingsButton", ui.startGameHolder.get(), kGearAnchor, {0, 0}, kGearSize,
+                 "Icon.Gear")
+      ->AddListener(Call(holder, &SettingsHolder::OnSettingsButtonPressed));
   ButtonWithIcon(engine, content, "ShopButton", ui.startGameHolder.get(), {0.2f, 0.08f}, {0, 0}, {150, 150}, "Icon.Shop");
   ButtonWithIcon(engine, content, "DailyRewardButton", ui.startGameHolder.get(), {0.8f, 0.08f}, {0, 0}, {150, 150},
                  "Icon.Gift");
@@ -187,6 +198,15 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   RectTransform* levelGroup = UiChild(engine, "LevelHUD", &inLevel->gameObject(), {0.5f, 0.5f}, {0, 0}, {0, 0});
   levelGroup->Stretch();
   ui.inGameHolder = levelGroup->gameObject();
+  // The level's own gear, where the start screen's stood, and the restart under it: both
+  // belong to the level being played, so they show when play begins and go with the step
+  // markers when the win panel comes.
+  ButtonWithIcon(engine, content, "SettingsButton", &levelGroup->gameObject(), kGearAnchor, {0, 0}, kGearSize,
+                 "Icon.Gear")
+      ->AddListener(Call(holder, &SettingsHolder::OnSettingsButtonPressed));
+  ButtonWithIcon(engine, content, "RestartButton", &levelGroup->gameObject(), {0.08f, 0.75f}, {0, 0}, {110, 110},
+                 layout::kRestartSprite)
+      ->AddListener(Call(&ui, &UIManager::OnRestartButtonPressed));
   if (GameObject* markers = engine.FindIncludingInactive("StepMarkers"))
     markers->transform().SetParent(&levelGroup->transform(), false);
   RectTransform* match = UiChild(engine, "MatchText", &levelGroup->gameObject(), {0.5f, 0.74f}, {0, 0}, {900, 90});

@@ -158,9 +158,11 @@ inline constexpr std::string_view kStepCurrentSprite = "UI.StepCurrent";
 inline constexpr std::string_view kStepDoneSprite = "UI.StepDone";
 inline constexpr std::string_view kCustomerWaitingSprite = "UI.Customer";
 inline constexpr std::string_view kCustomerServedSprite = "UI.CustomerDone";
-inline constexpr std::array<std::string_view, 14> kIconSprites = {
+inline constexpr std::array<std::string_view, 15> kIconSprites = {
     "Icon.Coin",    "Icon.Gear",   "Icon.Sound",  "Icon.Music",    "Icon.Vibration", "Icon.Shop",     "Icon.Gift",
-    "Icon.Next",    "Icon.Camera", "Icon.Gallery", "Icon.StarEmpty", "Icon.StarFull", "Icon.Lock", "Icon.New"};
+    "Icon.Next",    "Icon.Camera", "Icon.Gallery", "Icon.StarEmpty", "Icon.StarFull", "Icon.Lock", "Icon.New",
+    "Icon.Restart"};
+inline constexpr std::string_view kRestartSprite = "Icon.Restart";
 
 // The reaction emojis: faces that pop up over the play screen, the good ones after a step
 // well done, the bad ones for disappointment.
@@ -247,6 +249,12 @@ inline const Vector2 kSettingsPanelSize{860, 760};
 inline const Vector2 kSwitchSize{170, 170};
 inline constexpr float kSwitchSpacing = 230;
 inline const Vector2 kExitPanelSize{860, 480};
+// The canvases drawn over the game's own: the end screen's, and over it the exit question,
+// which must show above whatever screen the back key finds.
+inline constexpr int kEndScreenSortingOrder = 20;
+inline constexpr int kExitQuestionSortingOrder = 100;
+static_assert(kExitQuestionSortingOrder > kEndScreenSortingOrder);
+inline constexpr Color kExitQuestionShade = {0, 0, 0, 0.45f};
 inline const Vector2 kHandSize{160, 160};
 inline constexpr int kBurstPoolSize = 5;
 

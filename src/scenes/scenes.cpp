@@ -31,6 +31,7 @@
 #include "scenes/shop_scene.h"
 #include "scenes/uv_scene.h"
 #include "scenes/win_panel_scene.h"
+#include "screens/settings.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 #include "services/object_pool.h"
@@ -286,8 +287,10 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   BuildEndScreen(engine, content, *canvas, *ui, data);
   BuildShop(engine, content, *canvas, *ui, data);
   BuildDailyRewards(engine, content, *canvas, *ui, data);
-  // The start screen stays on top of every panel.
+  // The start screen stays on top of every panel, and the settings panel on top of it: its
+  // gear is on the start screen too.
   start->transform().SetAsLastSibling();
+  if (ui->settingsHolder) ui->settingsHolder->transform().SetAsLastSibling();
 
   // Tag 0: the small burst where a decoration is picked up and where the glitter can shows.
   auto* pool = Child(engine, "ObjectPool", nullptr)->AddComponent<MyObjectPool>();

@@ -131,6 +131,12 @@ void UIManager::SetProgressTrackValues(int remainCount, float fillValue) {
 
 void UIManager::SetProressFillValue(float fillValue) {
   if (counterFillImage) counterFillImage->fillAmount = fillValue;
+  // The count over the bar says the same in whole percent; the curing's fill runs on past
+  // full while the lamp stays on, the count stops at 100.
+  if (remainProgressText) {
+    const float shown = std::isnan(fillValue) ? 0.0f : std::clamp(fillValue, 0.0f, 1.0f);
+    remainProgressText->text = std::to_string(static_cast<int>(shown * 100)) + "%";
+  }
 }
 
 void UIManager::SetProgressValue(float value) {

@@ -78,6 +78,7 @@ class UIManager : public Component {
   void ChangeProgressState(int value);
   void SetProgessTrackerActive(bool state);
   void SetProgressTrackValues(int remainCount, float fillValue);
+  // Fills the tracker's bar and shows the fill as a whole percentage (0 to 100) in its count.
   void SetProressFillValue(float fillValue);
   void SetProgressValue(float value);
   void ActivateNextButton();

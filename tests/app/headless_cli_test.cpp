@@ -266,6 +266,44 @@ TEST_F(HeadlessCliTest, ScriptTappingAPointAndPressingBackRunsToTheEnd) {
   EXPECT_EQ(report["scene"], 1);
 }
 
+// A press on a name that is there but cannot take the press is still sent, and the log
+// says why; presses that land, and presses at points, say nothing.
+TEST_F(HeadlessCliTest, APressANamedObjectCannotTakeIsLoggedWithItsActionAndReason) {
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* line;  // the log line after the script's path, or empty for none
+  };
+  const Case cases[] = {
+      {"under the exit question", R"([{"t": 1.2, "key": "back"}, {"t": 1.5, "tap": "StartButton"}])",
+       R"(action 1: "StartButton" is under ExitPanel, the press goes to what is there)"},
+      {"scrolled past the bar's edge", R"([{"t": 1.2, "tap": "StartButton"}, {"t": 2.5, "hold": {"at": "FrameButton5", "for": 0.2}}])",
+       R"(action 1: "FrameButton5" is masked out by FrameBar, the press goes to what is there)"},
+      {"locked", R"([{"t": 1.2, "tap": "StartButton"}, {"t": 2.5, "down": "FrameButton2"}, {"t": 2.6, "up": "FrameButton2"}])",
+       R"(action 1: "FrameButton2" is not interactable, the press goes to what is there)"},
+      {"free", R"([{"t": 1.2, "tap": "StartButton"}, {"t": 2.5, "tap": "FrameButton1"}])", ""},
+      {"a point under the question", R"([{"t": 1.2, "key": "back"}, {"t": 1.5, "tap": [540, 400]}])", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path script = WriteScript(c.script);
+    const RunResult run = RunGame("3", {"--script", script.string()});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const std::string label = script.string() + ": ";
+    const json report = Report();
+    std::vector<std::string> refused;
+    for (const std::string line : report["log"])
+      if (line.starts_with(label)) refused.push_back(line.substr(label.size()));
+    if (*c.line) {
+      ASSERT_EQ(refused.size(), 1u) << report["log"].dump();
+      EXPECT_EQ(refused[0], c.line);
+    } else {
+      EXPECT_TRUE(refused.empty()) << refused[0];
+    }
+    fs::remove_all(DataDir());
+  }
+}
+
 TEST_F(HeadlessCliTest, MusicSwitchedOffInTheSettingsStaysOffAfterAReloadAndARestart) {
   const fs::path script = WriteScript(R"([
     {"t": 1.5, "tap": "StartButton"},

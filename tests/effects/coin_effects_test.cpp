@@ -8,13 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "common/game_fixture.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/prefab.h"
 #include "platform/transform.h"
 #include "platform/ui.h"
+#include "screens/end_screen.h"
+#include "screens/ui_manager.h"
+#include "screens/win_panel.h"
 
 namespace lb {
 namespace {
@@ -218,6 +225,108 @@ TEST_F(PathBurstTest, TheComponentPlaysAgainOnEveryEnable) {
   EXPECT_EQ(Children("CoinIcon").size(), 3u);
   EXPECT_TRUE(object->activeSelf());
 }
+
+// --- The bursts of the real game ----------------------------------------------------------
+
+struct SceneBurst {
+  const char* name;
+  // Plays the burst and returns its spawner.
+  std::function<CoinsCollectSpawner*(testing::GameFixture&)> play;
+  const char* counter;  // the coin icon the coins fly to
+};
+
+void PrintTo(const SceneBurst& burst, std::ostream* out) { *out << burst.name; }
+
+class SceneBurstTest : public testing::GameFixture, public ::testing::WithParamInterface<SceneBurst> {
+ public:
+  using GameFixture::Step;
+  using GameFixture::Tap;
+};
+
+CoinsCollectSpawner* SpawnerOn(const Ref<GameObject>& burst) {
+  return burst ? burst->GetComponent<CoinsCollectSpawner>() : nullptr;
+}
+
+ScreenShareEndPanel& EndScreen() {
+  return *UIManager::instance->screenShareEndPanel->GetComponent<ScreenShareEndPanel>();
+}
+
+const SceneBurst kSceneBursts[] = {
+    {"WinPanelCollect",
+     [](testing::GameFixture& f) {
+       auto& test = static_cast<SceneBurstTest&>(f);
+       UIManager& ui = *UIManager::instance;
+       ui.startGameHolder->SetActive(false);
+       ui.winPanel->gameObject().SetActive(true);
+       ui.winPanel->SetProgreesVale(90);
+       test.Step();
+       test.Tap("CollectButton");
+       return SpawnerOn(ui.winPanel->collectCoins);
+     },
+     "WinCoinsText/CoinIcon"},
+    {"EndScreenNext",
+     [](testing::GameFixture&) {
+       UIManager::instance->ShowEndScreenShare();
+       EndScreen().collectCoins->SetActive(true);
+       return SpawnerOn(EndScreen().collectCoins);
+     },
+     "EndCoinsHolder/EndCoinIcon"},
+    {"EndScreenShareBonus",
+     [](testing::GameFixture&) {
+       UIManager::instance->ShowEndScreenShare();
+       EndScreen().shareBonusCoins->SetActive(true);
+       return SpawnerOn(EndScreen().shareBonusCoins);
+     },
+     "EndCoinsHolder/EndCoinIcon"},
+};
+
+// Every coin of the burst lands on the coin counter, shrunk to nothing, before it goes.
+TEST_P(SceneBurstTest, EveryCoinReachesTheCounterBeforeItGoes) {
+  Launch();
+  const SceneBurst& burst = GetParam();
+  // The win panel reloads the scene once the coins are paid; the spawner goes with it.
+  const Ref<CoinsCollectSpawner> spawner(burst.play(*this));
+  ASSERT_TRUE(spawner);
+  ASSERT_TRUE(spawner->parent);
+  const size_t expected = static_cast<size_t>(spawner->numberOfCoins);
+  GameObject* counter = engine().FindIncludingInactive(burst.counter);
+  ASSERT_NE(counter, nullptr) << burst.counter;
+  const Vector2 goal = CanvasPointOf(*counter->GetComponent<RectTransform>());
+
+  struct Seen {
+    Ref<GameObject> coin;
+    Vector2 at{0.0f};
+    float scale = 1;
+  };
+  std::vector<Seen> coins;
+  for (int frame = 0; frame < 5 * 60; ++frame) {
+    if (spawner && spawner->parent) {
+      Transform& layer = *spawner->parent;
+      for (int i = 0; i < layer.childCount(); ++i) {
+        GameObject& coin = layer.GetChild(i)->gameObject();
+        const auto known = [&coin](const Seen& seen) { return seen.coin.get() == &coin; };
+        if (coin.name() == "Coin" && std::none_of(coins.begin(), coins.end(), known)) coins.push_back({coin});
+      }
+    }
+    for (Seen& seen : coins) {
+      if (!seen.coin || !seen.coin->activeInHierarchy()) continue;
+      seen.at = CanvasPointOf(*seen.coin->GetComponent<RectTransform>());
+      seen.scale = seen.coin->transform().localScale().x;
+    }
+    Step();
+  }
+  ASSERT_EQ(coins.size(), expected);
+  int index = 0;
+  for (const Seen& seen : coins) {
+    SCOPED_TRACE("coin " + std::to_string(index++));
+    EXPECT_FALSE(seen.coin) << "the burst is long over";
+    EXPECT_LE(glm::length(seen.at - goal), 3.0f) << "last seen at " << seen.at.x << ", " << seen.at.y;
+    EXPECT_LE(seen.scale, 0.05f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, SceneBurstTest, ::testing::ValuesIn(kSceneBursts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lb

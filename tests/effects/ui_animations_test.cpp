@@ -531,6 +531,40 @@ TEST_P(ButtonClickTweenTest, BouncesThenPopsAndActsAfterThreeTenthsOfASecond) {
   EXPECT_EQ(actionTimes.size(), 1u);
 }
 
+// A bouncing button destroyed with its object, or whose bounce or panel is taken away
+// under it, leaves the rest of the UI taking presses.
+TEST_P(ButtonClickTweenTest, AButtonGoneMidBounceLeavesTheUiTakingPresses) {
+  struct Case {
+    const char* name;
+    std::function<void(Engine&, Button&)> takeAway;
+    bool acts;  // the button's action still runs after the bounce
+  };
+  const Case cases[] = {
+      {"object destroyed", [](Engine& e, Button& b) { e.Destroy(&b.gameObject()); }, false},
+      {"bounce destroyed", [](Engine& e, Button& b) { e.Destroy(b.gameObject().GetComponent<ButtonClickTween>()); },
+       false},
+      {"object deactivated", [](Engine&, Button& b) { b.gameObject().SetActive(false); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(GetParam());
+    Step();
+    Tap(*bouncing);
+    Step(3);  // in the middle of the bounce
+    c.takeAway(engine, *bouncing);
+    Step(30);
+    ASSERT_TRUE(EventSystem::current);
+    EXPECT_TRUE(EventSystem::current->enabled());
+    const int before = plainClicks;
+    Tap(*plain);
+    EXPECT_EQ(plainClicks, before + 1);
+    EXPECT_EQ(actionTimes.size(), c.acts ? 1u : 0u);
+    for (GameObject* root : engine.RootObjects()) engine.Destroy(root);
+    Step();
+    actionTimes.clear();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BlockUI, ButtonClickTweenTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Blocking" : "NotBlocking"; });
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,54 @@ TEST_F(EventSystemTest, RectMaskKeepsPressesOutsideItsRectangleFromWhatItHolds) 
   Tap({100, -50});
   EXPECT_EQ(single.clicks, 1);
   EXPECT_EQ(nested.clicks, 1);
+}
+
+// Why a press on a button does not reach it, as a script's log says: hidden under another
+// element, not interactable itself or through its group, masked out, or a bare rectangle
+// that takes no ray; a scene object is kept from only by the UI in front of it.
+TEST_F(EventSystemTest, PressRefusalSaysWhatKeepsAPressFromItsTarget) {
+  RectTransform* viewport = Make("Viewport", {kMid, kMid, kMid, {0, 0}, {400, 200}});
+  viewport->gameObject().AddComponent<RectMask>();
+  CanvasGroup* group = viewport->gameObject().AddComponent<CanvasGroup>();
+  Clickable& target = AddButton("Target", {0, 0}, {200, 100}, &viewport->gameObject());
+  RectTransform* targetRect = target.button->gameObject().GetComponent<RectTransform>();
+  Make("Icon", {kMid, kMid, kMid, {60, 0}, {60, 40}}, &target.button->gameObject())
+      ->gameObject().AddComponent<Image>();  // the button's own picture: its presses are the button's
+  RectTransform* dialog = Make("Dialog", {kMid, kMid, kMid, {0, 0}, {300, 300}});
+  dialog->gameObject().AddComponent<Image>();
+  RectTransform* bare = Make("Bare", {kMid, kMid, kMid, {0, 400}, {100, 100}});
+  GameObject* sceneObject = engine.CreateObject("SceneObject");
+  engine.Step(kDt);
+
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    const GameObject* target;
+    Vector2 at;
+    std::string refusal;
+  };
+  GameObject* button = &target.button->gameObject();
+  const Case cases[] = {
+      {"free", [] {}, button, {-60, 0}, ""},
+      {"its own picture on top", [] {}, button, {60, 0}, ""},
+      {"under the dialog", [&] { dialog->gameObject().SetActive(true); }, button, {0, 0}, "is under Dialog"},
+      {"not interactable", [&] { target.button->interactable = false; }, button, {0, 0}, "is not interactable"},
+      {"its group not interactable", [&] { group->interactable = false; }, button, {0, 0}, "is not interactable"},
+      {"masked out", [&] { targetRect->anchoredPosition = {250, 0}; }, button, {250, 0}, "is masked out by Viewport"},
+      {"a bare rectangle", [] {}, &bare->gameObject(), {0, 400}, "takes no press"},
+      {"a scene object in the open", [] {}, sceneObject, {0, 400}, ""},
+      {"a scene object behind the dialog", [&] { dialog->gameObject().SetActive(true); }, sceneObject, {0, 0},
+       "is under Dialog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialog->gameObject().SetActive(false);
+    target.button->interactable = true;
+    group->interactable = true;
+    targetRect->anchoredPosition = {0, 0};
+    c.setUp();
+    EXPECT_EQ(EventSystem::current->PressRefusal(*c.target, Screen(c.at)), c.refusal);
+  }
 }
 
 }  // namespace

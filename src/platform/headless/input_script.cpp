@@ -10,6 +10,7 @@
 
 #include "platform/engine.h"
 #include "platform/native_gallery.h"
+#include "platform/ui.h"
 
 namespace lb {
 namespace {
@@ -233,6 +234,7 @@ bool InputScript::Start(size_t actionIndex, Engine& engine, const TargetResolver
     }
     run.points.push_back(*point);
   }
+  if (!run.points.empty()) ReportRefusedPress(action, run.points.front(), engine);
 
   switch (action.kind) {
     case ScriptAction::Kind::down: input.PointerDown(run.points[0]); return true;
@@ -249,6 +251,19 @@ bool InputScript::Start(size_t actionIndex, Engine& engine, const TargetResolver
   }
   running.push_back(std::move(run));
   return true;
+}
+
+void InputScript::ReportRefusedPress(const ScriptAction& action, Vector2 point, Engine& engine) const {
+  const bool presses = action.kind == ScriptAction::Kind::tap || action.kind == ScriptAction::Kind::down ||
+                       action.kind == ScriptAction::Kind::hold || action.kind == ScriptAction::Kind::drag;
+  const ScriptTarget& target = action.targets.front();
+  if (!presses || target.point || !EventSystem::current) return;
+  const GameObject* object = engine.Find(target.name);
+  if (!object) return;
+  const std::string refusal = EventSystem::current->PressRefusal(*object, point);
+  if (!refusal.empty())
+    engine.log().Debug(label + ": action " + std::to_string(action.index) + ": " + Quoted(target.name) + " " +
+                       refusal + ", the press goes to what is there");
 }
 
 bool InputScript::Advance(Running& run, double reached, Input& input) const {

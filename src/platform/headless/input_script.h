@@ -15,7 +15,10 @@
 //   "key":  "back"                               the back key
 // A target is [x, y] (screen pixels, origin bottom left) or the name of an object; names
 // are resolved by the caller's resolver when the action starts, because objects appear and
-// move while the game runs. "t" is game time (Time::time) since the start of the run.
+// move while the game runs. A press (tap, down, hold, drag) on the name of an object of the
+// scene that cannot take a press there (hidden under another element, not interactable,
+// masked out) is still sent, and the debug log says so:
+//   "levels.json: action 4: \"StartButton\" is under ExitPanel, the press goes to what is there". "t" is game time (Time::time) since the start of the run.
 // Actions may be listed in any order; they run in order of t, and in file order for equal t.
 // An action's index is its position in the file's array, counting from 0.
 //
@@ -111,6 +114,8 @@ class InputScript {
   bool Start(size_t actionIndex, Engine& engine, const TargetResolver& resolve);
   // Sends the frame's events of a running action; true once it has sent its last.
   bool Advance(Running& run, double reached, Input& input) const;
+  // Logs a press on a named object of the scene that the object cannot take there.
+  void ReportRefusedPress(const ScriptAction& action, Vector2 point, Engine& engine) const;
 
   std::string label;
   std::vector<ScriptAction> actions;

@@ -440,6 +440,12 @@ TextureRef IconPicture(std::string_view name) {
     paint.Fill([](Vector2 p) { return Circle(p, {0, 0}, 0.92f); }, layout::kIconGreen);
     paint.Fill([](Vector2 p) { return Polygon(p, {{-0.5f, -0.17f}, {0.05f, -0.17f}, {0.05f, -0.45f}, {0.55f, 0}, {0.05f, 0.45f}, {0.05f, 0.17f}, {-0.5f, 0.17f}}) - 0.04f; },
                kWhite);
+  } else if (name == "Icon.Restart") {
+    // A circling arrow: the ring open at the top right, its head at the top pointing on
+    // round the circle.
+    paint.Fill([](Vector2 p) { return Circle(p, {0, 0}, 0.92f); }, layout::kAccent);
+    paint.Fill([](Vector2 p) { return Arc(p, {0, 0}, 0.48f, 225, 135, 0.09f); }, kWhite);
+    paint.Fill([](Vector2 p) { return Polygon(p, {{-0.04f, 0.8f}, {0.3f, 0.48f}, {-0.04f, 0.16f}}) - 0.03f; }, kWhite);
   } else if (name == "Icon.Camera") {
     paint.Fill([](Vector2 p) { return RoundBox(p, {-0.1f, 0.45f}, {0.25f, 0.14f}, 0.06f); }, ink);
     paint.Fill([](Vector2 p) { return RoundBox(p, {0, -0.05f}, {0.8f, 0.5f}, 0.16f); }, layout::kIconBlue);
