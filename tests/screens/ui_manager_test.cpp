@@ -291,7 +291,8 @@ class RestartAfterCompletionTest : public CompletionTest, public ::testing::With
     for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();  // the last one runs the finale
     ASSERT_GE(ui().completedPercent, 35);
   }
-  Button& RestartArrow() { return *engine().Find("RestartButton")->GetComponent<Button>(); }
+  // The arrow lives in the level HUD, hidden until play begins.
+  Button& RestartArrow() { return *engine().FindIncludingInactive("RestartButton")->GetComponent<Button>(); }
   int Sent(AnalyticsEvent event) {
     return static_cast<int>(std::count_if(Events().begin(), Events().end(),
                                           [event](const Analytics::Sent& sent) { return sent.event == event; }));
