@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ struct WriteFailure {
   bool needsNonRoot;  // root writes through permissions, so the fault cannot be staged
   std::function<fs::path(const fs::path& dir)> prepare;  // returns the target
 };
+
+void PrintTo(const WriteFailure& c, std::ostream* out) { *out << c.name; }
 
 class FileWriteFailureTest : public FilesTest, public testing::WithParamInterface<WriteFailure> {};
 
