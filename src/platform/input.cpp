@@ -15,6 +15,43 @@ void Input::PointerUp(Vector2 screen) {
 }
 
 void Input::BeginFrame() {
+  TakeQueuedEvents();
+  UpdateSceneTouch();
+}
+
+void Input::ReleaseSceneInput() {
+  if (sceneHolds > 0) --sceneHolds;
+}
+
+void Input::UpdateSceneTouch() {
+  sceneCancel = false;
+  if (touches.empty()) {
+    heldFinger = -1;
+    return;
+  }
+  const Touch& first = touches[0];
+  if (sceneHolds == 0 || first.fingerId == heldFinger) return;
+  heldFinger = first.fingerId;
+  // A touch the scene heard begin is let go of as on a release; one that begins now was
+  // never the scene's.
+  if (first.phase != TouchPhase::began) {
+    cancelledTouch = first;
+    cancelledTouch.phase = TouchPhase::canceled;
+    sceneCancel = true;
+  }
+}
+
+bool Input::SceneInputBlocked() const {
+  return sceneHolds > 0 || (!touches.empty() && touches[0].fingerId == heldFinger);
+}
+
+const Touch* Input::SceneTouch() const {
+  if (sceneCancel) return &cancelledTouch;
+  if (touches.empty() || SceneInputBlocked()) return nullptr;
+  return &touches[0];
+}
+
+void Input::TakeQueuedEvents() {
   backThisFrame = backQueued && !(backInterceptor && backInterceptor());
   backQueued = false;
   pressedThisFrame = false;

@@ -4,6 +4,12 @@
 // frames; at the start of each frame the engine turns them into this frame's touches, one
 // phase change per frame, so a press and release between two frames still gives a frame
 // with a began touch and a later frame with an ended one.
+//
+// A dialog shown over the game can hold the scene's input while it shows (a ModalBlocker
+// on it does, see ui.h): what lies under the UI then hears nothing of the finger, as a
+// phone's system dialog takes the touch from the app. The touches above stay as they are
+// for the UI, so the dialog's own buttons take their presses; the scene's readers go
+// through SceneTouch and SceneInputBlocked instead.
 
 #include <deque>
 #include <functional>
@@ -34,6 +40,19 @@ class Input {
   Vector2 mousePosition() const { return pointer; }
   bool BackPressed() const { return backThisFrame; }
 
+  // The first touch as the scene under the UI may act on it: null when there is none or
+  // while it belongs to a dialog. A touch that begins while a hold stands belongs to the
+  // dialog until it lifts, even once the dialog has closed; the touch already down when a
+  // hold begins reads as cancelled for one frame (the scene lets go of it as on a release)
+  // and belongs to the dialog from then on.
+  const Touch* SceneTouch() const;
+  // Whether the scene must leave the finger alone now: a hold stands, or the finger down
+  // is one a hold took. For readers of the primary pointer, which has no cancelled state.
+  bool SceneInputBlocked() const;
+  // Counted: the scene's input is held while any holder holds it.
+  void HoldSceneInput() { ++sceneHolds; }
+  void ReleaseSceneInput();
+
   // The backend's side: events since the last frame, in order.
   void PointerDown(Vector2 screen);
   void PointerMove(Vector2 screen);
@@ -55,6 +74,10 @@ class Input {
     Vector2 position;
   };
 
+  void TakeQueuedEvents();
+  // Hands the finger down to a hold that stands; run once the frame's touches are known.
+  void UpdateSceneTouch();
+
   std::deque<Event> queued;
   std::vector<Touch> touches;
   Vector2 pointer{0.0f};
@@ -68,6 +91,11 @@ class Input {
   bool downQueuedOrHeld = false;
   int nextFingerId = 0;
   int fingerId = 0;
+
+  int sceneHolds = 0;
+  int heldFinger = -1;      // the finger a hold took; the scene hears no more of it
+  bool sceneCancel = false;  // this frame the scene hears the taken finger cancelled
+  Touch cancelledTouch;
 };
 
 }  // namespace lb

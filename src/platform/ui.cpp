@@ -100,6 +100,10 @@ bool Button::IsInteractable() const {
   return true;
 }
 
+void ModalBlocker::OnEnable() { engine().input().HoldSceneInput(); }
+
+void ModalBlocker::OnDisable() { engine().input().ReleaseSceneInput(); }
+
 float GroupAlpha(const GameObject& object) {
   float alpha = 1;
   for (const Transform* t = &object.transform(); t; t = t->parent())

@@ -117,6 +117,16 @@ class Button : public Component {
   bool IsInteractable() const;
 };
 
+// Marks a dialog that takes the finger from the scene under it while its object is active
+// and enabled: the scene's touch readers (Input::SceneTouch) hear nothing of a touch that
+// begins while it shows, and let go of one already held when it opens. The UI under it is
+// kept from presses by the dialog's own raycast targets, as any UI is.
+class ModalBlocker : public Component {
+ private:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
 // Effective opacity: the product of the canvas groups above the object.
 float GroupAlpha(const GameObject& object);
 

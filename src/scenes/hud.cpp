@@ -141,13 +141,16 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
 
   // The back key's exit question: a canvas of its own over every other, whatever screen
   // or panel is up, and a shade over the whole screen that takes every press meant for
-  // what lies under it while the question shows.
+  // what lies under it while the question shows. The crafting steps read the finger
+  // themselves and pour or paint even under the HUD, so the shade also holds the scene's
+  // input: nothing in the workshop reacts to a finger while the question is up.
   GameObject* exitObject = MakeCanvas(engine, "ExitQuestion");
   exitObject->GetComponent<Canvas>()->sortingOrder = layout::kExitQuestionSortingOrder;
   auto* exit = exitObject->AddComponent<WaitExitPanel>();
   RectTransform* exitShade = UiChild(engine, "ExitPanel", exitObject, {0.5f, 0.5f}, {0, 0}, {0, 0});
   exitShade->Stretch();
   exitShade->gameObject().AddComponent<Image>()->color = layout::kExitQuestionShade;
+  exitShade->gameObject().AddComponent<ModalBlocker>();
   RectTransform* exitPanel =
       UiChild(engine, "ExitDialog", &exitShade->gameObject(), {0.5f, 0.5f}, {0, 0}, layout::kExitPanelSize);
   AddImage(exitPanel->gameObject(), content, layout::kPanelSprite);

@@ -122,6 +122,9 @@ bool DragingItems_Manager::IsPointerOverUIObject() const {
 void DragingItems_Manager::Update() {
   if (!isPlaying) return;
   const Input& input = engine().input();
+  // Under the exit question the tongs stay where they are, and a finger held when it opens
+  // drops nothing when it lifts: a landing is a placing the player never finished.
+  if (input.SceneInputBlocked()) return;
   const Vector2 pointer = input.mousePosition();
   const Vector3 pos(pointer.x, pointer.y, 0);
   if (input.GetMouseButtonDown(0)) {

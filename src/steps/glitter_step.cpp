@@ -159,9 +159,11 @@ void GlitterCanMover_Manager::StopLevelPlaying() {
 
 void GlitterCanMover_Manager::Update() {
   if (!isPlaying || !glitterCanHolder || !glitterCanHolder->gameObject().activeInHierarchy()) return;
-  Input& input = engine().input();
-  if (input.touchCount() == 0) return;
-  touch = input.GetTouch(0);
+  // Under the exit question the scene hears no finger; a shake going when it opens ends
+  // as on a release.
+  const Touch* first = engine().input().SceneTouch();
+  if (!first) return;
+  touch = *first;
   const auto overUi = [&] {
     return EventSystem::current && EventSystem::current->IsPointerOverGameObject(touch.fingerId);
   };

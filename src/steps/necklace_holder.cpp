@@ -30,7 +30,10 @@ void SelectingNeacklesHolder::OnNeaclesHolderSelectButtonPressed(int id) {
   holderMesh->material = holdMaterials[static_cast<size_t>(index)];
 }
 
-void SelectingNeacklesHolder::EnableRotation() { StartRoutine(StartSpinAfterWait()); }
+void SelectingNeacklesHolder::EnableRotation() {
+  if (engine().routines().IsRunning(spinStart)) return;
+  spinStart = StartRoutine(StartSpinAfterWait());
+}
 
 Routine SelectingNeacklesHolder::StartSpinAfterWait() {
   co_await Seconds(kSpinStartWait);
@@ -38,6 +41,9 @@ Routine SelectingNeacklesHolder::StartSpinAfterWait() {
 }
 
 void SelectingNeacklesHolder::DisableRotation() {
+  // The win panel's share stops the necklace for its picture: a spin start still waiting
+  // from the finale would set it turning again in the middle of the capture.
+  StopRoutine(spinStart);
   if (!rotate) return;
   rotate->SetEnabled(false);
   rotate->transform().SetRotation(Quaternion(1, 0, 0, 0));

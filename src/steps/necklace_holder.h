@@ -46,10 +46,11 @@ class SelectingNeacklesHolder : public Component {
   void StartStepPlaying();
   // Material id modulo the number of materials, so any id of the bar maps to one.
   void OnNeaclesHolderSelectButtonPressed(int id);
-  // Starts the spin kSpinStartWait seconds from now. Nothing cancels the wait: a
-  // DisableRotation inside it is undone when it ends.
+  // Starts the spin kSpinStartWait seconds from now; while a start is pending, a second
+  // call leaves it as it is.
   void EnableRotation();
   // Stops the spin and sets the spinning object straight (world rotation identity) at once.
+  // A spin start still pending is dropped: the latest of the two calls wins.
   void DisableRotation();
   // After kOneRoundWait seconds, turns the spinning object from 0 to kOneRoundDegrees
   // about the world's up axis in kOneRoundSeconds, and leaves it there.
@@ -60,6 +61,7 @@ class SelectingNeacklesHolder : public Component {
  private:
   Routine StartSpinAfterWait();
   Routine TurnOnce();
+  RoutineHandle spinStart;
 };
 
 }  // namespace lb

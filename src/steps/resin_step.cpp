@@ -140,9 +140,10 @@ void ResinStep_Manager::UpdateResignToolPrefab(int index) {
 
 void ResinStep_Manager::Update() {
   if (!isPlaying) return;
-  Input& input = engine().input();
-  if (input.touchCount() > 0) {
-    touch = input.GetTouch(0);
+  // The scene's view of the finger: under the exit question it hears none, and a pour
+  // already going when the question opens ends as on a release.
+  if (const Touch* first = engine().input().SceneTouch()) {
+    touch = *first;
     switch (touch.phase) {
       case TouchPhase::began: {
         const bool overUi = EventSystem::current && EventSystem::current->IsPointerOverGameObject(touch.fingerId);

@@ -119,13 +119,15 @@ void UVStep_Manager::Update() {
   if (!isPlaying) return;
   // A hum left on by a release over the UI would go on through the settings' switch.
   if (uvSoundsource && !AudioManagerMain::SoundEffectsOn() && uvSoundsource->isPlaying()) uvSoundsource->Pause();
-  const Input& input = engine().input();
-  if (input.touchCount() == 0) return;
-  const Touch& first = input.GetTouch(0);
+  const Touch* first = engine().input().SceneTouch();
+  if (!first) return;
   // Every phase over the UI is ignored, a release too: the lamp then stays grown and the
-  // hum goes on until a release off the UI or the end of the step.
-  if (EventSystem::current && EventSystem::current->IsPointerOverGameObject(first.fingerId)) return;
-  touch = first;
+  // hum goes on until a release off the UI or the end of the step. A touch cancelled by
+  // the exit question lies over the question itself, and is let go of all the same.
+  if (first->phase != TouchPhase::canceled && EventSystem::current &&
+      EventSystem::current->IsPointerOverGameObject(first->fingerId))
+    return;
+  touch = *first;
   switch (touch.phase) {
     case TouchPhase::began: MousePressed(); break;
     case TouchPhase::moved:

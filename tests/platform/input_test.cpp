@@ -129,6 +129,100 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, kEnded, kC, {0, 0}, false, false, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- The scene's view under a dialog that holds it ------------------------------------
+
+// One frame of a dialog's hold: what happens before it (pointer events, holds taken or
+// given back, as a dialog opening or closing in the frame before does) and what the
+// scene then reads. heard false means SceneTouch is null.
+struct HoldFrame {
+  std::vector<Event> events;
+  int holds;  // taken (+) or given back (-) before the frame
+  bool heard;
+  TouchPhase phase;
+  bool blocked;
+};
+
+struct HoldCase {
+  const char* name;
+  std::vector<HoldFrame> frames;
+};
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
+class SceneHoldTest : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(SceneHoldTest, TheSceneHearsOnlyTouchesNoHoldTook) {
+  Engine engine{EngineOptions{.echoLog = false}};
+  Input& input = engine.input();
+  int frameNumber = 0;
+  for (const HoldFrame& f : GetParam().frames) {
+    ++frameNumber;
+    for (int i = 0; i < f.holds; ++i) input.HoldSceneInput();
+    for (int i = 0; i < -f.holds; ++i) input.ReleaseSceneInput();
+    for (const Event& e : f.events) {
+      if (e.kind == Event::down) input.PointerDown(e.at);
+      if (e.kind == Event::move) input.PointerMove(e.at);
+      if (e.kind == Event::up) input.PointerUp(e.at);
+    }
+    engine.Step(kFrame);
+    SCOPED_TRACE("frame " + std::to_string(frameNumber));
+    const Touch* seen = input.SceneTouch();
+    ASSERT_EQ(seen != nullptr, f.heard);
+    if (seen) {
+      EXPECT_EQ(seen->phase, f.phase);
+      ASSERT_GT(input.touchCount(), 0);
+      EXPECT_EQ(seen->position, input.GetTouch(0).position);
+      EXPECT_EQ(seen->fingerId, input.GetTouch(0).fingerId);
+    }
+    EXPECT_EQ(input.SceneInputBlocked(), f.blocked);
+  }
+}
+
+constexpr TouchPhase kCancelled = TouchPhase::canceled;
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, SceneHoldTest,
+    testing::Values(
+        HoldCase{"noHold",
+                 {{{{Event::down, kA}}, 0, true, kBegan, false},
+                  {{{Event::move, kB}}, 0, true, kMoved, false},
+                  {{{Event::up, kB}}, 0, true, kEnded, false},
+                  {{}, 0, false, kBegan, false}}},
+        // A touch that begins under a hold is the dialog's till it lifts, though the hold
+        // ends first; the next touch is the scene's again.
+        HoldCase{"touchBegunUnderAHold",
+                 {{{{Event::down, kA}}, +1, false, kBegan, true},
+                  {{{Event::move, kB}}, 0, false, kBegan, true},
+                  {{}, -1, false, kBegan, true},
+                  {{{Event::move, kC}}, 0, false, kBegan, true},
+                  {{{Event::up, kC}}, 0, false, kBegan, true},
+                  {{}, 0, false, kBegan, false},
+                  {{{Event::down, kD}}, 0, true, kBegan, false}}},
+        // The touch held when a hold begins reads cancelled once, then is gone to the scene.
+        HoldCase{"touchHeldWhenAHoldBegins",
+                 {{{{Event::down, kA}}, 0, true, kBegan, false},
+                  {{{Event::move, kB}}, 0, true, kMoved, false},
+                  {{}, +1, true, kCancelled, true},
+                  {{{Event::move, kC}}, 0, false, kBegan, true},
+                  {{}, -1, false, kBegan, true},
+                  {{{Event::up, kC}}, 0, false, kBegan, true},
+                  {{{Event::down, kD}}, 0, true, kBegan, false}}},
+        // Lifted in the very frame the hold is first seen: still a cancel, not a release.
+        HoldCase{"liftedAsTheHoldBegins",
+                 {{{{Event::down, kA}}, 0, true, kBegan, false},
+                  {{{Event::up, kA}}, +1, true, kCancelled, true},
+                  {{}, 0, false, kBegan, true},
+                  {{}, -1, false, kBegan, false}}},
+        // Two holders: the scene's input comes back with the last one.
+        HoldCase{"holdsAreCounted",
+                 {{{}, +2, false, kBegan, true},
+                  {{}, -1, false, kBegan, true},
+                  {{{Event::down, kA}, {Event::up, kA}}, 0, false, kBegan, true},
+                  {{}, 0, false, kBegan, true},
+                  {{}, -1, false, kBegan, false},
+                  {{{Event::down, kB}}, 0, true, kBegan, false},
+                  {{}, -1, true, kStill, false}}}),  // one more give-back than takes is nothing
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(InputTest, EveryPressIsANewFinger) {
   Engine engine{EngineOptions{.echoLog = false}};
   Input& input = engine.input();

@@ -504,5 +504,44 @@ TEST_F(EventSystemTest, PressRefusalSaysWhatKeepsAPressFromItsTarget) {
   }
 }
 
+// A dialog marked modal holds the scene's input exactly while it shows: shown with its
+// parent or on its own, hidden either way, destroyed while showing. The dialog's own
+// button takes its press all the while.
+TEST_F(EventSystemTest, AModalDialogHoldsTheScenesInputWhileItShows) {
+  RectTransform* screen = Make("Screen", {{0, 0}, {1, 1}, kMid, {0, 0}, {0, 0}});
+  RectTransform* dialog = Make("Dialog", {{0, 0}, {1, 1}, kMid, {0, 0}, {0, 0}}, &screen->gameObject());
+  dialog->gameObject().AddComponent<Image>();
+  auto* blocker = dialog->gameObject().AddComponent<ModalBlocker>();
+  Clickable& answer = AddButton("Answer", {0, 0}, {200, 100}, &dialog->gameObject());
+  engine.Step(kDt);
+  const Input& input = engine.input();
+  EXPECT_TRUE(input.SceneInputBlocked()) << "shown from the start";
+
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool blocked;
+  } steps[] = {
+      {"dialog hidden", [&] { dialog->gameObject().SetActive(false); }, false},
+      {"dialog shown", [&] { dialog->gameObject().SetActive(true); }, true},
+      {"its parent hidden", [&] { screen->gameObject().SetActive(false); }, false},
+      {"its parent shown", [&] { screen->gameObject().SetActive(true); }, true},
+      {"the marker disabled", [&] { blocker->SetEnabled(false); }, false},
+      {"the marker enabled", [&] { blocker->SetEnabled(true); }, true},
+      {"hidden twice", [&] { dialog->gameObject().SetActive(false); dialog->gameObject().SetActive(false); }, false},
+      {"shown again", [&] { dialog->gameObject().SetActive(true); }, true},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(input.SceneInputBlocked(), step.blocked) << step.name;
+  }
+  Tap({0, 0});
+  EXPECT_EQ(answer.clicks, 1) << "the dialog's own answer still takes the press";
+
+  engine.Destroy(&dialog->gameObject());
+  engine.Step(kDt);
+  EXPECT_FALSE(input.SceneInputBlocked()) << "a dialog destroyed while it shows gives the input back";
+}
+
 }  // namespace
 }  // namespace lb

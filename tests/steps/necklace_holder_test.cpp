@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,11 +102,10 @@ TEST_F(NecklaceHolderTest, NoMaterialsLeaveTheMeshAsItIs) {
   EXPECT_EQ(mesh->material.color.g, 0.25f);
 }
 
-TEST_F(NecklaceHolderTest, SpinStartsOnlyAfterItsWaitAndAWaitOutlastsADisable) {
+TEST_F(NecklaceHolderTest, SpinStartsOnlyAfterItsWait) {
   holder->StartStepPlaying();
   const double start = Now();
   holder->EnableRotation();
-  holder->DisableRotation();  // inside the wait: undone when the wait ends
   while (Now() - start < SelectingNeacklesHolder::kSpinStartWait - kDt / 2) {
     EXPECT_FALSE(spin->enabled()) << "at " << Now() - start;
     engine.Step(kDt);
@@ -123,6 +124,69 @@ TEST_F(NecklaceHolderTest, SpinStartsOnlyAfterItsWaitAndAWaitOutlastsADisable) {
   engine.Step(kDt);
   EXPECT_LT(AngleBetween(spun().rotation(), Quaternion(1, 0, 0, 0)), 1e-3f);
 }
+
+// Enable and disable in every order, a spin start still pending or not: the latest call
+// wins, so the win panel's share (disable, then enable two frames later) always gets a
+// necklace standing still for its picture, whenever the finale's spin was asked for.
+struct SpinCall {
+  double at;  // seconds from the first call
+  bool enable;
+};
+struct SpinCheck {
+  double at;
+  bool spinning;
+};
+struct SpinCase {
+  const char* name;
+  std::vector<SpinCall> calls;
+  std::vector<SpinCheck> checks;
+};
+void PrintTo(const SpinCase& c, std::ostream* out) { *out << c.name; }
+
+class SpinOrderTest : public NecklaceHolderTest, public ::testing::WithParamInterface<SpinCase> {};
+
+TEST_P(SpinOrderTest, TheLatestOfEnableAndDisableWins) {
+  const SpinCase& c = GetParam();
+  holder->StartStepPlaying();
+  const auto frameOf = [](double seconds) { return static_cast<int>(std::lround(seconds / kDt)); };
+  int last = 0;
+  for (const SpinCheck& check : c.checks) last = std::max(last, frameOf(check.at));
+  bool straightened = false;  // a disable set the necklace straight
+  for (int frame = 0; frame <= last; ++frame) {
+    for (const SpinCall& call : c.calls)
+      if (frameOf(call.at) == frame) {
+        call.enable ? holder->EnableRotation() : holder->DisableRotation();
+        straightened = straightened || !call.enable;
+      }
+    for (const SpinCheck& check : c.checks)
+      if (frameOf(check.at) == frame) {
+        EXPECT_EQ(spin->enabled(), check.spinning) << "at " << check.at << " s";
+        if (!check.spinning && straightened) {
+          EXPECT_LT(AngleBetween(spun().rotation(), Quaternion(1, 0, 0, 0)), 1e-3f) << "still at " << check.at << " s";
+        }
+      }
+    engine.Step(kDt);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SpinOrderTest,
+    ::testing::Values(
+        SpinCase{"disableInsideTheWait", {{0, true}, {0.5, false}}, {{1.0, false}, {1.7, false}, {3.5, false}}},
+        SpinCase{"disableAtTheLastFrameOfTheWait", {{0, true}, {1.55, false}}, {{1.7, false}, {3.0, false}}},
+        SpinCase{"enableDisableEnable", {{0, true}, {0.5, false}, {0.6, true}},
+                 {{1.7, false}, {2.15, false}, {2.25, true}}},
+        // The share over a spinning necklace: still for the picture, then the spin again.
+        SpinCase{"shareWhileSpinning", {{0, true}, {2.0, false}, {2.04, true}},
+                 {{1.7, true}, {2.02, false}, {3.6, false}, {3.7, true}}},
+        // The share pressed while the finale's spin was still waiting to start.
+        SpinCase{"shareInsideTheFinalesWait", {{0, true}, {1.0, false}, {1.04, true}},
+                 {{1.02, false}, {1.7, false}, {2.6, false}, {2.7, true}}},
+        // A second enable while one is pending changes nothing; a disable drops both.
+        SpinCase{"enableTwice", {{0, true}, {1.0, true}}, {{1.55, false}, {1.65, true}, {3.0, true}}},
+        SpinCase{"enableTwiceThenDisable", {{0, true}, {1.0, true}, {1.2, false}}, {{1.7, false}, {2.7, false}}},
+        SpinCase{"disableBeforeAnyEnable", {{0, false}, {0.1, true}}, {{1.65, false}, {1.75, true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NecklaceHolderTest, OneRoundWaitsTwoSecondsThenTurnsTo345In3Point5) {
   holder->StartStepPlaying();
