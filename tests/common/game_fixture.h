@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "app/game_session.h"
+#include "core/level_manager.h"
+#include "platform/game_object.h"
+#include "screens/ui_manager.h"
 #include "platform/store.h"
 
 namespace lb::testing {
@@ -63,10 +66,23 @@ class GameFixture : public ::testing::Test {
   }
 
   Engine& engine() { return session->engine(); }
+  // Every frame a test steps, its own taps and holds included, ends with AfterFrame: a test
+  // that watches something on every frame overrides it.
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) session->Frame(kDt);
+    for (int i = 0; i < frames; ++i) {
+      session->Frame(kDt);
+      AfterFrame();
+    }
   }
+  virtual void AfterFrame() {}
   void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
+
+  // Where a named object is on screen; a test that goes on without it gets the corner.
+  Vector2 PointOf(const std::string& name) {
+    const std::optional<Vector2> at = session->ScreenPointOf(name);
+    EXPECT_TRUE(at) << name << " is not on screen";
+    return at.value_or(Vector2(0.0f));
+  }
 
   // A finger's press and release on one spot, a frame each.
   void TapAt(Vector2 at) {
@@ -89,6 +105,13 @@ class GameFixture : public ::testing::Test {
     StepSeconds(seconds);
     engine().input().PointerUp(*at);
     Step();
+  }
+
+  // Next as the player presses it: only while the button shows.
+  void PressNext() {
+    ASSERT_TRUE(UIManager::instance->nextButton->activeSelf())
+        << "at " << GameStepName(LevelManager::instance->currentStep);
+    Tap("NextButton");
   }
 
   // The store as the next process would read it from disk.

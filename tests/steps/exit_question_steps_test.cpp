@@ -47,61 +47,34 @@ class StepsUnderTheQuestionTest : public lb::testing::GameFixture, public ::test
  public:
   LevelManager& level() { return *LevelManager::instance; }
 
-  // Frames stepped through here count every glitter flake that ever shows and, once the
-  // step is reached, keep the peak of its work.
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      Step();
-      TallyFlakes();
-      if (watching) peak = std::max(peak, GetParam().work(*this));
-    }
+  // Every frame counts each glitter flake that ever shows and, once the step is reached,
+  // keeps the peak of its work.
+  void AfterFrame() override {
+    TallyFlakes();
+    if (watching) peak = std::max(peak, GetParam().work(*this));
   }
-  void Seconds(double seconds) { Frames(static_cast<int>(seconds / kDt + 0.5)); }
 
-  Vector2 PointOf(const std::string& name) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    EXPECT_TRUE(at) << name << " is not on screen";
-    return at.value_or(Vector2(0.0f));
-  }
-  void Press(const std::string& name) {
-    const Vector2 at = PointOf(name);
-    engine().input().PointerDown(at);
-    Frames(1);
-    engine().input().PointerUp(at);
-    Frames(1);
-  }
-  void HoldOn(const std::string& name, double seconds) {
-    const Vector2 at = PointOf(name);
-    engine().input().PointerDown(at);
-    Seconds(seconds);
-    engine().input().PointerUp(at);
-    Frames(1);
-  }
-  void PressNext() {
-    ASSERT_TRUE(UIManager::instance->nextButton->activeSelf()) << "at " << GameStepName(level().currentStep);
-    Press("NextButton");
-  }
 
   // A second of the finger on the pendant, already down: half of it still, half dragged in
   // a small circle around the pendant's middle, ending there.
   void WorkThePendant(Vector2 at) {
-    Seconds(0.5);
+    StepSeconds(0.5);
     for (int i = 1; i <= 24; ++i) {
       const float a = static_cast<float>(i) * 0.26f;
       engine().input().PointerMove(at + Vector2(std::sin(a), std::cos(a) - 1) * 18.0f);
-      Frames(1);
+      Step(1);
     }
     engine().input().PointerMove(at);
-    Frames(6);
+    Step(6);
   }
   // The same as a whole gesture: down, a second of work, lifted.
   void GestureOnThePendant() {
     const Vector2 at = PointOf("Pendant");
     engine().input().PointerDown(at);
-    Frames(1);
+    Step(1);
     WorkThePendant(at);
     engine().input().PointerUp(at);
-    Frames(2);
+    Step(2);
   }
 
   bool QuestionShows() { return engine().Find("ExitStayButton") != nullptr; }
@@ -127,48 +100,48 @@ class StepsUnderTheQuestionTest : public lb::testing::GameFixture, public ::test
   }
 
   void StartLevel() {
-    Seconds(2);
-    Press("StartButton");
-    Seconds(2);
-    Press("FrameButton1");
-    Seconds(1);
+    StepSeconds(2);
+    Tap("StartButton");
+    StepSeconds(2);
+    Tap("FrameButton1");
+    StepSeconds(1);
     PressNext();
-    Seconds(1);
+    StepSeconds(1);
   }
   void ToColouring() {
-    HoldOn("Pendant", 4);
-    Seconds(0.5);
+    Hold("Pendant", 4);
+    StepSeconds(0.5);
     PressNext();
-    Seconds(1);
-    Press("ColorCup0");
-    Seconds(0.5);
+    StepSeconds(1);
+    Tap("ColorCup0");
+    StepSeconds(0.5);
     cupColour = engine().Find("ColorCup0")->GetComponent<ColorCupHolder>()->cupColor;
     ASSERT_EQ(ToColor32(level().resinStep_Manager->brush.color), ToColor32(cupColour)) << "the cup was picked";
   }
   void ToDecorations() {
     ToColouring();
-    HoldOn("Pendant", 1);
-    Seconds(0.5);
+    Hold("Pendant", 1);
+    StepSeconds(0.5);
     PressNext();
-    Seconds(1.5);  // the decoration bar is up
-    Press("DecorationButton0");
-    Seconds(0.5);
+    StepSeconds(1.5);  // the decoration bar is up
+    Tap("DecorationButton0");
+    StepSeconds(0.5);
   }
   void ToGlitter() {
     ToDecorations();
-    HoldOn("Pendant", 0.3);  // lands it
-    Seconds(0.5);
+    Hold("Pendant", 0.3);  // lands it
+    StepSeconds(0.5);
     PressNext();
-    Seconds(0.5);
-    Press("GlitterButton0");
-    Seconds(0.5);
+    StepSeconds(0.5);
+    Tap("GlitterButton0");
+    StepSeconds(0.5);
   }
   void ToUv() {
     ToGlitter();
-    HoldOn("Pendant", 1);
-    Seconds(0.5);
+    Hold("Pendant", 1);
+    StepSeconds(0.5);
     PressNext();
-    Seconds(0.5);
+    StepSeconds(0.5);
   }
 
   Color cupColour{};
@@ -216,12 +189,12 @@ TEST_P(StepsUnderTheQuestionTest, NothingActsWhileTheQuestionShowsAndTheSameGest
 
   // A finger at work when the question opens lets go, as on a release.
   engine().input().PointerDown(pendant);
-  Seconds(0.5);
+  StepSeconds(0.5);
   if (c.toolBusy) {
     EXPECT_TRUE(c.toolBusy(*this)) << "the tool works before the question";
   }
   engine().input().PressBack();
-  Frames(2);  // the question opens; the scene lets go of the finger on the frame after
+  Step(2);  // the question opens; the scene lets go of the finger on the frame after
   ASSERT_TRUE(QuestionShows());
   const double atOpen = c.work(*this);
   peak = atOpen;
@@ -232,7 +205,7 @@ TEST_P(StepsUnderTheQuestionTest, NothingActsWhileTheQuestionShowsAndTheSameGest
     EXPECT_FALSE(c.toolBusy(*this)) << "the tool is still at work under the question";
   }
   engine().input().PointerUp(pendant);
-  Frames(2);
+  Step(2);
   EXPECT_EQ(peak, atOpen) << "lifting that finger under the question did something";
 
   // A gesture begun under the question does nothing at all.
@@ -246,9 +219,9 @@ TEST_P(StepsUnderTheQuestionTest, NothingActsWhileTheQuestionShowsAndTheSameGest
   // Stay: the same gesture works again.
   const Vector2 stay = PointOf("ExitStayButton");
   engine().input().PointerDown(stay);
-  Frames(1);
+  Step(1);
   engine().input().PointerUp(stay);
-  Frames(1);
+  Step(1);
   ASSERT_FALSE(QuestionShows());
   EXPECT_EQ(peak, atOpen) << "the press on Stay reached the step";
   GestureOnThePendant();

@@ -38,89 +38,61 @@ class StepSoundsTest : public lb::testing::GameFixture {
     return playing;
   }
 
-  // Frames stepped through the helpers below are listened to: every effect heard on any
-  // of them is kept in heard.
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      Step();
-      for (const std::string& name : EffectsPlaying()) heard.insert(name);
-    }
-  }
-  void Seconds(double seconds) { Frames(static_cast<int>(seconds / kDt + 0.5)); }
-  Vector2 PointOf(const std::string& name) {
-    const std::optional<Vector2> at = session->ScreenPointOf(name);
-    EXPECT_TRUE(at) << name << " is not on screen";
-    return at.value_or(Vector2(0.0f));
-  }
-  void Press(const std::string& name) {
-    const Vector2 at = PointOf(name);
-    engine().input().PointerDown(at);
-    Frames(1);
-    engine().input().PointerUp(at);
-    Frames(1);
-  }
-  void HoldOn(const std::string& name, double seconds) {
-    const Vector2 at = PointOf(name);
-    engine().input().PointerDown(at);
-    Seconds(seconds);
-    engine().input().PointerUp(at);
-    Frames(1);
-  }
-  void PressNext() {
-    ASSERT_TRUE(UIManager::instance->nextButton->activeSelf()) << "at " << GameStepName(level().currentStep);
-    Press("NextButton");
+  // Every frame is listened to: every effect heard on any of them is kept in heard.
+  void AfterFrame() override {
+    for (const std::string& name : EffectsPlaying()) heard.insert(name);
   }
 
   void StartLevel() {
-    Seconds(2);
-    Press("StartButton");
-    Seconds(2);
+    StepSeconds(2);
+    Tap("StartButton");
+    StepSeconds(2);
   }
   // From the level's start to the colouring step, with one cup picked.
   void PlayToColouring() {
-    Press("FrameButton1");
-    Seconds(1);
+    Tap("FrameButton1");
+    StepSeconds(1);
     PressNext();
-    Seconds(1);
-    HoldOn("Pendant", 4);
-    Seconds(0.5);
+    StepSeconds(1);
+    Hold("Pendant", 4);
+    StepSeconds(0.5);
     PressNext();
-    Seconds(1);
-    Press("ColorCup0");
-    Seconds(0.5);
+    StepSeconds(1);
+    Tap("ColorCup0");
+    StepSeconds(0.5);
     ASSERT_EQ(level().currentStep, GameSteps::coloringResin);
   }
   void PlayToUv() {
     PlayToColouring();
-    HoldOn("Pendant", 1);
-    Seconds(0.5);
+    Hold("Pendant", 1);
+    StepSeconds(0.5);
     PressNext();
-    Seconds(1.5);  // the decoration bar is up
-    Press("DecorationButton0");
-    Seconds(0.3);
-    HoldOn("Pendant", 0.3);  // lands it
-    Seconds(0.5);
+    StepSeconds(1.5);  // the decoration bar is up
+    Tap("DecorationButton0");
+    StepSeconds(0.3);
+    Hold("Pendant", 0.3);  // lands it
+    StepSeconds(0.5);
     PressNext();
-    Seconds(0.5);
-    Press("GlitterButton0");
-    Seconds(0.3);
-    HoldOn("Pendant", 1);  // shakes the can
-    Seconds(0.5);
+    StepSeconds(0.5);
+    Tap("GlitterButton0");
+    StepSeconds(0.3);
+    Hold("Pendant", 1);  // shakes the can
+    StepSeconds(0.5);
     PressNext();
-    Seconds(0.5);
+    StepSeconds(0.5);
     ASSERT_EQ(level().currentStep, GameSteps::uvPart);
   }
   void SwitchEffectsOff() {
-    Press("SettingsButton");
-    Seconds(0.5);  // the button bounces before it acts
-    Press("SoundSwitch");
-    Seconds(0.5);
+    Tap("SettingsButton");
+    StepSeconds(0.5);  // the button bounces before it acts
+    Tap("SoundSwitch");
+    StepSeconds(0.5);
     ASSERT_TRUE(AudioManagerMain::instance->sfxDisabled);
     ASSERT_EQ(engine().store().GetInt("volumeSId", 0), 1);
   }
   void CloseSettings() {
-    Press("SettingsCloseButton");
-    Seconds(0.5);
+    Tap("SettingsCloseButton");
+    StepSeconds(0.5);
   }
 
   std::string Heard() const {
@@ -146,13 +118,13 @@ TEST_P(PourLoopTest, ThePourLoopEndsWithTheColouringStep) {
   Launch();
   StartLevel();
   PlayToColouring();
-  HoldOn("Pendant", 1);
+  Hold("Pendant", 1);
   EXPECT_TRUE(Pour().isPlaying()) << "the loop pauses a tenth of a second after the pour";
-  Seconds(GetParam().gapSeconds);
+  StepSeconds(GetParam().gapSeconds);
   PressNext();
   ASSERT_EQ(level().currentStep, GameSteps::puttingDecorations);
   for (int frame = 0; frame < 90; ++frame) {
-    Frames(1);
+    Step(1);
     ASSERT_FALSE(Pour().isPlaying()) << "frame " << frame << " after next";
   }
 }
@@ -169,10 +141,10 @@ TEST_F(StepSoundsTest, WithEffectsSwitchedOffAWholeLevelPlaysNoEffect) {
   heard.clear();  // the settings button's own pop came before the switch
   CloseSettings();
   PlayToUv();
-  HoldOn("Pendant", 4.5);  // the hum while curing, the end sound on release
-  Seconds(0.5);
+  Hold("Pendant", 4.5);  // the hum while curing, the end sound on release
+  StepSeconds(0.5);
   PressNext();
-  Seconds(3);  // the finale's "win"
+  StepSeconds(3);  // the finale's "win"
   EXPECT_TRUE(level().glitterCanMover_Manager->IsGliterUsed());
   EXPECT_TRUE(level().uVStep_Manager->done);
   EXPECT_TRUE(heard.empty()) << "heard from " << Heard();
@@ -188,18 +160,18 @@ TEST_F(StepSoundsTest, SwitchingEffectsOffSilencesAHumLeftOnByAReleaseOverTheUi)
   const Vector2 pendant = PointOf("Pendant");
   const Vector2 button = PointOf("SettingsButton");
   engine().input().PointerDown(pendant);
-  Seconds(0.5);
+  StepSeconds(0.5);
   for (int i = 1; i <= 10; ++i) {
     engine().input().PointerMove(pendant + (button - pendant) * (static_cast<float>(i) / 10));
-    Frames(1);
+    Step(1);
   }
   engine().input().PointerUp(button);
-  Frames(2);
+  Step(2);
   ASSERT_TRUE(Hum().isPlaying());
   SwitchEffectsOff();
   EXPECT_FALSE(Hum().isPlaying());
   heard.clear();
-  Seconds(1);
+  StepSeconds(1);
   CloseSettings();
   EXPECT_TRUE(heard.empty()) << "heard from " << Heard();
 }

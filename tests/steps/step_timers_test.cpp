@@ -42,6 +42,7 @@ class StepTimersTest : public lb::testing::GameFixture, public ::testing::WithPa
   using GameFixture::Hold;
   using GameFixture::Step;
   using GameFixture::StepSeconds;
+  using GameFixture::PressNext;
   using GameFixture::Tap;
 
   UIManager& ui() { return *UIManager::instance; }
@@ -50,12 +51,6 @@ class StepTimersTest : public lb::testing::GameFixture, public ::testing::WithPa
   bool NextShows() { return ui().nextButton->activeSelf(); }
   bool HandShows() { return hand().targetImgRect->gameObject().activeSelf(); }
   Vector2 HandAt() { return hand().myrect->anchoredPosition; }
-
-  // Next as the player presses it: only while the button shows.
-  void PressNext() {
-    ASSERT_TRUE(NextShows()) << "at " << GameStepName(level().currentStep);
-    Tap("NextButton");
-  }
 
   // A press on one named object, slid onto another, held there and lifted there.
   void Slide(const std::string& from, const std::string& to, double holdSeconds) {
