@@ -114,6 +114,22 @@ class GameFixture : public ::testing::Test {
     Tap("NextButton");
   }
 
+  // From the level's start (after Start) to the colouring step: frame 1, resin poured to the
+  // rim, the first cup picked.
+  void PlayToColouring() {
+    Tap("FrameButton1");
+    StepSeconds(1);
+    PressNext();
+    StepSeconds(1);
+    Hold("Pendant", 4);
+    StepSeconds(0.5);
+    PressNext();
+    StepSeconds(1);
+    Tap("ColorCup0");
+    StepSeconds(0.5);
+    ASSERT_EQ(LevelManager::instance->currentStep, GameSteps::coloringResin);
+  }
+
   // The store as the next process would read it from disk.
   int StoredInt(const std::string& key, int fallback) const {
     Log log;

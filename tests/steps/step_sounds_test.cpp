@@ -48,20 +48,6 @@ class StepSoundsTest : public lb::testing::GameFixture {
     Tap("StartButton");
     StepSeconds(2);
   }
-  // From the level's start to the colouring step, with one cup picked.
-  void PlayToColouring() {
-    Tap("FrameButton1");
-    StepSeconds(1);
-    PressNext();
-    StepSeconds(1);
-    Hold("Pendant", 4);
-    StepSeconds(0.5);
-    PressNext();
-    StepSeconds(1);
-    Tap("ColorCup0");
-    StepSeconds(0.5);
-    ASSERT_EQ(level().currentStep, GameSteps::coloringResin);
-  }
   void PlayToUv() {
     PlayToColouring();
     Hold("Pendant", 1);

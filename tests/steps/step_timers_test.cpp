@@ -42,6 +42,7 @@ class StepTimersTest : public lb::testing::GameFixture, public ::testing::WithPa
   using GameFixture::Hold;
   using GameFixture::Step;
   using GameFixture::StepSeconds;
+  using GameFixture::PlayToColouring;
   using GameFixture::PressNext;
   using GameFixture::Tap;
 
@@ -73,16 +74,7 @@ class StepTimersTest : public lb::testing::GameFixture, public ::testing::WithPa
     StepSeconds(2);
     Tap("StartButton");
     StepSeconds(2);
-    Tap("FrameButton1");
-    StepSeconds(1);
-    PressNext();
-    StepSeconds(1);
-    Hold("Pendant", 4);
-    StepSeconds(0.5);
-    PressNext();
-    StepSeconds(1);
-    Tap("ColorCup0");
-    StepSeconds(0.5);
+    PlayToColouring();
     Hold("Pendant", 1);
     StepSeconds(0.5);
     PressNext();
