@@ -9,6 +9,7 @@
 #include "customer/character.h"
 #include "platform/camera.h"
 #include "platform/headless/input_script.h"
+#include "platform/json_reader.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "screens/daily_rewards.h"
@@ -39,7 +40,8 @@ GameSession::GameSession(const SessionOptions& options) {
   data_ = std::move(loaded.data);
   if (options.timeEndpoint) {
     if (!IsAllowedWebAddress(*options.timeEndpoint)) {
-      error_ = "the time endpoint \"" + *options.timeEndpoint + "\" is not an https address (plain http only to this machine)";
+      error_ = "the time endpoint " + JsonQuoted(*options.timeEndpoint) +
+               " is not an https address with a well-formed host (plain http only to this machine)";
       return;
     }
     auto data = std::make_shared<GameData>(*data_);
