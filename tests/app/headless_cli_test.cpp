@@ -175,6 +175,26 @@ TEST_F(HeadlessCliTest, BrokenOrdersRefuseToStartWithOneLineNamingFileFieldAndFa
          return orders.dump(2);
        },
        {"orders.json", "neackleasVariationDatas", "at least one entry"}},
+      {"a number beyond a double",
+       [](json orders) {
+         std::string text = orders.dump(2);
+         const std::string field = "\"shapeId\": ";
+         const size_t at = text.find(field) + field.size();
+         return text.replace(at, text.find(',', at) - at, "1e400");
+       },
+       {"orders.json", "neackleasVariationDatas[0].shapeId", "1e400", "out of range"}},
+      {"a frame the game does not have",
+       [](json orders) {
+         orders["neackleasVariationDatas"][2]["shapeId"] = 99;
+         return orders.dump(2);
+       },
+       {"orders.json", "neackleasVariationDatas[2].shapeId", "99", "out of range"}},
+      {"a decoration the game does not have",
+       [](json orders) {
+         orders["neackleasVariationDatas"][0]["rightShapesID"][0] = 255;
+         return orders.dump(2);
+       },
+       {"orders.json", "neackleasVariationDatas[0].rightShapesID[0]", "255", "out of range"}},
   };
   const fs::path assets = dir / "assets";
   fs::copy(LUSTRABEE_SOURCE_ASSETS, assets, fs::copy_options::recursive);
