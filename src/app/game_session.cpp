@@ -246,7 +246,9 @@ int RunHeadless(const HeadlessOptions& options) {
 
   if (options.report) {
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
-    out << session.Report().dump(2) << '\n';
+    // Log lines and stored texts carry outside bytes (a folder's name, a server's reply)
+    // that need not be UTF-8; they are written replaced rather than refusing the report.
+    out << session.Report().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     if (!out) {
       std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());
       return kExitBadInput;

@@ -153,6 +153,19 @@ TEST_F(HeadlessCliTest, CorruptStoreIsMovedAsideAndTheNextRunIsClean) {
   EXPECT_TRUE(Report()["errors"].empty()) << Report()["errors"].dump();
 }
 
+TEST_F(HeadlessCliTest, AReportCarriesLinesThatAreNotUtf8) {
+  // The store's error line names the folder, whose name is bytes, not text.
+  const fs::path home = dir / "home\xff";
+  fs::create_directories(home / "data");
+  WriteText(home / "data" / "store.db", "no database");
+  const RunResult run = RunArgs({"--headless", "--data-dir", home.string(), "--seconds", "0.5", "--report",
+                                 ReportPath().string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const json errors = Report()["errors"];
+  ASSERT_EQ(errors.size(), 1u) << errors.dump();
+  EXPECT_NE(errors[0].get<std::string>().find("home\xEF\xBF\xBD/data/store.db"), std::string::npos) << errors[0];
+}
+
 struct BrokenOrders {
   const char* name;
   std::function<std::string(json orders)> text;  // the broken file from the good one
