@@ -118,7 +118,7 @@ int RunDesktop(const DesktopRunOptions& options) {
     report["screenshots"] = shotReport;
     report["frames"] = engine.time().frameCount;
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
-    out << report.dump(2) << '\n';
+    out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';  // as a headless run
     if (!out) {
       std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());
       return kExitBadInput;

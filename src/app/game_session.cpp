@@ -9,6 +9,7 @@
 #include "customer/character.h"
 #include "platform/camera.h"
 #include "platform/headless/input_script.h"
+#include "platform/json_reader.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "screens/daily_rewards.h"
@@ -39,7 +40,8 @@ GameSession::GameSession(const SessionOptions& options) {
   data_ = std::move(loaded.data);
   if (options.timeEndpoint) {
     if (!IsAllowedWebAddress(*options.timeEndpoint)) {
-      error_ = "the time endpoint \"" + *options.timeEndpoint + "\" is not an https address (plain http only to this machine)";
+      error_ = "the time endpoint " + JsonQuoted(*options.timeEndpoint) +
+               " is not an https address with a well-formed host (plain http only to this machine)";
       return;
     }
     auto data = std::make_shared<GameData>(*data_);
@@ -244,7 +246,9 @@ int RunHeadless(const HeadlessOptions& options) {
 
   if (options.report) {
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
-    out << session.Report().dump(2) << '\n';
+    // Log lines and stored texts carry outside bytes (a folder's name, a server's reply)
+    // that need not be UTF-8; they are written replaced rather than refusing the report.
+    out << session.Report().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     if (!out) {
       std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());
       return kExitBadInput;

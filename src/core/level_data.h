@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,8 @@ struct AssetCatalog {
   std::function<PrefabRef(std::string_view name)> findPrefab;
   int boxTemplateCount = 0;  // mainShapesID entries must lie in [0, boxTemplateCount)
   int boxPointCount = 0;     // and mainShapesID may hold at most this many entries
+  int frameCount = 0;        // an order's shapeId must be a frame id, in [0, frameCount)
+  int decorationCount = 0;   // and its rightShapesID decoration ids, in [0, decorationCount)
 };
 
 // The files LoadGameData reads from the assets folder, one asset each.
@@ -124,9 +127,28 @@ struct GameDataResult {
 };
 
 // Reads and validates every file above, stopping at the first fault. Never throws: bad
-// content (unreadable file, broken JSON, missing, unknown or mistyped field, out-of-range
-// value, unknown name, an empty list that must not be empty, request days out of order) is
-// returned as the error, and the game is expected to refuse to start with it.
+// content (unreadable file, broken JSON or more after it, a key written twice, a number
+// beyond a double, missing, unknown or mistyped field, out-of-range value, a frame or
+// decoration id the content lacks, unknown name, an empty list that must not be empty,
+// request days out of order) is returned as the error, and the game is expected to refuse
+// to start with it.
 GameDataResult LoadGameData(const std::filesystem::path& assetsDir, const AssetCatalog& catalog);
+
+// One asset from the bytes of its file, as LoadGameData reads it; label stands for the file
+// in the error ("<label>: <field path>: <fault>"). Never throws.
+template <typename Asset>
+struct AssetResult {
+  std::optional<Asset> asset;
+  std::string error;  // set when asset is not
+};
+AssetResult<NeackleasVariationData> ParseOrders(std::string_view bytes, std::string_view label,
+                                                const AssetCatalog& catalog);
+AssetResult<RequestInGameData> ParseRequests(std::string_view bytes, std::string_view label, const AssetCatalog& catalog);
+AssetResult<LockedItemsData> ParsePrizes(std::string_view bytes, std::string_view label, const AssetCatalog& catalog);
+AssetResult<CharctersPrefabs_Data> ParseCharacters(std::string_view bytes, std::string_view label,
+                                                   const AssetCatalog& catalog);
+AssetResult<TextEffectData> ParsePhrases(std::string_view bytes, std::string_view label);
+AssetResult<Words_Data> ParseWords(std::string_view bytes, std::string_view label);
+AssetResult<BuildSettings> ParseSettings(std::string_view bytes, std::string_view label);
 
 }  // namespace lb

@@ -15,6 +15,44 @@ namespace lb {
 
 namespace {
 
+// curl's parser takes a host it can pass on, and passes on characters no host name holds
+// ("ex~ample.com", "ex%zzample.com"), so what it reads must also be a host a URL can name:
+// an IPv4 or bracketed IPv6 address, or a name of letters, digits and hyphens, each label 1
+// to 63 of them, neither starting nor ending with a hyphen.
+bool IsWellFormedHost(const std::string& host) {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    in6_addr address{};
+    return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) == 1;
+  }
+  std::string_view name = host;
+  if (name.ends_with('.')) name.remove_suffix(1);  // the root's dot of a full name
+  if (name.empty() || name.size() > 253) return false;
+  std::string_view last;
+  while (!name.empty()) {
+    const size_t dot = name.find('.');
+    const std::string_view label = name.substr(0, dot);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    if (!std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; }))
+      return false;
+    last = label;
+    name = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  }
+  // A name ending in a number is read as an IPv4 address, so it must be one.
+  if (std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    in_addr address{};
+    return inet_pton(AF_INET, host.c_str(), &address) == 1;
+  }
+  return true;
+}
+
+// The address's authority, as written: "user@host:port" of "https://user@host:port/path".
+std::string_view Authority(std::string_view url) {
+  const size_t start = url.find("://");
+  if (start == std::string_view::npos) return {};
+  const std::string_view rest = url.substr(start + 3);
+  return rest.substr(0, rest.find_first_of("/?#"));
+}
+
 // The address as the transfer library itself reads it, so the check and the connection can
 // never disagree about the host.
 struct ParsedAddress {
@@ -26,6 +64,9 @@ struct ParsedAddress {
 std::optional<ParsedAddress> ParseAddress(std::string_view url) {
   if (url.empty() || std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
     return std::nullopt;
+  // curl decodes escapes in a host ("ex%41mple.com"), which no host name needs; refusing
+  // them keeps what is checked the very text that was written.
+  if (Authority(url).find('%') != std::string_view::npos) return std::nullopt;
   CURLU* handle = curl_url();
   if (!handle) return std::nullopt;
   std::optional<ParsedAddress> parsed;
@@ -59,7 +100,7 @@ bool IsThisMachine(const std::string& host) {
 }
 
 bool Allowed(const ParsedAddress& address) {
-  if (address.host.empty()) return false;
+  if (!IsWellFormedHost(address.host)) return false;
   if (address.scheme == "https") return true;
   return address.scheme == "http" && IsThisMachine(address.host);
 }

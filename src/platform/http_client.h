@@ -44,7 +44,8 @@ struct HttpClientOptions {
   std::size_t maxReplyBytes = 64 * 1024;    // a longer body fails the request
 };
 
-// Whether the client may ask this address: https anywhere, http only to this machine.
+// Whether the client may ask this address: https anywhere, http only to this machine, and
+// the host an address, or a name of letters, digits, hyphens and dots, as a URL can name it.
 bool IsAllowedWebAddress(std::string_view url);
 
 class HttpClient {

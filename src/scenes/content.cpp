@@ -169,6 +169,10 @@ AssetCatalog GameContent::Catalog() const {
   };
   catalog.boxTemplateCount = static_cast<int>(decorationTemplates.size());
   catalog.boxPointCount = boxPointCount;
+  // The frame bar offers a button per frame template and the decoration bar one per
+  // decoration template, by id: the ids an order may want.
+  catalog.frameCount = static_cast<int>(frameTemplates.size());
+  catalog.decorationCount = static_cast<int>(decorationTemplates.size());
   return catalog;
 }
 

@@ -43,9 +43,27 @@ constexpr std::array kTwelveHourFormats = {"%m/%d/%Y %H:%M:%S", "%m/%d/%Y %H:%M"
 
 using Parsed = date::sys_time<std::chrono::milliseconds>;
 
+// The date library reads "%Y" from one digit up, so "24-05-01" would be the year 24 (and
+// every claim 2,000 years ago). A server writes its year in full; a shortened one is no
+// time it sent, so the year must be exactly four digits where the form puts it.
+bool YearInFull(std::string_view text, std::string_view format) {
+  size_t at = 0;
+  if (format.starts_with("%m/%d/")) {
+    for (int slash = 0; slash < 2; ++slash) {
+      at = text.find('/', at);
+      if (at == std::string_view::npos) return false;
+      ++at;
+    }
+  }
+  size_t digits = 0;
+  while (at + digits < text.size() && std::isdigit(static_cast<unsigned char>(text[at + digits]))) ++digits;
+  return digits == 4;
+}
+
 template <size_t N>
 std::optional<Parsed> ParseWhole(const std::string& text, const std::array<const char*, N>& formats) {
   for (const char* format : formats) {
+    if (!YearInFull(text, format)) continue;
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     Parsed parsed;

@@ -39,8 +39,8 @@ class UIShaker;
 // The server's text read as a date and time (seconds, UTC as written). The forms read are
 // "YYYY-MM-DD HH:MM:SS" (also with a 'T' between, fractions of a second, a trailing 'Z'),
 // "YYYY-MM-DD", "MM/DD/YYYY HH:MM:SS" (also without seconds, with AM/PM) and "MM/DD/YYYY";
-// surrounding white space is ignored. Anything else, a trailing remainder included, is
-// nothing. The same text is read the same way when it comes back from the store.
+// surrounding white space is ignored. Anything else, a trailing remainder or a year not
+// written in four digits included, is nothing. The same text is read the same way when it comes back from the store.
 using ServerTime = std::chrono::sys_seconds;
 std::optional<ServerTime> ParseServerTime(std::string_view text);
 // What an unreadable stored claim time counts as: the earliest representable date.

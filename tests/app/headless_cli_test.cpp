@@ -153,6 +153,19 @@ TEST_F(HeadlessCliTest, CorruptStoreIsMovedAsideAndTheNextRunIsClean) {
   EXPECT_TRUE(Report()["errors"].empty()) << Report()["errors"].dump();
 }
 
+TEST_F(HeadlessCliTest, AReportCarriesLinesThatAreNotUtf8) {
+  // The store's error line names the folder, whose name is bytes, not text.
+  const fs::path home = dir / "home\xff";
+  fs::create_directories(home / "data");
+  WriteText(home / "data" / "store.db", "no database");
+  const RunResult run = RunArgs({"--headless", "--data-dir", home.string(), "--seconds", "0.5", "--report",
+                                 ReportPath().string()});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const json errors = Report()["errors"];
+  ASSERT_EQ(errors.size(), 1u) << errors.dump();
+  EXPECT_NE(errors[0].get<std::string>().find("home\xEF\xBF\xBD/data/store.db"), std::string::npos) << errors[0];
+}
+
 struct BrokenOrders {
   const char* name;
   std::function<std::string(json orders)> text;  // the broken file from the good one
@@ -175,6 +188,26 @@ TEST_F(HeadlessCliTest, BrokenOrdersRefuseToStartWithOneLineNamingFileFieldAndFa
          return orders.dump(2);
        },
        {"orders.json", "neackleasVariationDatas", "at least one entry"}},
+      {"a number beyond a double",
+       [](json orders) {
+         std::string text = orders.dump(2);
+         const std::string field = "\"shapeId\": ";
+         const size_t at = text.find(field) + field.size();
+         return text.replace(at, text.find(',', at) - at, "1e400");
+       },
+       {"orders.json", "neackleasVariationDatas[0].shapeId", "1e400", "out of range"}},
+      {"a frame the game does not have",
+       [](json orders) {
+         orders["neackleasVariationDatas"][2]["shapeId"] = 99;
+         return orders.dump(2);
+       },
+       {"orders.json", "neackleasVariationDatas[2].shapeId", "99", "out of range"}},
+      {"a decoration the game does not have",
+       [](json orders) {
+         orders["neackleasVariationDatas"][0]["rightShapesID"][0] = 255;
+         return orders.dump(2);
+       },
+       {"orders.json", "neackleasVariationDatas[0].rightShapesID[0]", "255", "out of range"}},
   };
   const fs::path assets = dir / "assets";
   fs::copy(LUSTRABEE_SOURCE_ASSETS, assets, fs::copy_options::recursive);
@@ -189,6 +222,42 @@ TEST_F(HeadlessCliTest, BrokenOrdersRefuseToStartWithOneLineNamingFileFieldAndFa
     EXPECT_TRUE(IsOneLine(run.err));
     for (const std::string& mention : broken.mentions)
       EXPECT_NE(run.err.find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << run.err;
+    EXPECT_EQ(run.err.find("json.exception"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(ReportPath())) << "a run that never started wrote a report";
+  }
+}
+
+TEST_F(HeadlessCliTest, BadScriptsRefuseToStartWithOneLineNamingTheActionTheFieldAndTheFault) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> mentions;  // besides the file
+  };
+  const Case cases[] = {
+      {"a time beyond a double", R"([{"t": 1e400, "tap": [540, 960]}])", {"action 0: t:", "1e400", "out of range"}},
+      {"a 400-digit coordinate", "[{\"t\": 0, \"tap\": [540, 960]}, {\"t\": 1, \"tap\": [" + std::string(400, '3') + ", 960]}]",
+       {"action 1: tap[0]:", "out of range"}},
+      {"a hold beyond a double", R"([{"t": 0, "hold": {"at": "StartButton", "for": -1e400}}])",
+       {"action 0: hold.for:", "-1e400", "out of range"}},
+      {"a drag point beyond a double", R"([{"t": 0, "drag": {"path": [[1, 2], [1e999, 2]], "for": 1}}])",
+       {"action 0: drag.path[1][0]:", "1e999", "out of range"}},
+      {"a key written twice", R"([{"t": 0, "tap": [1, 2]}, {"t": 0.5, "key": "back", "key": "back"}])",
+       {"action 1:", "\"key\" appears twice"}},
+      {"a second script behind a NUL byte", std::string("[{\"t\": 0, \"key\": \"back\"}]\0[{\"t\": 1, \"jump\": 1}]", 47),
+       {"not valid JSON", "NUL"}},
+      {"no action", R"([{"t": 0}])", {"action 0:", "no action", "pick", "picture"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path script = WriteScript(c.text);
+    fs::remove(ReportPath());
+    const RunResult run = RunGame("1", {"--script", script.string()});
+    EXPECT_EQ(run.status, kExitBadInput);
+    EXPECT_TRUE(IsOneLine(run.err));
+    EXPECT_NE(run.err.find("script.json: "), std::string::npos) << run.err;
+    for (const std::string& mention : c.mentions)
+      EXPECT_NE(run.err.find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << run.err;
+    EXPECT_EQ(run.err.find("json.exception"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(ReportPath())) << "a run that never started wrote a report";
   }
 }

@@ -26,8 +26,9 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // Stands in for the scene content: pictures are "Reference.*" and "Prize.*", customers are
-// "Customer.*", the box has 8 decoration templates and 6 placement points. The same name
-// always resolves to the same object, as a real catalogue would.
+// "Customer.*", the game has 6 frames and 8 decorations, the box holds all 8 as its
+// templates and has 6 placement points. The same name always resolves to the same object,
+// as a real catalogue would.
 AssetCatalog MakeCatalog() {
   auto sprites = std::make_shared<std::map<std::string, SpriteRef, std::less<>>>();
   auto prefabs = std::make_shared<std::map<std::string, PrefabRef, std::less<>>>();
@@ -46,6 +47,8 @@ AssetCatalog MakeCatalog() {
   };
   catalog.boxTemplateCount = 8;
   catalog.boxPointCount = 6;
+  catalog.frameCount = 6;
+  catalog.decorationCount = 8;
   return catalog;
 }
 
@@ -90,6 +93,16 @@ std::string Edited(std::string_view file, const std::function<void(Json&)>& edit
   Json copy = BaseFile(file);
   edit(copy);
   return copy.dump(2);
+}
+
+// The base file as text with one piece of it written otherwise: what an edit of the value
+// cannot give (a number no double holds, a key written twice, bytes after the document).
+std::string Replaced(std::string_view file, std::string_view from, std::string_view to) {
+  std::string text = BaseFile(file).dump(2);
+  const size_t at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "no " << from << " in " << file;
+  else text.replace(at, from.size(), to);
+  return text;
 }
 
 class LevelDataTest : public testing::Test {
@@ -223,7 +236,7 @@ void PrintTo(const BrokenCase& broken, std::ostream* out) { *out << broken.name;
 std::vector<BrokenCase> BrokenCases() {
   return {
       {"NotJson", kOrdersFile, "{ \"neackleasVariationDatas\": [\n  { \"shapeId\": 1,, }\n", "",
-       "not valid JSON (line 2, column 18"},
+       "not valid JSON at line 2, column 18"},
       {"RootIsNotAnObject", kPrizesFile, "[]", "", "expected an object, found an array"},
       {"FileMissing", kPhrasesFile, std::nullopt, "", "cannot be read"},
       {"WrongType", kOrdersFile, Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["shapeId"] = "2"; }),
@@ -290,6 +303,58 @@ std::vector<BrokenCase> BrokenCases() {
       {"ColourByteTooLarge", kOrdersFile,
        Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["rihgtColors"][2][3] = 256; }),
        "neackleasVariationDatas[0].rihgtColors[2][3]", "256 is outside 0..255"},
+      // Every reader holds the text to one document, each key once, every number in range.
+      {"NumberBeyondADouble", kOrdersFile, Replaced(kOrdersFile, "\"shapeId\": 2", "\"shapeId\": 1e400"),
+       "neackleasVariationDatas[0].shapeId", "the number 1e400 is out of range"},
+      {"FourHundredDigitDay", kPrizesFile, Replaced(kPrizesFile, "\"level\": 1", "\"level\": " + std::string(400, '4')),
+       "lockedItems[1].level", "the number 444444444444444444444444... (400 characters) is out of range"},
+      {"NumberBeyondADoubleForARequestDay", kRequestsFile, Replaced(kRequestsFile, "\"level\": 4", "\"level\": -1e999"),
+       "data[1].level", "the number -1e999 is out of range"},
+      {"NumberBeyondADoubleForATemplate", kCharactersFile, R"({ "charcterPrefabs": ["Customer.Maya", 1e400] })",
+       "charcterPrefabs[1]", "the number 1e400 is out of range"},
+      {"NumberBeyondADoubleForAPhrase", kPhrasesFile, R"({ "phrases": [1e400] })", "phrases[0]",
+       "the number 1e400 is out of range"},
+      {"NumberBeyondADoubleForAWord", kWordsFile, R"({ "goodWords": ["Lovely", -1e400] })", "goodWords[1]",
+       "the number -1e400 is out of range"},
+      {"NumberBeyondADoubleForAnAddress", kSettingsFile, Replaced(kSettingsFile, "\"https://store.test/ios\"", "1e400"),
+       "iosStoreUrl", "the number 1e400 is out of range"},
+      {"ColourChannelBeyondADouble", kOrdersFile, Replaced(kOrdersFile, "0.5", "1e400"),
+       "neackleasVariationDatas[0].colors[1][1]", "the number 1e400 is out of range"},
+      {"KeyWrittenTwice", kOrdersFile, Replaced(kOrdersFile, "\"shapeId\": 2", "\"shapeId\": 2, \"shapeId\": 5"),
+       "neackleasVariationDatas[0]", "the key \"shapeId\" appears twice"},
+      {"SettingWrittenTwice", kSettingsFile,
+       Replaced(kSettingsFile, "\"shareLink\"", "\"timeEndpoint\": \"https://elsewhere.test\", \"shareLink\""), "",
+       "the key \"timeEndpoint\" appears twice"},
+      {"MoreAfterANulByte", kWordsFile, std::string("{ \"goodWords\": [\"Lovely\"] }\0{ \"goodWords\": 7 }", 46), "",
+       "not valid JSON at line 1, column 28: a NUL byte"},
+      {"SecondDocumentAfterTheFirst", kPhrasesFile, R"({ "phrases": ["A"] } { "phrases": ["B"] })", "",
+       "not valid JSON at line 1, column 22: unexpected '{'; expected end of input"},
+      // An order wanting what the game does not have could never be met.
+      {"FrameIdPastTheFrames", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][1]["shapeId"] = 99; }),
+       "neackleasVariationDatas[1].shapeId", "99 is out of range (the game has 6 frames)"},
+      {"FrameIdJustPastTheFrames", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["shapeId"] = 6; }),
+       "neackleasVariationDatas[0].shapeId", "6 is out of range (the game has 6 frames)"},
+      {"NegativeFrameId", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["shapeId"] = -1; }),
+       "neackleasVariationDatas[0].shapeId", "-1 is out of range (the game has 6 frames)"},
+      {"WantedDecorationPastTheDecorations", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["rightShapesID"][1] = 255; }),
+       "neackleasVariationDatas[0].rightShapesID[1]", "255 is out of range (the game has 8 decorations)"},
+      {"WantedDecorationJustPastTheDecorations", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][1]["rightShapesID"][0] = 8; }),
+       "neackleasVariationDatas[1].rightShapesID[0]", "8 is out of range (the game has 8 decorations)"},
+      {"NegativeWantedDecoration", kOrdersFile,
+       Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["rightShapesID"][0] = -1; }),
+       "neackleasVariationDatas[0].rightShapesID[0]", "-1 is out of range (the game has 8 decorations)"},
+      // The address check reads the host as a URL parser would.
+      {"HostWithATilde", kSettingsFile,
+       Edited(kSettingsFile, [](Json& j) { j["privacyPolicyUrl"] = "https://shop~test.example/privacy"; }),
+       "privacyPolicyUrl", "is not an https address with a well-formed host"},
+      {"HostWithAPercentSign", kSettingsFile,
+       Edited(kSettingsFile, [](Json& j) { j["timeEndpoint"] = "https://time%zz.example"; }), "timeEndpoint",
+       "is not an https address with a well-formed host"},
       {"ColourWithThreeChannels", kOrdersFile,
        Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["colors"][1] = {0, 0, 1}; }),
        "neackleasVariationDatas[0].colors[1]", "found 3 channels"},
@@ -312,6 +377,7 @@ TEST_P(BrokenAssetTest, StopsTheLoadWithOneLineNamingFileFieldAndFault) {
   const std::string where = "assets/" + std::string(broken.file) + ": " + (broken.field.empty() ? "" : broken.field + ": ");
   EXPECT_EQ(error.rfind(where, 0), 0u) << error << "\nshould start with: " << where;
   EXPECT_NE(error.find(broken.fault), std::string::npos) << error << "\nshould say: " << broken.fault;
+  EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenAssetTest, testing::ValuesIn(BrokenCases()),

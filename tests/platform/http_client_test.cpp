@@ -67,6 +67,30 @@ TEST(HttpClientAddress, HttpsAnywherePlainHttpOnlyToThisMachine) {
   for (const auto& c : cases) EXPECT_EQ(IsAllowedWebAddress(c.url), c.allowed) << c.url;
 }
 
+TEST(HttpClientAddress, TheHostMustBeOneAUrlCanName) {
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://games.example:8443/MobileGames", true},
+      {"https://GAMES-01.example./x", true},
+      {"https://203.0.113.7/x", true},
+      {"https://[2001:db8::7]:8443/x", true},
+      {"https://ex~ample.com/", false},
+      {"https://ex%zzample.com/", false},
+      {"https://ex%41mple.com/", false},
+      {"http://local%68ost/", false},
+      {"https://[fe80::1%25eth0]/", false},
+      {"https://-games.example/", false},
+      {"https://games-.example/", false},
+      {"https://games..example/", false},
+      {"https://1.2.3.999/", false},
+      {"https://[::g]/", false},
+      {"https://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.example/", false},  // a 64-letter label
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsAllowedWebAddress(c.url), c.allowed) << c.url;
+}
+
 TEST(HttpClient, RefusedAddressAnswersLaterWithoutTouchingTheNetwork) {
   HttpClient client;
   bool called = false;

@@ -273,45 +273,67 @@ TEST(InputScriptParse, ActionsRunInOrderOfTimeKeepingFileOrderForEqualTimes) {
   EXPECT_EQ(order.size(), 40u);
 }
 
-TEST(InputScriptParse, MalformedScriptsGiveOneLineNamingTheFault) {
+TEST(InputScriptParse, MalformedScriptsGiveOneLineNamingTheActionFieldAndFault) {
+  const std::string digits400(400, '7');
   struct Case {
-    const char* json;
-    const char* error;  // the whole message after "bad.json: "
+    std::string json;
+    std::string error;  // the whole message after "bad.json: "
   };
   const Case cases[] = {
-      {"[{\"t\": 0, \"tap\": [1, 2]", "not valid JSON: "},
-      {"{\"t\": 0, \"tap\": [1, 2]}", "expected a JSON array of actions"},
-      {"[{\"t\": 0, \"tap\": [1, 2]}, 7]", "action 1: not an object"},
-      {"[{\"tap\": [1, 2]}]", "action 0: \"t\" missing"},
-      {"[{\"t\": \"soon\", \"tap\": [1, 2]}]", "action 0: \"t\" is not a number"},
-      {"[{\"t\": -0.5, \"tap\": [1, 2]}]", "action 0: \"t\" is negative"},
-      {"[{\"t\": 0, \"tap\": [1, 2]}, {\"t\": 1}]", "action 1: no action"},
-      {"[{\"t\": 0, \"jump\": [1, 2]}]", "action 0: unknown action \"jump\""},
-      {"[{\"t\": 0, \"tap\": [1, 2], \"up\": [1, 2]}]", "action 0: more than one action"},
-      {"[{\"t\": 0, \"tap\": [1]}]", "action 0: tap: expected [x, y] or an object name"},
-      {"[{\"t\": 0, \"down\": [1, \"2\"]}]", "action 0: down: expected [x, y] or an object name"},
-      {"[{\"t\": 0, \"move\": {\"x\": 1}}]", "action 0: move: expected [x, y] or an object name"},
+      {"[{\"t\": 0, \"tap\": [1, 2]", "not valid JSON at line 1, column 24: unexpected end of input; expected '}'"},
+      {"{\"t\": 0, \"tap\": [1, 2]}", "expected a JSON array of actions, found an object"},
+      {"[{\"t\": 0, \"tap\": [1, 2]}, 7]", "action 1: expected an object, found 7"},
+      {"[{\"tap\": [1, 2]}]", "action 0: missing field \"t\""},
+      {"[{\"t\": \"soon\", \"tap\": [1, 2]}]", "action 0: t: expected a number, found a string"},
+      {"[{\"t\": -0.5, \"tap\": [1, 2]}]", "action 0: t: -0.5 is negative"},
+      {"[{\"t\": 0, \"tap\": [1, 2]}, {\"t\": 1}]",
+       "action 1: no action (expected one of tap, down, move, up, hold, drag, key, pick, picture)"},
+      {"[{\"t\": 0, \"jump\": [1, 2]}]",
+       "action 0: unknown action \"jump\" (expected one of tap, down, move, up, hold, drag, key, pick, picture)"},
+      {"[{\"t\": 0, \"tap\": [1, 2], \"up\": [1, 2]}]", "action 0: more than one action (\"tap\" and \"up\")"},
+      {"[{\"t\": 0, \"tap\": [1]}]", "action 0: tap: expected [x, y] or an object name, found an array of 1 entry"},
+      {"[{\"t\": 0, \"down\": [1, \"2\"]}]", "action 0: down[1]: expected a number, found a string"},
+      {"[{\"t\": 0, \"move\": {\"x\": 1}}]", "action 0: move: expected [x, y] or an object name, found an object"},
       {"[{\"t\": 0, \"up\": \"\"}]", "action 0: up: empty object name"},
-      {"[{\"t\": 0, \"key\": \"home\"}]", "action 0: unknown key \"home\""},
-      {"[{\"t\": 0, \"key\": 4}]", "action 0: key: expected a key name"},
-      {"[{\"t\": 0, \"hold\": [1, 2]}]", "action 0: hold: expected {"},
-      {"[{\"t\": 0, \"hold\": {\"for\": 1}}]", "action 0: hold: \"at\" missing"},
-      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2]}}]", "action 0: hold: \"for\" missing"},
-      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2], \"for\": -1}}]", "action 0: hold: negative duration"},
-      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2], \"fro\": 1}}]", "action 0: hold: unknown field \"fro\""},
-      {"[{\"t\": 0, \"drag\": {\"for\": 1}}]", "action 0: drag: \"path\" missing"},
-      {"[{\"t\": 0, \"drag\": {\"path\": [], \"for\": 1}}]", "action 0: drag: empty path"},
-      {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2]], \"for\": \"1\"}}]", "action 0: drag: \"for\" is not a number"},
+      {"[{\"t\": 0, \"key\": \"home\"}]", "action 0: key: unknown key \"home\" (the one key is \"back\")"},
+      {"[{\"t\": 0, \"key\": 4}]", "action 0: key: expected a key name, found 4"},
+      {"[{\"t\": 0, \"pick\": 4}]", "action 0: pick: expected a file path, or \"\" to cancel, found 4"},
+      {"[{\"t\": 0, \"picture\": null}]", "action 0: picture: expected a file path, or \"\" to cancel, found null"},
+      {"[{\"t\": 0, \"hold\": [1, 2]}]", "action 0: hold: expected an object, found an array"},
+      {"[{\"t\": 0, \"hold\": {\"for\": 1}}]", "action 0: hold: missing field \"at\""},
+      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2]}}]", "action 0: hold: missing field \"for\""},
+      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2], \"for\": -1}}]", "action 0: hold.for: -1 is negative"},
+      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2], \"fro\": 1}}]", "action 0: hold: unknown field \"fro\" (known fields: at, for)"},
+      {"[{\"t\": 0, \"drag\": {\"for\": 1}}]", "action 0: drag: missing field \"path\""},
+      {"[{\"t\": 0, \"drag\": {\"path\": [], \"for\": 1}}]", "action 0: drag.path: empty path (a drag needs at least one point)"},
+      {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2]], \"for\": \"1\"}}]", "action 0: drag.for: expected a number, found a string"},
       {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2], [3]], \"for\": 1}}]",
-       "action 0: drag path point 1: expected [x, y] or an object name"},
-      {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2]], \"for\": -2}}]", "action 0: drag: negative duration"},
+       "action 0: drag.path[1]: expected [x, y] or an object name, found an array of 1 entry"},
+      {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2]], \"for\": -2}}]", "action 0: drag.for: -2 is negative"},
+      // Numbers no double holds, wherever they stand.
+      {"[{\"t\": 1e400, \"tap\": [1, 2]}]", "action 0: t: the number 1e400 is out of range"},
+      {"[{\"t\": 0, \"tap\": [1, 2]}, {\"t\": 0, \"tap\": [-1e400, 2]}]", "action 1: tap[0]: the number -1e400 is out of range"},
+      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2], \"for\": " + digits400 + "}}]",
+       "action 0: hold.for: the number 777777777777777777777777... (400 characters) is out of range"},
+      {"[{\"t\": 0, \"drag\": {\"path\": [[1, 2], [3, 1e999]], \"for\": 1}}]",
+       "action 0: drag.path[1][1]: the number 1e999 is out of range"},
+      {"[{\"t\": 1e400}]", "action 0: t: the number 1e400 is out of range"},
+      {"[1e400]", "action 0: the number 1e400 is out of range"},
+      // A point a float cannot hold would turn into infinity on the screen.
+      {"[{\"t\": 0, \"tap\": [1e300, 2]}]", "action 0: tap[0]: 1e+300 is out of range"},
+      // Text after the array, even behind a NUL byte, is not ignored.
+      {std::string("[{\"t\": 0, \"tap\": [1, 2]}]\0[{\"t\": 1, \"jump\": 1}]", 47), "not valid JSON at line 1, column 26: a NUL byte"},
+      {"[{\"t\": 0, \"tap\": [1, 2]}] x", "not valid JSON at line 1, column 27: invalid literal"},
+      // A repeated key would silently keep the last.
+      {"[{\"t\": 0, \"t\": 5, \"tap\": [1, 2]}]", "action 0: the key \"t\" appears twice"},
+      {"[{\"t\": 0, \"hold\": {\"at\": [1, 2], \"for\": 1, \"for\": 3}}]", "action 0: hold: the key \"for\" appears twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    const InputScriptResult result = InputScript::Parse(c.json, "bad.json");
+    InputScriptResult result;
+    ASSERT_NO_THROW(result = InputScript::Parse(c.json, "bad.json"));
     EXPECT_FALSE(result.script);
-    EXPECT_TRUE(result.error.starts_with(std::string("bad.json: ") + c.error)) << result.error;
-    EXPECT_EQ(result.error.find('\n'), std::string::npos) << result.error;
+    EXPECT_EQ(result.error, "bad.json: " + c.error);
   }
 }
 

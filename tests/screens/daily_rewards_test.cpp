@@ -62,6 +62,13 @@ TEST(ServerTime, ReadsTheServerFormsAndNothingElse) {
       {"<html>Service Unavailable</html>", std::nullopt},
       {"", std::nullopt},
       {"1703332800", std::nullopt},
+      // A year cut short is no year the server sent, not the year 24.
+      {"24-05-01", std::nullopt},
+      {"24-05-01 10:00:00", std::nullopt},
+      {"024-05-01 10:00:00", std::nullopt},
+      {"5/1/24", std::nullopt},
+      {"05/01/24 10:00:00", std::nullopt},
+      {"12/23/26 1:05 PM", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseServerTime(c.text), c.expected) << '"' << c.text << '"';
 }

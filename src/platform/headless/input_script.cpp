@@ -6,16 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/engine.h"
+#include "platform/json_reader.h"
 #include "platform/native_gallery.h"
 #include "platform/ui.h"
 
 namespace lb {
 namespace {
-
-using Json = nlohmann::json;
 
 constexpr double kTimeTolerance = 1e-6;
 
@@ -35,104 +32,96 @@ const KindName* FindKind(std::string_view name) {
   return nullptr;
 }
 
-// A fault in one action; the caller adds the file and the index.
-struct Fault {
-  std::string what;
-};
+// "tap, down, ..., picture": what an action may be, for the messages that list them.
+std::string KindList() {
+  std::string list;
+  for (const KindName& k : kKinds) list += (list.empty() ? "" : ", ") + std::string(k.name);
+  return list;
+}
 
-std::string Quoted(std::string_view text) { return Json(std::string(text)).dump(); }
-
-ScriptTarget ReadTarget(const Json& value, const std::string& where) {
+ScriptTarget ReadTarget(const JsonNode& node) {
+  const Json& value = node.value();
   if (value.is_string()) {
     std::string name = value.get<std::string>();
-    if (name.empty()) throw Fault{where + ": empty object name"};
+    if (name.empty()) node.Fail("empty object name");
     return {std::nullopt, std::move(name)};
   }
-  if (value.is_array() && value.size() == 2 && value[0].is_number() && value[1].is_number())
-    return {Vector2(value[0].get<float>(), value[1].get<float>()), {}};
-  throw Fault{where + ": expected [x, y] or an object name, got " + value.dump()};
+  if (value.is_array() && value.size() == 2) return {Vector2(ReadFloat(node[0]), ReadFloat(node[1])), {}};
+  node.Fail("expected [x, y] or an object name, found " +
+            (value.is_array() ? "an array of " + CountOf(long(value.size()), "entry", "entries") : JsonKind(value)));
 }
 
-double ReadDuration(const Json& body, const std::string& kind) {
-  if (!body.contains("for")) throw Fault{kind + ": \"for\" missing"};
-  const Json& value = body["for"];
-  if (!value.is_number()) throw Fault{kind + ": \"for\" is not a number"};
-  const double duration = value.get<double>();
-  if (duration < 0) throw Fault{kind + ": negative duration " + value.dump()};
-  return duration;
+double ReadNonNegative(const JsonNode& node) {
+  const double number = ReadNumber(node);
+  if (number < 0) node.Fail(node.value().dump() + " is negative");
+  return number;
 }
 
-void RequireOnlyFields(const Json& body, const std::string& kind, std::initializer_list<std::string_view> fields) {
-  for (const auto& [field, value] : body.items())
-    if (std::find(fields.begin(), fields.end(), field) == fields.end())
-      throw Fault{kind + ": unknown field " + Quoted(field)};
-}
-
-ScriptAction ReadAction(const Json& entry, int index) {
-  if (!entry.is_object()) throw Fault{"not an object"};
+// An entry's path counts from the action, so faults read "action 3: hold.for: ...".
+ScriptAction ReadAction(const JsonNode& entry, int index) {
+  if (!entry.value().is_object()) entry.Fail("expected an object, found " + JsonKind(entry.value()));
   ScriptAction action;
   action.index = index;
 
   // Exactly one action key besides "t"; anything else is a misspelt or unknown action.
   const KindName* kind = nullptr;
   std::string kindKey;
-  for (const auto& [field, value] : entry.items()) {
+  for (const auto& [field, value] : entry.value().items()) {
     if (field == "t") continue;
     const KindName* found = FindKind(field);
-    if (!found) throw Fault{"unknown action " + Quoted(field)};
-    if (kind) throw Fault{"more than one action (" + Quoted(kindKey) + " and " + Quoted(field) + ")"};
+    if (!found) entry.Fail("unknown action " + JsonQuoted(field) + " (expected one of " + KindList() + ")");
+    if (kind) entry.Fail("more than one action (" + JsonQuoted(kindKey) + " and " + JsonQuoted(field) + ")");
     kind = found;
     kindKey = field;
   }
-  if (!kind) throw Fault{"no action (expected one of tap, down, move, up, hold, drag, key)"};
+  if (!kind) entry.Fail("no action (expected one of " + KindList() + ")");
   action.kind = kind->kind;
 
-  if (!entry.contains("t")) throw Fault{"\"t\" missing"};
-  const Json& t = entry["t"];
-  if (!t.is_number()) throw Fault{"\"t\" is not a number"};
-  action.t = t.get<double>();
-  if (action.t < 0) throw Fault{"\"t\" is negative"};
+  const JsonObject object(entry, {"t", kindKey});
+  action.t = ReadNonNegative(object.Field("t"));
 
-  const Json& body = entry[kindKey];
+  const JsonNode body = object.Field(kindKey);
   switch (action.kind) {
     case ScriptAction::Kind::tap:
     case ScriptAction::Kind::down:
     case ScriptAction::Kind::move:
     case ScriptAction::Kind::up:
-      action.targets.push_back(ReadTarget(body, kindKey));
+      action.targets.push_back(ReadTarget(body));
       break;
-    case ScriptAction::Kind::hold:
-      if (!body.is_object()) throw Fault{"hold: expected {\"at\": target, \"for\": seconds}"};
-      RequireOnlyFields(body, "hold", {"at", "for"});
-      if (!body.contains("at")) throw Fault{"hold: \"at\" missing"};
-      action.targets.push_back(ReadTarget(body["at"], "hold"));
-      action.duration = ReadDuration(body, "hold");
+    case ScriptAction::Kind::hold: {
+      const JsonObject hold(body, {"at", "for"});
+      action.targets.push_back(ReadTarget(hold.Field("at")));
+      action.duration = ReadNonNegative(hold.Field("for"));
       break;
+    }
     case ScriptAction::Kind::drag: {
-      if (!body.is_object()) throw Fault{"drag: expected {\"path\": [target, ...], \"for\": seconds}"};
-      RequireOnlyFields(body, "drag", {"path", "for"});
-      if (!body.contains("path")) throw Fault{"drag: \"path\" missing"};
-      const Json& path = body["path"];
-      if (!path.is_array()) throw Fault{"drag: \"path\" is not an array"};
-      if (path.empty()) throw Fault{"drag: empty path"};
-      for (size_t i = 0; i < path.size(); ++i)
-        action.targets.push_back(ReadTarget(path[i], "drag path point " + std::to_string(i)));
-      action.duration = ReadDuration(body, "drag");
+      const JsonObject drag(body, {"path", "for"});
+      const JsonNode path = drag.Field("path");
+      action.targets = ReadArray(path, ReadTarget);
+      if (action.targets.empty()) path.Fail("empty path (a drag needs at least one point)");
+      action.duration = ReadNonNegative(drag.Field("for"));
       break;
     }
     case ScriptAction::Kind::pick:
     case ScriptAction::Kind::picture:
       // The answer of the open gallery pick or camera shot: a picture file, or "" to cancel.
-      if (!body.is_string()) throw Fault{std::string(kindKey) + ": expected a file path, or \"\" to cancel"};
-      action.file = body.get<std::string>();
+      if (!body.value().is_string()) body.Fail("expected a file path, or \"\" to cancel, found " + JsonKind(body.value()));
+      action.file = body.value().get<std::string>();
       break;
     case ScriptAction::Kind::key:
-      if (!body.is_string()) throw Fault{"key: expected a key name"};
-      action.key = body.get<std::string>();
-      if (action.key != "back") throw Fault{"unknown key " + Quoted(action.key)};
+      if (!body.value().is_string()) body.Fail("expected a key name, found " + JsonKind(body.value()));
+      action.key = body.value().get<std::string>();
+      if (action.key != "back") body.Fail("unknown key " + JsonQuoted(action.key) + " (the one key is \"back\")");
       break;
   }
   return action;
+}
+
+// A fault the parser found inside an action names the action, as the readers do.
+std::string ScriptFaultText(const JsonFault& fault) {
+  if (fault.path.empty() || !std::holds_alternative<std::size_t>(fault.path.front())) return fault.Text();
+  const JsonFault inside{JsonPath(fault.path.begin() + 1, fault.path.end()), fault.message};
+  return "action " + std::to_string(std::get<std::size_t>(fault.path.front())) + ": " + inside.Text();
 }
 
 // The point a fraction of the way along the polyline, by length.
@@ -167,30 +156,27 @@ InputScriptResult InputScript::Load(const std::filesystem::path& file) {
 
 InputScriptResult InputScript::Parse(std::string_view json, std::string_view label) {
   const std::string prefix = std::string(label) + ": ";
-  Json root;
   try {
-    root = Json::parse(json.begin(), json.end());
-  } catch (const Json::parse_error& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
-    std::string what = e.what();
-    if (const size_t tag = what.find("] "); what.starts_with("[json.exception") && tag != std::string::npos)
-      what.erase(0, tag + 2);
-    return {std::nullopt, prefix + "not valid JSON: " + what};
-  }
-  if (!root.is_array()) return {std::nullopt, prefix + "expected a JSON array of actions"};
+    const JsonParseResult parsed = ParseJson(json);
+    if (!parsed.value) return {std::nullopt, prefix + ScriptFaultText(parsed.fault)};
+    const Json& root = *parsed.value;
+    if (!root.is_array()) return {std::nullopt, prefix + "expected a JSON array of actions, found " + JsonKind(root)};
 
-  InputScript script;
-  script.label = label;
-  for (size_t i = 0; i < root.size(); ++i) {
-    try {
-      script.actions.push_back(ReadAction(root[i], static_cast<int>(i)));
-    } catch (const Fault& fault) {
-      return {std::nullopt, prefix + "action " + std::to_string(i) + ": " + fault.what};
+    InputScript script;
+    script.label = label;
+    for (size_t i = 0; i < root.size(); ++i) {
+      try {
+        script.actions.push_back(ReadAction(JsonNode(root[i]), static_cast<int>(i)));
+      } catch (...) {
+        return {std::nullopt, prefix + "action " + std::to_string(i) + ": " + FaultOfCurrentException().Text()};
+      }
     }
+    std::stable_sort(script.actions.begin(), script.actions.end(),
+                     [](const ScriptAction& a, const ScriptAction& b) { return a.t < b.t; });
+    return {std::move(script), {}};
+  } catch (...) {  // out of memory on a huge script
+    return {std::nullopt, prefix + FaultOfCurrentException().Text()};
   }
-  std::stable_sort(script.actions.begin(), script.actions.end(),
-                   [](const ScriptAction& a, const ScriptAction& b) { return a.t < b.t; });
-  return {std::move(script), {}};
 }
 
 void InputScript::Fail(const ScriptAction& action, const std::string& fault) {
@@ -229,7 +215,7 @@ bool InputScript::Start(size_t actionIndex, Engine& engine, const TargetResolver
     std::optional<Vector2> point = target.point;
     if (!point && resolve) point = resolve(target.name);
     if (!point) {
-      Fail(action, "unknown target " + Quoted(target.name));
+      Fail(action, "unknown target " + JsonQuoted(target.name));
       return false;
     }
     run.points.push_back(*point);
@@ -262,7 +248,7 @@ void InputScript::ReportRefusedPress(const ScriptAction& action, Vector2 point, 
   if (!object) return;
   const std::string refusal = EventSystem::current->PressRefusal(*object, point);
   if (!refusal.empty())
-    engine.log().Debug(label + ": action " + std::to_string(action.index) + ": " + Quoted(target.name) + " " +
+    engine.log().Debug(label + ": action " + std::to_string(action.index) + ": " + JsonQuoted(target.name) + " " +
                        refusal + ", the press goes to what is there");
 }
 

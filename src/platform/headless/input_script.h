@@ -13,6 +13,8 @@
 //                                                along the straight segments at an even
 //                                                speed, release at the last point
 //   "key":  "back"                               the back key
+//   "pick": "FILE", "picture": "FILE"            answer the open gallery pick or camera
+//                                                shot with that picture ("" cancels it)
 // A target is [x, y] (screen pixels, origin bottom left) or the name of an object; names
 // are resolved by the caller's resolver when the action starts, because objects appear and
 // move while the game runs. A press (tap, down, hold, drag) on the name of an object of the
@@ -82,10 +84,12 @@ struct InputScriptResult;
 class InputScript {
  public:
   // Reads and validates the file. An unreadable or malformed file gives no script and one
-  // line naming the file and, for a bad action, its index and the fault:
-  //   "levels.json: action 3: unknown action \"jump\"".
+  // line naming the file and, for a bad action, its index, the field and the fault:
+  //   "levels.json: action 3: hold.for: expected a number, found a string".
+  // The text is read as strictly as the data assets (platform/json_reader.h): a number
+  // beyond a double, a repeated key or anything after the array is a fault too.
   static InputScriptResult Load(const std::filesystem::path& file);
-  // The same from text; label stands for the file in messages.
+  // The same from the file's bytes; label stands for the file in messages. Never throws.
   static InputScriptResult Parse(std::string_view json, std::string_view label);
 
   // Called once per frame, right before engine.Step(dt): feeds into engine.input() the
