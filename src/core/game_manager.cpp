@@ -106,9 +106,13 @@ void GameManager::InstantiateGamePrefab() {
 }
 
 void GameManager::AddCoinsAmount(int value) {
+  AddCoinsAmountUnsaved(value);
+  engine().store().Save();
+}
+
+void GameManager::AddCoinsAmountUnsaved(int value) {
   currentCoinAmount = SaturatingAdd(currentCoinAmount, value);
   engine().store().SetInt(coinSaveID, currentCoinAmount);
-  engine().store().Save();
   if (UIManager* ui = UIManager::instance.get()) ui->UpdateCoinsText(currentCoinAmount);
 }
 

@@ -57,6 +57,9 @@ class GameManager : public Component {
   // value may be negative (spending); no lower bound is applied here. The balance stops at
   // the ends of the int range rather than wrapping round.
   void AddCoinsAmount(int value);
+  // The same change of balance (stored key and HUD) without the save: for a caller that
+  // writes what the coins pay for and then saves once, so both reach the disk together.
+  void AddCoinsAmountUnsaved(int value);
   // Advances and saves the level number (held at the int range's top); the running level
   // is not reloaded.
   void LevelCompleted();
