@@ -124,7 +124,7 @@ void GameManager::LevelCompleted() {
 }
 
 void GameManager::LevelCompleted(int reward) {
-  engine().store().SetInt(pendingRewardSaveId, std::max(reward, 0));
+  if (reward > 0) engine().store().SetInt(pendingRewardSaveId, reward);
   LevelCompleted();
 }
 
@@ -143,7 +143,7 @@ void GameManager::PayOwedLevelReward() {
   store.SetInt(coinSaveID, currentCoinAmount);
   store.DeleteKey(pendingRewardSaveId);
   store.Save();
-  engine().log().Debug("Level reward paid at start: " + std::to_string(owed));
+  if (owed > 0) engine().log().Debug("Level reward paid at start: " + std::to_string(owed));
 }
 
 void GameManager::OnRestartLevel() { engine().LoadScene(1); }
