@@ -55,6 +55,7 @@ void GameManager::Awake() {
 
   PersistentStore& store = engine().store();
   currentCoinAmount = store.GetInt(coinSaveID, store_keys::kCoinsDefault);
+  PayOwedLevelReward();
   currentLevel = store.GetInt(levelSaveId, store_keys::kLevelDefault);
   if (currentLevel < 1) {
     // Only an edited store holds one; the first level is the nearest one that exists.
@@ -106,9 +107,13 @@ void GameManager::InstantiateGamePrefab() {
 }
 
 void GameManager::AddCoinsAmount(int value) {
+  AddCoinsAmountUnsaved(value);
+  engine().store().Save();
+}
+
+void GameManager::AddCoinsAmountUnsaved(int value) {
   currentCoinAmount = SaturatingAdd(currentCoinAmount, value);
   engine().store().SetInt(coinSaveID, currentCoinAmount);
-  engine().store().Save();
   if (UIManager* ui = UIManager::instance.get()) ui->UpdateCoinsText(currentCoinAmount);
 }
 
@@ -116,6 +121,29 @@ void GameManager::LevelCompleted() {
   currentLevel = SaturatingAdd(currentLevel, 1);
   engine().store().SetInt(levelSaveId, currentLevel);
   engine().store().Save();
+}
+
+void GameManager::LevelCompleted(int reward) {
+  if (reward > 0) engine().store().SetInt(pendingRewardSaveId, reward);
+  LevelCompleted();
+}
+
+void GameManager::CollectLevelReward(int value) {
+  AddCoinsAmountUnsaved(value);
+  engine().store().DeleteKey(pendingRewardSaveId);
+  engine().store().Save();
+}
+
+void GameManager::PayOwedLevelReward() {
+  PersistentStore& store = engine().store();
+  if (!store.HasKey(pendingRewardSaveId)) return;
+  // A value of another type, or below zero, comes only from an edited store: nothing owed.
+  const int owed = std::max(store.GetInt(pendingRewardSaveId, 0), 0);
+  currentCoinAmount = SaturatingAdd(currentCoinAmount, owed);
+  store.SetInt(coinSaveID, currentCoinAmount);
+  store.DeleteKey(pendingRewardSaveId);
+  store.Save();
+  if (owed > 0) engine().log().Debug("Level reward paid at start: " + std::to_string(owed));
 }
 
 void GameManager::OnRestartLevel() { engine().LoadScene(1); }

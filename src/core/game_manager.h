@@ -6,6 +6,10 @@
 // order the customer brings, sets the frame rate, and before the first frame fills the
 // HUD, switches hints on for the first levels, and lays out the box of decorations. It
 // owns the two writes on that state: adding coins and advancing the level.
+//
+// A finished level's coins are owed from the finale (stored with the level's advance) until
+// the win panel pays them; a load that finds them still owed (the game ended in between)
+// pays them first, the normal amount, and says so in one line.
 
 #include <memory>
 #include <string>
@@ -47,6 +51,7 @@ class GameManager : public Component {
   int currentPrefabIndex = 0;
   std::string coinSaveID{store_keys::kCoins};
   std::string levelSaveId{store_keys::kLevel};
+  std::string pendingRewardSaveId{store_keys::kPendingReward};
   int currentDay = 1;
   bool isLastClientOfDay = false;
 
@@ -57,9 +62,18 @@ class GameManager : public Component {
   // value may be negative (spending); no lower bound is applied here. The balance stops at
   // the ends of the int range rather than wrapping round.
   void AddCoinsAmount(int value);
+  // The same change of balance (stored key and HUD) without the save: for a caller that
+  // writes what the coins pay for and then saves once, so both reach the disk together.
+  void AddCoinsAmountUnsaved(int value);
   // Advances and saves the level number (held at the int range's top); the running level
   // is not reloaded.
   void LevelCompleted();
+  // The same for a level whose win panel will pay reward coins: the reward is stored as owed
+  // in the commit that advances the level, so a game that ends before the payment finds it
+  // at the next start (see Awake) instead of losing it.
+  void LevelCompleted(int reward);
+  // The win panel's payment: adds value coins and clears what the level owed, in one commit.
+  void CollectLevelReward(int value);
   void OnRestartLevel();
   void CheckIsLastClient(int value);
 
@@ -77,6 +91,8 @@ class GameManager : public Component {
  private:
   void Awake() override;
   void Start() override;
+  // Pays what a finished level still owed when the last game ended, in one commit.
+  void PayOwedLevelReward();
   bool registered = false;
 };
 

@@ -11,6 +11,9 @@ inline constexpr std::string_view kCoins = "coinSaveId";  // coin balance, defau
 inline constexpr int kCoinsDefault = 0;
 inline constexpr std::string_view kLevel = "levelSaveId";  // level played on the next load, default 1
 inline constexpr int kLevelDefault = 1;
+// Coins a finished level's win panel owes, stored with the level's advance and removed with
+// the payment; a start that finds it pays it. Absent when nothing is owed.
+inline constexpr std::string_view kPendingReward = "pendingRewardSaveId";
 inline constexpr std::string_view kMission = "mission";  // mission number reported to analytics, default 0
 inline constexpr std::string_view kSoundOff = "volumeSId";   // 1 = sound effects off, default 0
 inline constexpr std::string_view kMusicOff = "musicSId";    // 1 = music off, default 0

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -97,12 +99,16 @@ class Statement {
 };
 
 // How a failed open is handled: a file that is not a readable store is moved aside, while
-// a store that is merely out of reach (locked, disk error, no room) is left untouched.
-enum class FaultKind { unreadableFile, unavailable };
+// a store that is merely out of reach (locked, disk error, no room) is left untouched. A
+// store that reads but cannot be written (a table of another shape, a header SQLite opens
+// read-only) is moved aside too, and what it still reads is carried into the fresh one:
+// kept, it would fail every save at every launch.
+enum class FaultKind { unreadableFile, unwritableFile, unavailable };
 
 struct Fault {
   FaultKind kind;
   std::string reason;
+  std::vector<PersistentStore::Entry> readable;  // the values of a store that read well
 };
 
 FaultKind KindOf(int code) {
@@ -149,6 +155,8 @@ int QueryInt(sqlite3* db, const char* sql, std::int64_t& out) {
 
 struct Loaded {
   DbHandle db;
+  Statement upsert;
+  Statement remove;
   std::vector<PersistentStore::Entry> entries;
   std::vector<std::pair<std::string, std::string>> badRows;  // key and why it was skipped
 };
@@ -182,9 +190,79 @@ std::optional<std::string> ReadRow(const Statement& rows, PersistentStore::Entry
   return std::string("unknown type");
 }
 
-// Opens (or creates) the store file, checks that it is ours and intact, sets it up for
-// durable commits and reads every entry.
+// SQLite takes a one-byte file for an empty database and would write over it; no file that
+// is not empty and does not begin with the database header can be a store.
+std::optional<Fault> CheckHeader(const std::filesystem::path& file) {
+  static constexpr char kMagic[] = "SQLite format 3";  // sixteen bytes with its terminator
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  if (error || size == 0) return std::nullopt;  // absent, or a new store: SQLite says the rest
+  char head[sizeof kMagic] = {};
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) return std::nullopt;
+  const size_t read = std::fread(head, 1, sizeof head, in);
+  std::fclose(in);
+  if (read == sizeof head && std::memcmp(head, kMagic, sizeof head) == 0) return std::nullopt;
+  return Fault{FaultKind::unreadableFile, "no database header in its " + std::to_string(size) + "-byte file", {}};
+}
+
+// Failures that say nothing about the file itself: another connection holds a lock, the
+// disk is full or failing, memory ran out.
+bool Transient(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Writes each type of value and a delete inside a transaction that is rolled back: a table
+// of another shape fails here (no key to upsert on, a view, a column left without a value,
+// keys that must be numbers), as does a file SQLite opened read-only. Another copy of the
+// game holding the write lock, or a full disk, proves nothing either way, so it passes: the
+// store opens and its saves report their own failures.
+int ProbeWrites(sqlite3* db, Loaded& loaded, std::string& reason) {
+  constexpr std::string_view kProbeKey = "\x7fwrite probe";
+  int code = Exec(db, "BEGIN IMMEDIATE");
+  if (Transient(code)) return SQLITE_OK;
+  if (code != SQLITE_OK) {
+    reason = SqlFault(db, code).reason;
+    return code;
+  }
+  for (Type type : {Type::integer, Type::floating, Type::text}) {
+    Statement& upsert = loaded.upsert;
+    upsert.Reset();
+    upsert.BindText(1, kProbeKey);
+    sqlite3_bind_text(upsert.Get(), 2, TypeName(type), -1, SQLITE_STATIC);
+    switch (type) {
+      case Type::integer: sqlite3_bind_int(upsert.Get(), 3, 1); break;
+      case Type::floating: sqlite3_bind_double(upsert.Get(), 3, 0.5); break;
+      case Type::text: upsert.BindText(3, "probe"); break;
+    }
+    code = upsert.Step();
+    upsert.Reset();
+    if (code != SQLITE_DONE) break;
+  }
+  if (code == SQLITE_DONE) {
+    loaded.remove.Reset();
+    loaded.remove.BindText(1, kProbeKey);
+    code = loaded.remove.Step();
+    loaded.remove.Reset();
+  }
+  if (code != SQLITE_DONE) reason = SqlFault(db, code).reason;  // the rollback clears SQLite's message
+  Exec(db, "ROLLBACK");
+  return code == SQLITE_DONE || Transient(code) ? SQLITE_OK : code;
+}
+
+// Opens (or creates) the store file, checks that it is ours, intact and writable, sets it up
+// for durable commits and reads every entry.
 std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
+  if (std::optional<Fault> fault = CheckHeader(file)) return *fault;
   Loaded loaded;
   sqlite3* raw = nullptr;
   int code = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -208,13 +286,13 @@ std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
                                                       " is not " + std::to_string(kSchemaVersion)
                                                 : std::string("it is another program's database")};
 
-  // WAL must be chosen outside a transaction; it then sticks to the file.
-  std::string journalMode;
-  if ((code = QueryText(db, "PRAGMA journal_mode = WAL", journalMode)) != SQLITE_OK) return SqlFault(db, code);
-  if (journalMode != "wal") return Fault{FaultKind::unavailable, "cannot use a write-ahead log (journal mode " + journalMode + ")"};
-  if ((code = Exec(db, "PRAGMA synchronous = FULL")) != SQLITE_OK) return SqlFault(db, code);
-
   if (fresh) {
+    // WAL must be chosen outside a transaction; it then sticks to the file.
+    std::string journalMode;
+    if ((code = QueryText(db, "PRAGMA journal_mode = WAL", journalMode)) != SQLITE_OK) return SqlFault(db, code);
+    if (journalMode != "wal")
+      return Fault{FaultKind::unavailable, "cannot use a write-ahead log (journal mode " + journalMode + ")", {}};
+    if ((code = Exec(db, "PRAGMA synchronous = FULL")) != SQLITE_OK) return SqlFault(db, code);
     const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema + "; PRAGMA application_id = " +
                                std::to_string(kApplicationId) + "; PRAGMA user_version = " +
                                std::to_string(kSchemaVersion) + "; COMMIT";
@@ -223,23 +301,50 @@ std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
       fault.kind = FaultKind::unavailable;  // a file we could not even set up is not damaged
       return fault;
     }
+  } else {
+    std::string check;
+    if ((code = QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
+    if (check != "ok") return Fault{FaultKind::unreadableFile, "damaged: " + check, {}};
+
+    Statement rows;
+    if ((code = rows.Prepare(db, kSelectAll)) != SQLITE_OK) return SqlFault(db, code);
+    while ((code = rows.Step()) == SQLITE_ROW) {
+      PersistentStore::Entry entry;
+      if (std::optional<std::string> why = ReadRow(rows, entry))
+        loaded.badRows.emplace_back(std::move(entry.key), std::move(*why));
+      else
+        loaded.entries.push_back(std::move(entry));
+    }
+    if (code != SQLITE_DONE) return SqlFault(db, code);
+
+    // From here on the file reads as ours: whatever keeps it from being written makes it a
+    // store to replace, with what it holds. Either way what it read stays in play.
+    auto unwritable = [&](int failed, std::string reason) -> Fault {
+      return Fault{Transient(failed) ? FaultKind::unavailable : FaultKind::unwritableFile, std::move(reason),
+                   std::move(loaded.entries)};
+    };
+    // The probe comes first: rolled back, it leaves a file to be moved aside as it was.
+    if ((code = loaded.upsert.Prepare(db, kUpsert)) != SQLITE_OK ||
+        (code = loaded.remove.Prepare(db, kDelete)) != SQLITE_OK)
+      return unwritable(code, "cannot be written: " + SqlFault(db, code).reason);
+    std::string reason;
+    if ((code = ProbeWrites(db, loaded, reason)) != SQLITE_OK) return unwritable(code, "cannot be written: " + reason);
+    std::string journalMode;
+    if ((code = QueryText(db, "PRAGMA journal_mode = WAL", journalMode)) != SQLITE_OK)
+      return unwritable(code, "cannot be written: " + SqlFault(db, code).reason);
+    if (journalMode != "wal")
+      return unwritable(SQLITE_READONLY, "cannot be written: no write-ahead log (journal mode " + journalMode + ")");
+    if ((code = Exec(db, "PRAGMA synchronous = FULL")) != SQLITE_OK)
+      return unwritable(code, "cannot be written: " + SqlFault(db, code).reason);
     return loaded;
   }
 
-  std::string check;
-  if ((code = QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
-  if (check != "ok") return Fault{FaultKind::unreadableFile, "damaged: " + check};
-
-  Statement rows;
-  if ((code = rows.Prepare(db, kSelectAll)) != SQLITE_OK) return SqlFault(db, code);
-  while ((code = rows.Step()) == SQLITE_ROW) {
-    PersistentStore::Entry entry;
-    if (std::optional<std::string> why = ReadRow(rows, entry))
-      loaded.badRows.emplace_back(std::move(entry.key), std::move(*why));
-    else
-      loaded.entries.push_back(std::move(entry));
+  if ((code = loaded.upsert.Prepare(db, kUpsert)) != SQLITE_OK ||
+      (code = loaded.remove.Prepare(db, kDelete)) != SQLITE_OK) {
+    Fault fault = SqlFault(db, code);
+    fault.kind = FaultKind::unavailable;
+    return fault;
   }
-  if (code != SQLITE_DONE) return SqlFault(db, code);
   return loaded;
 }
 
@@ -292,8 +397,14 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(const std::filesystem::pa
   store->file = file;
   store->log = &log;
   const std::string name = file.string();
-  auto memoryOnly = [&](const std::string& why) {
+  auto take = [&store](std::vector<Entry>& entries) {
+    for (Entry& entry : entries)
+      store->values[std::move(entry.key)] = {entry.type, entry.intValue, entry.floatValue, std::move(entry.textValue)};
+  };
+  // What the file still reads stays in play (and on screen) even when nothing can be saved.
+  auto memoryOnly = [&](const std::string& why, std::vector<Entry> readable = {}) {
     log.Error("Store " + name + " cannot be opened (" + why + "); keeping values in memory only, they will not be saved");
+    take(readable);
     store->saveFails = true;
     return std::move(store);
   };
@@ -305,27 +416,38 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(const std::filesystem::pa
   }
 
   std::variant<Loaded, Fault> connected = Connect(file);
+  std::vector<Entry> carried;  // the values of a store that could not be written
   if (auto* fault = std::get_if<Fault>(&connected)) {
     bool present = std::filesystem::exists(std::filesystem::symlink_status(file, error));
-    if (fault->kind != FaultKind::unreadableFile || !present) return memoryOnly(fault->reason);
+    carried = std::move(fault->readable);
+    if (fault->kind == FaultKind::unavailable || !present) return memoryOnly(fault->reason, std::move(carried));
     std::optional<std::filesystem::path> aside = MoveAside(file, error);
-    if (!aside) return memoryOnly(fault->reason + ", and it cannot be moved aside: " + error.message());
-    log.Error("Store " + name + " is unreadable (" + fault->reason + "); moved it to " + aside->string() +
-              " and starting from defaults");
+    if (!aside) return memoryOnly(fault->reason + ", and it cannot be moved aside: " + error.message(), std::move(carried));
+    if (fault->kind == FaultKind::unwritableFile)
+      log.Error("Store " + name + " " + fault->reason + "; moved it to " + aside->string() + " and carried its " +
+                std::to_string(carried.size()) + " values into a fresh store");
+    else
+      log.Error("Store " + name + " is unreadable (" + fault->reason + "); moved it to " + aside->string() +
+                " and starting from defaults");
     connected = Connect(file);
-    if (auto* again = std::get_if<Fault>(&connected)) return memoryOnly(again->reason);
+    if (auto* again = std::get_if<Fault>(&connected)) return memoryOnly(again->reason, std::move(carried));
   }
 
   Loaded& loaded = std::get<Loaded>(connected);
   auto database = std::make_unique<Database>();
   database->db = std::move(loaded.db);
-  int code = database->upsert.Prepare(database->db.get(), kUpsert);
-  if (code == SQLITE_OK) code = database->remove.Prepare(database->db.get(), kDelete);
-  if (code != SQLITE_OK) return memoryOnly(sqlite3_errmsg(database->db.get()));
+  database->upsert = std::move(loaded.upsert);
+  database->remove = std::move(loaded.remove);
   store->database = std::move(database);
 
-  for (Entry& entry : loaded.entries)
-    store->values[std::move(entry.key)] = {entry.type, entry.intValue, entry.floatValue, std::move(entry.textValue)};
+  take(loaded.entries);
+  if (!carried.empty()) {
+    // Saved at once: the old file is already out of the way, so a crash before the game's
+    // own next save would otherwise lose them.
+    for (const Entry& entry : carried) store->pending.insert(entry.key);
+    take(carried);
+    store->Save();
+  }
   for (auto& [key, why] : loaded.badRows) {
     log.Error("Store " + name + " has an unreadable entry '" + key + "' (" + why +
               "); it is ignored and removed at the next save");

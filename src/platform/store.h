@@ -9,8 +9,10 @@
 // and a saved value is never lost.
 //
 // Bad data from outside never stops the game: a store file that cannot be read is moved
-// aside with one error line and play starts from defaults; a store that cannot be written
-// at all still works in memory and says so on every Save.
+// aside with one error line and play starts from defaults; one that reads but cannot be
+// written (a table of another shape, a header SQLite opens read-only) is moved aside too,
+// its values carried into the fresh store; a store in a place that cannot be written at
+// all still works in memory and says so on every Save.
 
 #include <cstddef>
 #include <filesystem>
@@ -39,14 +41,19 @@ class PersistentStore {
 
   // Opens the store file, or creates it (and its folders) when it does not exist. Never
   // throws and never returns null:
-  // - a file that exists but is not a readable store (not SQLite, damaged, another schema,
-  //   cannot be opened) is renamed to "<name>.corrupt-<YYYYMMDD-HHMMSS>" (plus "-2", "-3"...
-  //   when that name is taken) beside it, an error line names both files and the fault,
-  //   and a fresh store is created in its place;
+  // - a file that exists but is not a readable store (not SQLite, too short to be one,
+  //   damaged, another program's or another schema version's, cannot be opened) is renamed
+  //   to "<name>.corrupt-<YYYYMMDD-HHMMSS>" (plus "-2", "-3"... when that name is taken)
+  //   beside it, an error line names both files and the fault, and a fresh store is created
+  //   in its place;
+  // - a store of ours that reads but fails a write made and rolled back at open (an entries
+  //   table of another shape, a file SQLite opens read-only) is moved aside the same way,
+  //   and the entries it read are carried into the fresh store and saved there at once;
   // - when no store can be opened there (the folder cannot be created or written, the file
-  //   is locked by another process, the file cannot be moved aside), an error line says
-  //   so and the store lives in memory only: it works, but every Save() fails.
-  // An empty file is a new store, not a damaged one.
+  //   cannot be moved aside, the disk is failing), an error line says so and the store lives
+  //   in memory only, with whatever the file still read: it works, but every Save() fails.
+  // A store whose write lock another process holds opens as it is (its saves wait for the
+  // lock). An empty file is a new store, not a damaged one.
   static std::unique_ptr<PersistentStore> Open(const std::filesystem::path& file, Log& log);
   // A store with no file, for tests: Save() succeeds and forgets the pending changes.
   static std::unique_ptr<PersistentStore> InMemory();

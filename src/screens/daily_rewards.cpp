@@ -30,6 +30,18 @@ constexpr float kFadeSeconds = 0.25f;
 constexpr float kCoinBarSeconds = 2.0f;
 constexpr float kCollectableScale = 1.1f;
 constexpr long long kSecondsPerDay = 24 * 60 * 60;
+constexpr size_t kLoggedReplyLength = 200;  // a server's reply is logged no longer than this
+
+// A server's reply as one line of the log: its first characters only (never a character cut
+// in half), line breaks and other control characters as spaces.
+std::string ReplyForLog(std::string_view reply) {
+  size_t length = std::min(reply.size(), kLoggedReplyLength);
+  while (length > 0 && length < reply.size() && (static_cast<unsigned char>(reply[length]) & 0xC0) == 0x80) --length;
+  std::string line(reply.substr(0, length));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return line;
+}
 
 // Tried in order; the first that reads the whole text wins.
 constexpr std::array kTimeFormats = {
@@ -184,7 +196,16 @@ Routine DailyRewardsManagerScript::WaitToAskAgain() {
   co_await RealSeconds(wait);
 }
 
+void DailyRewardsManagerScript::LogUnreadableReply(std::string_view reply) {
+  // The same junk comes back at every request: it is told once until the server answers.
+  std::string line = ReplyForLog(reply);
+  if (loggedUnreadableReply && *loggedUnreadableReply == line) return;
+  engine().log().Debug("Time reply not readable: " + line);
+  loggedUnreadableReply = std::move(line);
+}
+
 void DailyRewardsManagerScript::Answered() {
+  loggedUnreadableReply.reset();
   retrySeconds = kFirstRetrySeconds;
   if (waitingToAskAgain && timerText) timerText->text = timerTextBeforeFailure;
   waitingToAskAgain = false;
@@ -197,6 +218,7 @@ Routine DailyRewardsManagerScript::GetBackendTime() {
   while (true) {
     co_await Request(reply);
     if (reply && (now = ParseServerTime(*reply))) break;
+    if (reply) LogUnreadableReply(*reply);
     co_await WaitToAskAgain();
   }
   Answered();
@@ -296,8 +318,11 @@ Routine DailyRewardsManagerScript::GetNewTime() {
   std::optional<std::string> reply;
   while (true) {
     co_await Request(reply);
-    if (reply) engine().log().Debug(*reply);
-    if (reply && ParseServerTime(*reply)) break;
+    if (reply && ParseServerTime(*reply)) {
+      engine().log().Debug(ReplyForLog(*reply));
+      break;
+    }
+    if (reply) LogUnreadableReply(*reply);
     co_await WaitToAskAgain();
   }
   Answered();

@@ -137,6 +137,9 @@ class DailyRewardsManagerScript : public Component {
   // After a readable answer: the next failure waits the shortest time again, and the
   // timer shows what it showed before the connection failed.
   void Answered();
+  // One line for a reply that does not read as a time, cut short; the same reply again
+  // before a readable answer adds nothing.
+  void LogUnreadableReply(std::string_view reply);
   // The claim's keys: the ladder moves on, the claim time is the last server answer.
   void StoreClaim();
   void HandOut();
@@ -148,6 +151,7 @@ class DailyRewardsManagerScript : public Component {
   float retrySeconds = kFirstRetrySeconds;
   bool waitingToAskAgain = false;
   std::string timerTextBeforeFailure;
+  std::optional<std::string> loggedUnreadableReply;  // as logged, since the last readable answer
 };
 
 }  // namespace lb

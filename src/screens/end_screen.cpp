@@ -381,8 +381,9 @@ void ScreenShareEndPanel::OnShareEnded(ShareResult result, const std::string& ta
     shareBonusCoins->SetActive(true);
   }
   SetActive(shareMoneyIcon, false);
-  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmount(MoneyCollected);
+  // The flag goes out in the coins' own commit: a bonus paid is never paid again.
   store.SetInt(shareSaveCode, 1);
+  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmountUnsaved(MoneyCollected);
   store.Save();
 }
 

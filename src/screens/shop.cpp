@@ -99,6 +99,7 @@ void ShopManager::OnUnlockRandomButtonPressed() {
   if (currentMoneyOwned < priceToUnclockItem) return;
   if (ItemsTabManager* tab = TabOfType(currentActiveTap)) tab->OnUnlockRandomPressed();
   CutMoneyFromMoney(priceToUnclockItem);
+  engine().store().Save();  // the look won and its price in one commit
   RefreshStore();
 }
 
@@ -116,7 +117,7 @@ void ShopManager::OnTabPressedCall(int value, bool switchItems) {
 
 void ShopManager::CutMoneyFromMoney(int value) {
   currentMoneyOwned -= value;
-  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmount(-value);
+  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmountUnsaved(-value);
 }
 
 void ShopManager::RefreshStoreExcept(StoreItemType itemType) {
@@ -237,7 +238,6 @@ void ItemsTabManager::RefreshItems() {
 void ItemsTabManager::Equip(int index) {
   currentSelectedIndex = index;
   engine().store().SetInt(SelectKey(), index);
-  engine().store().Save();
   EquipInLevel(itemType, index);
 }
 
@@ -245,6 +245,7 @@ void ItemsTabManager::OnItemButtonPressed(int id) {
   if (ShopItemUI* current = Item(currentSelectedIndex)) SetActive(current->selectStateImage, false);
   if (ShopItemUI* item = Item(id)) SetActive(item->selectStateImage, true);
   Equip(id);
+  engine().store().Save();
 }
 
 void ItemsTabManager::UnlockAndSelectItemWithIndex(int value) {
@@ -257,16 +258,17 @@ void ItemsTabManager::UnlockAndSelectItemWithIndex(int value) {
   }
   currentSelectedIndex = value;
   engine().store().SetInt(ItemKey(value), value);
-  Equip(value);  // saves both keys
+  Equip(value);
 }
 
 void ItemsTabManager::OnUnlockItemButtonPressed(int value) {
   UnlockAndSelectItemWithIndex(value);
   ShopManager* shop = ShopManager::instance.get();
-  if (shop) {
-    if (ShopItemUI* item = Item(value)) shop->CutMoneyFromMoney(item->price);
-    shop->RefreshStoreExcept(itemType);
-  }
+  if (ShopItemUI* item = Item(value); shop && item) shop->CutMoneyFromMoney(item->price);
+  // The look, its selection and its price in one commit: a game stopped at any moment
+  // keeps the look only with the coins spent.
+  engine().store().Save();
+  if (shop) shop->RefreshStoreExcept(itemType);
   StartRoutine(RefreshNextFrame());
 }
 

@@ -8,7 +8,8 @@
 // Only the store keys last (P is a tab's itemSaveId): P + "Selected" is the equipped index
 // (default 0), P + i is nonzero once item i is owned (the value written is i itself; item 0
 // is never written). Everything else is rebuilt from them at every level load, and every
-// purchase, random unlock and selection saves the store at once.
+// purchase, random unlock and selection saves the store at once; a purchase or a random
+// unlock saves the look, its selection and the balance it costs in that one commit.
 //
 // Tab numbers are the tabs' StoreItemType values (0 UV scanner, 1 resin tool, 2 tongs):
 // the active tab's number picks the tab a random unlock draws from.
@@ -78,7 +79,8 @@ class ShopManager : public Component {
   // A tab switched on: records its number; with switchItems, also swaps the contents of
   // charcterTap (0) and weoponTap (1).
   void OnTabPressedCall(int value, bool switchItems);
-  // Spends coins: the copy here and the balance of GameManager (stored, HUD updated).
+  // Spends coins: the copy here and the balance of GameManager (written, HUD updated). The
+  // caller saves, with what the coins bought.
   void CutMoneyFromMoney(int value);
   // Reloads the coin copy and refreshes the tab of that tool type.
   void RefreshStoreExcept(StoreItemType itemType);
@@ -127,12 +129,14 @@ class ItemsTabManager : public Component {
   void RefreshItems();
   // Equips an owned item: marker, store (saved) and the step's tool.
   void OnItemButtonPressed(int id);
-  // Buys an item: owned and equipped at once, its price spent, the tab refreshed now and
-  // again next frame.
+  // Buys an item: owned and equipped at once, its price spent, all in one save; the tab
+  // refreshed now and again next frame.
   void OnUnlockItemButtonPressed(int value);
+  // Marks an item owned and equipped (buttons, store keys, the step's tool); the caller
+  // saves, with the price.
   void UnlockAndSelectItemWithIndex(int value);
   // Up to 50 draws among items 1..n-1; the first one not owned is unlocked and equipped.
-  // The caller spends the price.
+  // The caller spends the price and saves.
   void OnUnlockRandomPressed();
   // Marks an item owned and equipped in the store only; the buttons are left as they are.
   void UnlockItemWithID(int value);

@@ -31,6 +31,11 @@ constexpr float kFadeSeconds = 0.5f;
 void SetSprite(const Ref<Image>& image, const SpriteRef& sprite) {
   if (image) image->sprite = sprite;
 }
+
+// The rating as the win panel takes it: a percentage, a rating that is not a number as none.
+float PanelPercent(float progressValue) {
+  return std::isnan(progressValue) ? 0.0f : std::clamp(progressValue, 0.0f, 100.0f);
+}
 }  // namespace
 
 void UIManager::Awake() {
@@ -270,8 +275,10 @@ void UIManager::LevelCompleted(float progressValue) {
     if (button) button->interactable = false;
   ChangeProgressState(kMarkerCount);
   // The game manager's day and last-customer flags stay as they were until the next load,
-  // so the win panel still sees the day of the level just finished.
-  if (GameManager* game = GameManager::instance.get()) game->LevelCompleted();
+  // so the win panel still sees the day of the level just finished. The coins the panel
+  // will pay (at least: the normal reward) are owed from now, in the level's own commit.
+  if (GameManager* game = GameManager::instance.get())
+    game->LevelCompleted(static_cast<int>(PanelPercent(progressValue)));
   StartRoutine(LevelCompletedWait(progressValue));
   if (AudioManagerMain* audio = AudioManagerMain::instance.get()) audio->Play("win");
 
@@ -296,7 +303,7 @@ Routine UIManager::LevelCompletedWait(float progressValue) {
   if (LevelManager* level = LevelManager::instance.get()) level->DisableWorld();
   if (inGameHolder) inGameHolder->SetActive(false);
   co_await NextFrame();
-  if (winPanel) winPanel->SetProgreesVale(std::clamp(progressValue, 0.0f, 100.0f));
+  if (winPanel) winPanel->SetProgreesVale(PanelPercent(progressValue));
   if (matchText) matchText->SetActive(false);
   if (refrenceImageTransform) refrenceImageTransform->anchoredPosition += Vector2(0, kReferenceDropOnWin);
 }

@@ -93,7 +93,7 @@ Routine WinPanel::LoadNextLevelWait() {
   }
   co_await Seconds(kPayoutDelay);
   GameManager* game = GameManager::instance.get();
-  if (game) game->AddCoinsAmount(earnedValue);
+  if (game) game->CollectLevelReward(earnedValue);
   // The game manager still holds the day of the level just finished: nothing recomputes
   // it before the reload.
   unlockedSprites = lockedItemsData && game ? lockedItemsData->GetSpriteForLevel(game->currentDay)
@@ -139,7 +139,7 @@ void WinPanel::OnDoubleCoinsButtonPressed() {
 
 Routine WinPanel::LoadNextLevelWait1() {
   co_await Seconds(kPayoutDelay);
-  if (GameManager* game = GameManager::instance.get()) game->AddCoinsAmount(2 * earnedValue);
+  if (GameManager* game = GameManager::instance.get()) game->CollectLevelReward(2 * earnedValue);
   ShowAdAndLoad();
 }
 

@@ -11,6 +11,8 @@
 //   share:         back to the same panel.
 // One reward per level: the first reward press greys out both reward buttons and no later
 // press pays, whatever came between (a share, the back key, a second press in the frame).
+// The level's completion stored the normal reward as owed; the payment clears that in its
+// own commit, so a game ended before it gets the normal reward at its next start.
 
 #include <memory>
 #include <string>

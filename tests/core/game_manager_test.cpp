@@ -264,6 +264,13 @@ const EditedStore kEditedStores[] = {
      7, kEarned, 8, 2, "Store entry 'coinSaveId' holds a real number, not an integer; it is ignored"},
     {"MissionHeldAsAString", {{"levelSaveId", 3}}, std::pair<std::string, std::string>{"mission", "4"}, {},
      3, kEarned, 4, 2, "Store entry 'mission' holds a string, not an integer; it is ignored"},
+    // A level's reward the last game ended owing, paid before this level's own.
+    {"RewardOwedByAnEndedGame", {{"levelSaveId", 3}, {"coinSaveId", 10}, {"pendingRewardSaveId", 60}}, {}, {},
+     3, 10 + 60 + kEarned, 4, 2, "Level reward paid at start: 60"},
+    {"OwedRewardBelowZero", {{"coinSaveId", 10}, {"pendingRewardSaveId", -60}}, {}, {},
+     1, 10 + kEarned, 2, 2, nullptr},
+    {"OwedRewardHeldAsAString", {{"coinSaveId", 10}}, std::pair<std::string, std::string>{"pendingRewardSaveId", "60"}, {},
+     1, 10 + kEarned, 2, 2, "Store entry 'pendingRewardSaveId' holds a string, not an integer; it is ignored"},
 };
 
 class EditedStoreTest : public GameFixture, public ::testing::WithParamInterface<EditedStore> {

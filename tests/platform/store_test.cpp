@@ -15,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,6 +416,188 @@ TEST_F(StoreTest, EachDamagedCopyIsKeptUnderItsOwnName) {
   EXPECT_EQ(contents, (std::vector<std::string>{"first damaged copy", "second damaged copy"}));
   store->SetInt("k", 1);
   EXPECT_TRUE(store->Save());
+}
+
+// A file too short to hold a database header, or one that does not start with one, is not
+// a new store: it is moved aside like any damaged one, never silently overwritten.
+TEST_F(StoreTest, AFileThatCannotBeAStoreIsMovedAside) {
+  for (const std::string& bytes : {std::string("x"), std::string(1, '\0'), std::string("SQLite format 3"),
+                                   std::string("SQLite format 3\0", 16)}) {
+    SCOPED_TRACE(bytes.size());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    log.Clear();
+    WriteAll(file, bytes);
+
+    auto store = Open();
+    ASSERT_EQ(log.ErrorLines().size(), 1u);
+    const std::vector<fs::path> aside = AsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(log.ErrorLines()[0].find(aside[0].string()), std::string::npos) << log.ErrorLines()[0];
+    EXPECT_EQ(ReadAll(aside[0]), bytes);
+    store->SetInt("coinSaveId", 5);
+    EXPECT_TRUE(store->Save());
+    store.reset();
+    EXPECT_EQ(Open()->GetInt("coinSaveId"), 5);
+    EXPECT_EQ(log.ErrorLines().size(), 1u);
+  }
+}
+
+// A store of ours (our application id and schema version) that reads but cannot be written:
+// an entries table of another shape, or a header that makes SQLite open the file read-only.
+// Kept, it would fail every save at every launch; it is moved aside with one line, and the
+// values it still reads go into the fresh store, saved at once.
+struct UnwritableShape {
+  const char* name;
+  std::function<void(const fs::path& file)> make;
+  std::map<std::string, int> readable;  // the values carried into the fresh store
+};
+
+void PrintTo(const UnwritableShape& c, std::ostream* out) { *out << c.name; }
+
+constexpr const char* kOurs = "PRAGMA application_id = 1279415124; PRAGMA user_version = 1;";
+
+// A store this game wrote, whose header then says "written by a newer SQLite": read-only.
+void ReadOnlyHeader(const fs::path& file) {
+  {
+    Log quiet;
+    quiet.SetEcho(false);
+    auto store = PersistentStore::Open(file, quiet);
+    store->SetInt("coinSaveId", 500);
+    store->SetInt("levelSaveId", 7);
+    ASSERT_TRUE(store->Save());
+  }
+  ASSERT_FALSE(fs::exists(file.string() + "-wal")) << "the last connection folds the log into the file";
+  std::string bytes = ReadAll(file);
+  ASSERT_GT(bytes.size(), 100u);
+  bytes[18] = 3;  // the file format's write version
+  WriteAll(file, bytes);
+}
+
+class UnwritableShapeTest : public StoreTest, public testing::WithParamInterface<UnwritableShape> {};
+
+TEST_P(UnwritableShapeTest, IsMovedAsideAndItsValuesCarriedIntoAFreshStore) {
+  GetParam().make(file);
+  const std::string original = ReadAll(file);
+  ASSERT_FALSE(original.empty());
+
+  auto store = Open();
+  ASSERT_EQ(log.ErrorLines().size(), 1u) << testing::PrintToString(log.ErrorLines());
+  const std::string line = log.ErrorLines()[0];
+  EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+  const std::vector<fs::path> aside = AsideFiles();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_NE(line.find(aside[0].string()), std::string::npos) << line;
+  EXPECT_TRUE(ReadAll(aside[0]) == original) << "the old file is kept as it was";
+
+  std::map<std::string, int> read;
+  for (const PersistentStore::Entry& entry : store->Entries()) read[entry.key] = entry.intValue;
+  EXPECT_EQ(read, GetParam().readable);
+  EXPECT_EQ(store->PendingChanges(), 0u) << "carried values are on disk already";
+  store->SetInt("coinSaveId", store->GetInt("coinSaveId") + 75);
+  store->SetString("LastTime", "2026-12-23 09:00:00");
+  EXPECT_TRUE(store->Save());
+  EXPECT_EQ(log.ErrorLines().size(), 1u);
+  store.reset();
+
+  // The next launch finds a good store: no line, nothing moved, every value there.
+  auto reopened = Open();
+  EXPECT_EQ(log.ErrorLines().size(), 1u);
+  EXPECT_EQ(AsideFiles().size(), 1u);
+  const auto coins = GetParam().readable.find("coinSaveId");
+  EXPECT_EQ(reopened->GetInt("coinSaveId"), (coins == GetParam().readable.end() ? 0 : coins->second) + 75);
+  EXPECT_EQ(reopened->GetString("LastTime"), "2026-12-23 09:00:00");
+  for (const auto& [key, value] : GetParam().readable) {
+    if (key == "coinSaveId") continue;
+    EXPECT_EQ(reopened->GetInt(key, -1), value) << key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, UnwritableShapeTest,
+    testing::Values(
+        UnwritableShape{"TableWithoutPrimaryKey",
+                        [](const fs::path& file) {
+                          ExecSql(file, std::string("CREATE TABLE entries (key TEXT NOT NULL, type TEXT NOT NULL,"
+                                                    " value NOT NULL);"
+                                                    "INSERT INTO entries VALUES ('coinSaveId', 'int', 500),"
+                                                    " ('levelSaveId', 'int', 7);") +
+                                            kOurs);
+                        },
+                        {{"coinSaveId", 500}, {"levelSaveId", 7}}},
+        UnwritableShape{"View",
+                        [](const fs::path& file) {
+                          ExecSql(file, std::string("CREATE TABLE kept (k TEXT, t TEXT, v);"
+                                                    "INSERT INTO kept VALUES ('coinSaveId', 'int', 500),"
+                                                    " ('levelSaveId', 'int', 7);"
+                                                    "CREATE VIEW entries AS SELECT k AS key, t AS type, v AS value"
+                                                    " FROM kept;") +
+                                            kOurs);
+                        },
+                        {{"coinSaveId", 500}, {"levelSaveId", 7}}},
+        UnwritableShape{"ExtraNotNullColumn",
+                        [](const fs::path& file) {
+                          ExecSql(file, std::string("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL,"
+                                                    " type TEXT NOT NULL, value NOT NULL, changed INTEGER NOT NULL);"
+                                                    "INSERT INTO entries VALUES ('coinSaveId', 'int', 500, 1),"
+                                                    " ('levelSaveId', 'int', 7, 1);") +
+                                            kOurs);
+                        },
+                        {{"coinSaveId", 500}, {"levelSaveId", 7}}},
+        UnwritableShape{"IntegerKeys",
+                        [](const fs::path& file) {
+                          ExecSql(file, std::string("CREATE TABLE entries (key INTEGER PRIMARY KEY, type TEXT NOT NULL,"
+                                                    " value NOT NULL);"
+                                                    "INSERT INTO entries VALUES (3, 'int', 12);") +
+                                            kOurs);
+                        },
+                        {{"3", 12}}},
+        UnwritableShape{"ReadOnlyHeader", ReadOnlyHeader, {{"coinSaveId", 500}, {"levelSaveId", 7}}}),
+    [](const testing::TestParamInfo<UnwritableShape>& info) { return std::string(info.param.name); });
+
+// Another copy of the game in the middle of a save holds the write lock: the store is not
+// to blame, so it opens with its values and nothing is moved.
+TEST_F(StoreTest, AStoreLockedByAnotherCopyOfTheGameOpensAsItIs) {
+  {
+    auto store = Open();
+    store->SetInt("coinSaveId", 40);
+    ASSERT_TRUE(store->Save());
+  }
+  sqlite3* locker = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &locker), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto store = Open();
+  sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(locker);
+
+  EXPECT_TRUE(log.ErrorLines().empty()) << testing::PrintToString(log.ErrorLines());
+  EXPECT_TRUE(AsideFiles().empty());
+  EXPECT_EQ(store->GetInt("coinSaveId"), 40);
+  store->SetInt("coinSaveId", 45);
+  EXPECT_TRUE(store->Save());
+  store.reset();
+  EXPECT_EQ(Open()->GetInt("coinSaveId"), 45);
+}
+
+// A folder the game cannot write is not a file of the wrong shape: the store stays where it
+// is, in memory only, but what it reads is still played with.
+TEST_F(StoreTest, AnUnwritableStoreInAFolderThatCannotBeWrittenKeepsItsValuesInMemory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can write to any folder";
+  ExecSql(file, std::string("CREATE TABLE entries (key TEXT NOT NULL, type TEXT NOT NULL, value NOT NULL);"
+                            "INSERT INTO entries VALUES ('coinSaveId', 'int', 500), ('levelSaveId', 'int', 7);") +
+                    kOurs);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+
+  auto store = Open();
+  ASSERT_EQ(log.ErrorLines().size(), 1u);
+  EXPECT_NE(log.ErrorLines()[0].find("memory only"), std::string::npos) << log.ErrorLines()[0];
+  EXPECT_TRUE(AsideFiles().empty());
+  EXPECT_EQ(store->GetInt("coinSaveId"), 500);
+  EXPECT_EQ(store->GetInt("levelSaveId"), 7);
+  store->SetInt("coinSaveId", 575);
+  EXPECT_FALSE(store->Save());
+  EXPECT_EQ(log.ErrorLines().size(), 2u);
+  EXPECT_EQ(store->GetInt("coinSaveId"), 575);
 }
 
 TEST_F(StoreTest, AnEmptyFileIsANewStore) {

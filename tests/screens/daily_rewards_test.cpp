@@ -495,6 +495,55 @@ TEST_F(DailyRewardsGame, AnAnswerEndsTheNoConnectionWaitAndResetsThePause) {
   EXPECT_EQ(TimerText(), "0:0:0") << "the timer shows what it showed before the failure";
 }
 
+// A server answering junk is asked again and again: its reply goes to the log once, cut to
+// 200 characters on one line, not whole at every request. A readable answer ends the fault,
+// so junk after it is told again; a readable reply of the refresh check is logged as it is.
+TEST_F(DailyRewardsGame, AnUnreadableReplyIsLoggedOncePerFaultAndCutShort) {
+  std::string junk;
+  while (junk.size() < 60 * 1024) junk += "<p>Service Unavailable</p>\n";
+  const std::string otherJunk = "Bad Gateway";
+  const auto linesWith = [this](const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& line : engine().log().DebugLines())
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    return found;
+  };
+  const auto oneShortLine = [](const std::string& line) {
+    return line.size() <= 200 + std::string("Time reply not readable: ").size() && line.find('\n') == std::string::npos;
+  };
+
+  SeedClaim("2026-12-22 12:00:03", 2);  // once answered: a countdown of 0:0:2
+  server.Set({200, junk});
+  Start(url);
+  ASSERT_TRUE(RunUntil([this] { return rewards()->requestsSent() >= 4; }));
+  std::vector<std::string> lines = linesWith("Service Unavailable");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(oneShortLine(lines[0])) << lines[0].size();
+  EXPECT_TRUE(lines[0].starts_with("Time reply not readable: <p>Service Unavailable</p> <p>")) << lines[0].substr(0, 80);
+
+  // Another fault is another line; the same one again is not.
+  server.Set({200, otherJunk});
+  const int asked = rewards()->requestsSent();
+  ASSERT_TRUE(RunUntil([&] { return rewards()->requestsSent() >= asked + 2; }));
+  EXPECT_EQ(linesWith("Bad Gateway"), std::vector<std::string>{"Time reply not readable: Bad Gateway"});
+
+  server.Set({200, kNow});
+  ASSERT_TRUE(RunUntilAnswered());
+  ASSERT_EQ(rewards()->sec, 2);
+
+  // The countdown runs out and the refresh check meets the junk again: told once more.
+  server.Set({200, junk});
+  const int answered = rewards()->requestsSent();
+  ASSERT_TRUE(RunUntil([&] { return rewards()->requestsSent() >= answered + 4; }));
+  lines = linesWith("Service Unavailable");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(oneShortLine(lines[1])) << lines[1].size();
+  server.Set({200, "2026-12-23 12:00:04"});
+  ASSERT_TRUE(RunUntil([this] { return rewards()->rewardReady; }));
+  EXPECT_TRUE(Logged("2026-12-23 12:00:04"));
+  EXPECT_EQ(linesWith("Service Unavailable").size(), 2u);
+}
+
 TEST_F(DailyRewardsGame, BackKeyClosesTheOpenPanel) {
   SeedClaim(std::nullopt, 0);
   server.Set({200, kNow});

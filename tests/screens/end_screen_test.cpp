@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/store_commits.h"
 #include "core/game_manager.h"
 #include "core/level_data.h"
 #include "core/level_manager.h"
@@ -363,6 +364,20 @@ TEST_F(EndScreenTest, BonusStaysPaidAcrossAReloadAndTheNextRun) {
   panel().SetCoinsValueText(25);
   panel().OnShareEnded(ShareResult::shared, "");
   EXPECT_EQ(game().currentCoinAmount, before);
+}
+
+// The bonus is a claim: its coins and the flag that it was paid reach the disk in one
+// commit, so a game stopped between them can never pay it a second time.
+TEST_F(EndScreenTest, TheShareBonusAndItsFlagAreOneCommit) {
+  LaunchWithAlbum();
+  Show();
+  panel().SetCoinsValueText(25);
+  const int coins = game().currentCoinAmount;
+  const int before = testing::CommitsInLog(StorePath());
+  panel().OnShareEnded(ShareResult::shared, "mail");
+  EXPECT_EQ(testing::CommitsInLog(StorePath()) - before, 1);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), coins + 25);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kShareSaveCode), 0), 1);
 }
 
 TEST_F(EndScreenTest, StarsAndVerdictByStarsValue) {

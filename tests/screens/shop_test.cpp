@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/store_commits.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "core/store_keys.h"
@@ -194,6 +195,56 @@ TEST_F(ShopTest, BuyingStoresOwnershipAndSelectionSpendsThePriceAndEquipsTheStep
     EXPECT_EQ(tab(type).ownedItemsCount, 2);
     // What is left no longer pays for the dearer looks.
     for (int i = 1; i < 3; ++i) EXPECT_EQ(item(type, i).shakeCoinWhenPressed, 500 - price < item(type, i).price);
+    Forget();
+  }
+}
+
+// A purchase is the look, its selection and its price together: one commit, so a game
+// killed at any moment keeps the look only with the coins spent. Each button pressed twice:
+// the second press of a bought look changes nothing, a second random unlock is a second
+// purchase in a commit of its own, and a new process finds exactly what was paid.
+TEST_F(ShopTest, EveryPurchaseReachesTheDiskInOneCommit) {
+  struct Case {
+    const char* name;
+    StoreItemType type;
+    bool random;  // the unlock-random button instead of the look's own
+  };
+  const Case cases[] = {{"buying a UV scanner", StoreItemType::uvScanner, false},
+                        {"buying tongs", StoreItemType::tong, false},
+                        {"a random resin tool", StoreItemType::resintool, true},
+                        {"random tongs", StoreItemType::tong, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeedStore({{std::string(store_keys::kCoins), 1000}});
+    Launch();
+    OpenOn(c.type);
+    const std::string button = c.random ? std::string("UnlockRandomButton") : ItemName(c.type, 3);
+    int spent = 0;
+    std::set<int> owned;
+    for (int press = 1; press <= 2; ++press) {
+      SCOPED_TRACE(press);
+      const int before = testing::CommitsInLog(StorePath());
+      const int coins = Coins();
+      Tap(button);
+      Step();
+      const int index = tab(c.type).currentSelectedIndex;
+      ASSERT_GE(index, 1);
+      const bool bought = owned.insert(index).second;
+      // Equipping the look already worn changes nothing, on disk either.
+      EXPECT_EQ(testing::CommitsInLog(StorePath()) - before, bought ? 1 : 0);
+      EXPECT_EQ(bought, c.random || press == 1) << "a bought look is not bought again";
+      spent += coins - Coins();
+      EXPECT_EQ(coins - Coins(), bought ? (c.random ? shop().priceToUnclockItem : item(c.type, 3).price) : 0);
+      EXPECT_EQ(StoredInt(tab(c.type).ItemKey(index), 0), index);
+      EXPECT_EQ(StoredInt(SelectedKey(c.type), -1), index);
+      EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), 1000 - spent);
+    }
+    const int equipped = tab(c.type).currentSelectedIndex;
+    session.reset();  // the next process
+    Launch();
+    EXPECT_EQ(Coins(), 1000 - spent);
+    EXPECT_EQ(Worn(c.type), equipped);
+    for (int index : owned) EXPECT_EQ(StoredInt(tab(c.type).ItemKey(index), 0), index);
     Forget();
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/store_commits.h"
 #include "core/game_manager.h"
 #include "core/level_data.h"
 #include "core/level_manager.h"
@@ -467,6 +468,95 @@ TEST_F(RewardsPayOnceTest, PrizesShowOnceEachAfterTheRewardWhateverIsPressed) {
   EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
   EXPECT_EQ(GameManager::instance->currentCoinAmount, 70);
 }
+
+// --- a finished level's reward outlives the game ------------------------------------------
+
+// When the game ends (closed, killed, out of battery) between the finale and the payment.
+struct GameEnds {
+  const char* name;
+  const char* press;    // the reward button pressed first, or null for none
+  double secondsAfter;  // game time from the press (or from the completion) to the end
+  int paidByPanel;      // in earned coins: what the panel had paid by then
+  int paidAtStart;      // what the next start pays
+};
+
+void PrintTo(const GameEnds& c, std::ostream* out) { *out << c.name; }
+
+class LevelRewardTest : public WinPanelTest, public ::testing::WithParamInterface<GameEnds> {
+ protected:
+  int PaidAtStartLines() {
+    int count = 0;
+    for (const std::string& line : engine().log().DebugLines()) count += line.starts_with(kPaidAtStart) ? 1 : 0;
+    return count;
+  }
+  static constexpr const char* kPaidAtStart = "Level reward paid at start: ";
+};
+
+// The finale stores the next level and the coins the panel owes in one commit; the payment
+// clears what is owed in the commit that adds the coins. So whenever the game ends, the
+// next start finds the reward either paid or owed, pays an owed one (the normal amount) with
+// one line, and no start after pays it again.
+TEST_P(LevelRewardTest, IsPaidOnceWhenTheGameEndsAnywhereBetweenFinaleAndPayment) {
+  const GameEnds& c = GetParam();
+  constexpr int kEarned = 82;
+  const std::string coinsKey(store_keys::kCoins), levelKey(store_keys::kLevel),
+      owedKey(store_keys::kPendingReward);
+  SeedStore({{coinsKey, 40}});
+  Launch();
+  Tap("StartButton");
+  StepSeconds(1.0);
+
+  const int beforeFinale = testing::CommitsInLog(StorePath());
+  ui().LevelCompleted(kEarned + 0.9f);
+  EXPECT_EQ(testing::CommitsInLog(StorePath()) - beforeFinale, 1);
+  EXPECT_EQ(StoredInt(levelKey, -1), 2);
+  EXPECT_EQ(StoredInt(owedKey, -1), kEarned);
+  EXPECT_EQ(StoredInt(coinsKey, -1), 40);
+  if (c.press) {
+    while (!panel().gameObject().activeSelf()) Step();
+    Step(2);  // the rating has reached the panel
+    const int beforePayment = testing::CommitsInLog(StorePath());
+    Tap(c.press);
+    StepSeconds(c.secondsAfter);
+    if (c.paidByPanel > 0) {
+      EXPECT_EQ(testing::CommitsInLog(StorePath()) - beforePayment, 1) << "the coins and the debt cleared together";
+    }
+  } else {
+    StepSeconds(c.secondsAfter);
+  }
+  // What is on disk at the end: the level moved on, and the reward either paid or owed.
+  EXPECT_EQ(StoredInt(levelKey, -1), 2);
+  EXPECT_EQ(StoredInt(coinsKey, -1), 40 + c.paidByPanel * kEarned);
+  EXPECT_EQ(StoredInt(owedKey, -1), c.paidByPanel > 0 ? -1 : kEarned);
+
+  session.reset();  // the game ends
+  const int expected = 40 + (c.paidByPanel + c.paidAtStart) * kEarned;
+  Launch();
+  EXPECT_EQ(game().currentLevel, 2);
+  EXPECT_EQ(game().currentCoinAmount, expected);
+  EXPECT_EQ(ui().coinsText.front()->text, std::to_string(expected));
+  EXPECT_EQ(StoredInt(coinsKey, -1), expected);
+  EXPECT_EQ(StoredInt(owedKey, -1), -1);
+  EXPECT_EQ(PaidAtStartLines(), c.paidAtStart);
+  if (c.paidAtStart > 0) {
+    EXPECT_TRUE(engine().log().Contains(kPaidAtStart + std::to_string(kEarned)));
+  }
+
+  session.reset();
+  Launch();  // and once more: nothing is owed any longer
+  EXPECT_EQ(game().currentCoinAmount, expected);
+  EXPECT_EQ(PaidAtStartLines(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, LevelRewardTest,
+    ::testing::Values(GameEnds{"BeforeThePanelShows", nullptr, 0.5, 0, 1},
+                      GameEnds{"OnThePanel", nullptr, 5.0, 0, 1},
+                      GameEnds{"AfterCollectBeforeThePayment", "CollectButton", 1.0, 0, 1},
+                      GameEnds{"AfterDoubleBeforeThePayment", "DoubleCoinsButton", 1.0, 0, 1},
+                      GameEnds{"AfterCollectPaid", "CollectButton", 2.6, 1, 0},
+                      GameEnds{"AfterDoublePaid", "DoubleCoinsButton", 2.6, 2, 0}),
+    [](const ::testing::TestParamInfo<GameEnds>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lb
