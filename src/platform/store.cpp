@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -208,6 +209,15 @@ std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
                                                       " is not " + std::to_string(kSchemaVersion)
                                                 : std::string("it is another program's database")};
 
+  // Checked before a file without tables is taken for a new store: damage there would
+  // otherwise surface only at the next start, and everything saved since would go with it.
+  std::string check;
+  if ((code = QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
+  if (check != "ok") {
+    std::replace(check.begin(), check.end(), '\n', ' ');  // the log takes one line per fault
+    return Fault{FaultKind::unreadableFile, "damaged: " + check};
+  }
+
   // WAL must be chosen outside a transaction; it then sticks to the file.
   std::string journalMode;
   if ((code = QueryText(db, "PRAGMA journal_mode = WAL", journalMode)) != SQLITE_OK) return SqlFault(db, code);
@@ -225,10 +235,6 @@ std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
     }
     return loaded;
   }
-
-  std::string check;
-  if ((code = QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
-  if (check != "ok") return Fault{FaultKind::unreadableFile, "damaged: " + check};
 
   Statement rows;
   if ((code = rows.Prepare(db, kSelectAll)) != SQLITE_OK) return SqlFault(db, code);
