@@ -211,8 +211,10 @@ std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
 
   // Checked before a file without tables is taken for a new store: damage there would
   // otherwise surface only at the next start, and everything saved since would go with it.
+  // The full check, because the quick one does not compare the key index with the table,
+  // and an index out of step makes a save update another key's row.
   std::string check;
-  if ((code = QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
+  if ((code = QueryText(db, "PRAGMA integrity_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
   if (check != "ok") {
     std::replace(check.begin(), check.end(), '\n', ' ');  // the log takes one line per fault
     return Fault{FaultKind::unreadableFile, "damaged: " + check};
