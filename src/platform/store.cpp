@@ -34,6 +34,13 @@ constexpr const char* kDelete = "DELETE FROM entries WHERE key = ?1";
 
 using Type = PersistentStore::Entry::Type;
 
+// Text that came from the file (a key, a type name, SQLite quoting a name from the schema)
+// goes into a log line, and the log takes one line per fault.
+std::string OneLine(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
 const char* TypeName(Type type) {
   switch (type) {
     case Type::integer: return "int";
@@ -121,7 +128,7 @@ FaultKind KindOf(int code) {
 }
 
 Fault SqlFault(sqlite3* db, int code) {
-  std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  std::string reason = OneLine(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
   return {KindOf(code), reason.empty() ? sqlite3_errstr(code) : reason};
 }
 
@@ -159,7 +166,7 @@ std::optional<std::string> ReadRow(const Statement& rows, PersistentStore::Entry
   sqlite3_stmt* row = rows.Get();
   entry.key = rows.ColumnText(0);
   std::optional<Type> type = TypeFromName(rows.ColumnText(1));
-  if (!type) return "unknown type '" + rows.ColumnText(1) + "'";
+  if (!type) return "unknown type '" + OneLine(rows.ColumnText(1)) + "'";
   entry.type = *type;
   int storage = sqlite3_column_type(row, 2);
   switch (*type) {
@@ -215,10 +222,7 @@ std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
   // and an index out of step makes a save update another key's row.
   std::string check;
   if ((code = QueryText(db, "PRAGMA integrity_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
-  if (check != "ok") {
-    std::replace(check.begin(), check.end(), '\n', ' ');  // the log takes one line per fault
-    return Fault{FaultKind::unreadableFile, "damaged: " + check};
-  }
+  if (check != "ok") return Fault{FaultKind::unreadableFile, "damaged: " + OneLine(check)};
 
   // WAL must be chosen outside a transaction; it then sticks to the file.
   std::string journalMode;
@@ -329,13 +333,13 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(const std::filesystem::pa
   database->db = std::move(loaded.db);
   int code = database->upsert.Prepare(database->db.get(), kUpsert);
   if (code == SQLITE_OK) code = database->remove.Prepare(database->db.get(), kDelete);
-  if (code != SQLITE_OK) return memoryOnly(sqlite3_errmsg(database->db.get()));
+  if (code != SQLITE_OK) return memoryOnly(OneLine(sqlite3_errmsg(database->db.get())));
   store->database = std::move(database);
 
   for (Entry& entry : loaded.entries)
     store->values[std::move(entry.key)] = {entry.type, entry.intValue, entry.floatValue, std::move(entry.textValue)};
   for (auto& [key, why] : loaded.badRows) {
-    log.Error("Store " + name + " has an unreadable entry '" + key + "' (" + why +
+    log.Error("Store " + name + " has an unreadable entry '" + OneLine(key) + "' (" + why +
               "); it is ignored and removed at the next save");
     store->pending.insert(std::move(key));
   }
@@ -349,7 +353,7 @@ const PersistentStore::Value* PersistentStore::Find(std::string_view key, Entry:
   // Callers keep one type per key, so a mismatch came from outside (a file edited by hand or
   // by another tool); the caller's default stands in and play goes on.
   if (log && reportedTypes.insert(found->first).second)
-    log->Error("Store entry '" + found->first + "' holds " + TypeDescription(found->second.type) + ", not " +
+    log->Error("Store entry '" + OneLine(found->first) + "' holds " + TypeDescription(found->second.type) + ", not " +
                TypeDescription(type) + "; it is ignored");
   return nullptr;
 }

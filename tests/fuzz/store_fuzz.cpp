@@ -35,7 +35,7 @@ int FuzzStore(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(again->GetInt("coinSaveId") == 1234, "saved coins lost");
     FUZZ_CHECK(again->GetString("LastTime") == "2026-12-23 09:41:07", "saved claim time lost");
   }
-  for (const Log::Line& line : log.Lines()) FUZZ_CHECK(line.text.find('\n') == std::string::npos, line.text);
+  for (const Log::Line& line : log.Lines()) FUZZ_CHECK(line.text.find_first_of("\r\n") == std::string::npos, line.text);
   return 0;
 }
 
