@@ -1,5 +1,7 @@
 // The store file: any bytes as store.db, opened as the game opens it at start-up, read,
 // written and saved, then opened again.
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -18,11 +20,15 @@ int FuzzStore(const std::uint8_t* data, std::size_t size) {
   {
     std::unique_ptr<PersistentStore> store = PersistentStore::Open(file, log);
     FUZZ_CHECK(store != nullptr, "no store");
-    // Every key read as every type: a foreign value reads as the default, never as junk.
+    // Every key read as every type: its own type gives its value, another the default.
+    using Type = PersistentStore::Entry::Type;
     for (const PersistentStore::Entry& entry : store->Entries()) {
-      store->GetInt(entry.key, 7);
-      store->GetFloat(entry.key, 7.0f);
-      store->GetString(entry.key, "7");
+      const bool isInt = entry.type == Type::integer, isFloat = entry.type == Type::floating;
+      FUZZ_CHECK(store->GetInt(entry.key, 7) == (isInt ? entry.intValue : 7), entry.key);
+      const float read = store->GetFloat(entry.key, 7.0f);
+      FUZZ_CHECK(std::bit_cast<std::uint32_t>(read) == std::bit_cast<std::uint32_t>(isFloat ? entry.floatValue : 7.0f),
+                 entry.key);
+      FUZZ_CHECK(store->GetString(entry.key, "7") == (entry.type == Type::text ? entry.textValue : "7"), entry.key);
     }
     store->SetInt("coinSaveId", 1234);
     store->SetString("LastTime", "2026-12-23 09:41:07");
