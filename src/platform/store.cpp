@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,13 @@ constexpr const char* kUpsert =
 constexpr const char* kDelete = "DELETE FROM entries WHERE key = ?1";
 
 using Type = PersistentStore::Entry::Type;
+
+// Text that came from the file (a key, a type name, SQLite quoting a name from the schema)
+// goes into a log line, and the log takes one line per fault.
+std::string OneLine(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
 
 const char* TypeName(Type type) {
   switch (type) {
@@ -126,7 +134,7 @@ FaultKind KindOf(int code) {
 }
 
 Fault SqlFault(sqlite3* db, int code) {
-  std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  std::string reason = OneLine(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
   return {KindOf(code), reason.empty() ? sqlite3_errstr(code) : reason};
 }
 
@@ -166,7 +174,7 @@ std::optional<std::string> ReadRow(const Statement& rows, PersistentStore::Entry
   sqlite3_stmt* row = rows.Get();
   entry.key = rows.ColumnText(0);
   std::optional<Type> type = TypeFromName(rows.ColumnText(1));
-  if (!type) return "unknown type '" + rows.ColumnText(1) + "'";
+  if (!type) return "unknown type '" + OneLine(rows.ColumnText(1)) + "'";
   entry.type = *type;
   int storage = sqlite3_column_type(row, 2);
   switch (*type) {
@@ -279,6 +287,14 @@ std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
       (code = QueryInt(db, "PRAGMA application_id", applicationId)) != SQLITE_OK ||
       (code = QueryInt(db, "PRAGMA user_version", schemaVersion)) != SQLITE_OK)
     return SqlFault(db, code);
+  // Checked before a file without tables is taken for a new store: damage there would
+  // otherwise surface only at the next start, and everything saved since would go with it.
+  // The full check, because the quick one does not compare the key index with the table,
+  // and an index out of step makes a save update another key's row.
+  std::string check;
+  if ((code = QueryText(db, "PRAGMA integrity_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
+  if (check != "ok") return Fault{FaultKind::unreadableFile, "damaged: " + OneLine(check), {}};
+
   bool fresh = objects == 0;
   if (!fresh && (applicationId != kApplicationId || schemaVersion != kSchemaVersion))
     return Fault{FaultKind::unreadableFile, applicationId == kApplicationId
@@ -302,10 +318,6 @@ std::variant<Loaded, Fault> Connect(const std::filesystem::path& file) {
       return fault;
     }
   } else {
-    std::string check;
-    if ((code = QueryText(db, "PRAGMA quick_check(1)", check)) != SQLITE_OK) return SqlFault(db, code);
-    if (check != "ok") return Fault{FaultKind::unreadableFile, "damaged: " + check, {}};
-
     Statement rows;
     if ((code = rows.Prepare(db, kSelectAll)) != SQLITE_OK) return SqlFault(db, code);
     while ((code = rows.Step()) == SQLITE_ROW) {
@@ -449,7 +461,7 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(const std::filesystem::pa
     store->Save();
   }
   for (auto& [key, why] : loaded.badRows) {
-    log.Error("Store " + name + " has an unreadable entry '" + key + "' (" + why +
+    log.Error("Store " + name + " has an unreadable entry '" + OneLine(key) + "' (" + why +
               "); it is ignored and removed at the next save");
     store->pending.insert(std::move(key));
   }
@@ -463,7 +475,7 @@ const PersistentStore::Value* PersistentStore::Find(std::string_view key, Entry:
   // Callers keep one type per key, so a mismatch came from outside (a file edited by hand or
   // by another tool); the caller's default stands in and play goes on.
   if (log && reportedTypes.insert(found->first).second)
-    log->Error("Store entry '" + found->first + "' holds " + TypeDescription(found->second.type) + ", not " +
+    log->Error("Store entry '" + OneLine(found->first) + "' holds " + TypeDescription(found->second.type) + ", not " +
                TypeDescription(type) + "; it is ignored");
   return nullptr;
 }
@@ -534,7 +546,7 @@ bool PersistentStore::Save() {
 
   sqlite3* db = database->db.get();
   auto fail = [&](int code, Statement* statement = nullptr) {
-    std::string reason = sqlite3_errmsg(db);
+    std::string reason = OneLine(sqlite3_errmsg(db));
     if (reason.empty()) reason = sqlite3_errstr(code);
     if (statement) statement->Reset();
     if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");

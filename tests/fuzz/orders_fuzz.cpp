@@ -1,0 +1,10 @@
+// assets/orders.json: any bytes as that file, the other data assets as shipped.
+#include "core/level_data.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_targets.h"
+
+namespace lb::fuzz {
+
+int FuzzOrders(const std::uint8_t* data, std::size_t size) { return FuzzDataAsset(kOrdersFile, {data, size}); }
+
+}  // namespace lb::fuzz

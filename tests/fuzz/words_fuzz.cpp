@@ -1,0 +1,10 @@
+// assets/words.json: any bytes as that file, the other data assets as shipped.
+#include "core/level_data.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_targets.h"
+
+namespace lb::fuzz {
+
+int FuzzWords(const std::uint8_t* data, std::size_t size) { return FuzzDataAsset(kWordsFile, {data, size}); }
+
+}  // namespace lb::fuzz
