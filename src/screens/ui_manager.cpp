@@ -71,8 +71,10 @@ Routine UIManager::AnimateCoins(int current, int target, float time) {
   while (elapsed < time) {
     elapsed += engine().time().deltaTime;
     const float t = Clamp01(elapsed / time);
-    const auto shown = static_cast<int>(static_cast<float>(current) + static_cast<float>(target - current) * t);
-    ShowOnCoinLabels(shown);
+    // In double, every int and every difference of two is exact, so a balance near either end
+    // of the range counts between its ends instead of rounding past them.
+    const double shown = static_cast<double>(current) + (static_cast<double>(target) - current) * t;
+    ShowOnCoinLabels(static_cast<int>(shown));
     co_await NextFrame();
   }
 }

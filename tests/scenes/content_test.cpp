@@ -81,8 +81,10 @@ TEST_F(GeneratedMeshes, EveryMeshIsWellFormed) {
     ASSERT_EQ(mesh->uvs.size(), mesh->positions.size());
     ASSERT_FALSE(mesh->indices.empty());
     ASSERT_EQ(mesh->indices.size() % 3, 0u);
+    // Clang 14 cannot capture a structured binding, so the lambda takes the count by value.
+    const size_t vertexCount = mesh->positions.size();
     EXPECT_TRUE(std::all_of(mesh->indices.begin(), mesh->indices.end(),
-                            [&](std::uint32_t i) { return i < mesh->positions.size(); }));
+                            [vertexCount](std::uint32_t i) { return i < vertexCount; }));
     EXPECT_TRUE(std::all_of(mesh->normals.begin(), mesh->normals.end(),
                             [](const Vector3& n) { return std::abs(glm::length(n) - 1) < 1e-3f; }));
     EXPECT_TRUE(std::all_of(mesh->uvs.begin(), mesh->uvs.end(), [](const Vector2& uv) {

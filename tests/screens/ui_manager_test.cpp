@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <ostream>
 #include <string>
 
@@ -88,6 +89,30 @@ TEST_F(UIManagerTest, CoinCounterCountsUpAndEndsOnTheTarget) {
   ui().AnimateCoinBar(7, 900, 0);  // nothing to count
   Step();
   EXPECT_EQ(ui().coinsText.front()->text, "150");
+}
+
+// A balance edited near either end of the integer range still counts between its two ends,
+// never showing a wrapped or rounded-past number on the way.
+TEST_F(UIManagerTest, CoinCounterStaysBetweenItsEndsAtTheIntLimits) {
+  const struct {
+    const char* name;
+    int from, to;
+  } cases[] = {{"top of the range", INT_MAX - 82, INT_MAX},
+               {"bottom of the range", INT_MIN, INT_MIN + 82},
+               {"the whole range", INT_MIN, INT_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().AnimateCoinBar(c.from, c.to, 1.0f);
+    std::vector<long long> shown;
+    for (int frame = 0; frame < 70; ++frame) {
+      Step();
+      shown.push_back(std::stoll(ui().coinsText.front()->text));
+    }
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GE(shown.front(), c.from);
+    EXPECT_LE(shown.back(), c.to);
+    EXPECT_EQ(shown.back(), c.to);
+  }
 }
 
 TEST_F(UIManagerTest, TrackerShowsNoNegativeCounts) {
