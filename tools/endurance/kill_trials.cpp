@@ -483,7 +483,9 @@ int RunKillTrials(const KillOptions& options) {
     std::fprintf(stderr, "lustrabee-endurance: %s\n", error.c_str());
     return 2;
   }
-  const auto& [clean, ledger] = *calibrated;
+  // Named references, not a structured binding: clang 14 cannot capture a binding in a lambda.
+  const Calibration& clean = calibrated->first;
+  const Ledger& ledger = calibrated->second;
   std::printf(
       "clean run: %ld store events in %.1f s; claim pays %d, %s costs %d, a random unlock %d, level %d pays %d\n",
       clean.events, clean.seconds, ledger.claimValue, ledger.boughtKey.c_str(), ledger.boughtPrice, ledger.randomPrice,
