@@ -447,25 +447,8 @@ TEST_F(HeadlessCliTest, TheFirstHalfOfALevelPlaysFromStartToTheDecorationStep) {
 // A whole level by script: every crafting step, the finale, the win panel's reward and the
 // fade into the next customer.
 TEST_F(HeadlessCliTest, AWholeLevelPlaysThroughToTheNextCustomer) {
-  const fs::path script = WriteScript(R"([
-    {"t": 2.0, "tap": "StartButton"},
-    {"t": 4.0, "tap": "FrameButton1"},
-    {"t": 5.0, "tap": "NextButton"},
-    {"t": 6.0, "hold": {"at": "Pendant", "for": 6.0}},
-    {"t": 12.5, "tap": "NextButton"},
-    {"t": 14.0, "tap": "ColorCup0"},
-    {"t": 14.5, "hold": {"at": "Pendant", "for": 1.5}},
-    {"t": 16.5, "tap": "NextButton"},
-    {"t": 18.0, "tap": "DecorationButton0"},
-    {"t": 18.8, "hold": {"at": "Pendant", "for": 0.6}},
-    {"t": 20.0, "tap": "NextButton"},
-    {"t": 21.5, "tap": "GlitterButton1"},
-    {"t": 22.0, "hold": {"at": "Pendant", "for": 2.0}},
-    {"t": 24.5, "tap": "NextButton"},
-    {"t": 26.0, "hold": {"at": "Pendant", "for": 4.5}},
-    {"t": 31.0, "tap": "NextButton"},
-    {"t": 36.0, "tap": "CollectButton"}
-  ])");
+  // The committed script the soak repeats, so the two never drift apart.
+  const fs::path script = fs::path(LUSTRABEE_SOURCE_ASSETS).parent_path() / "tests" / "scripts" / "whole_level.json";
 
   // At the finale: every choice recorded and rated.
   RunResult run = RunGame("33", {"--script", script.string()});
