@@ -33,27 +33,14 @@ std::string ReadText(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// One level from the start button to the finale, then the share button of the win panel:
-// its line in the log says the panel is on screen.
-constexpr const char* kToTheWinPanel = R"([
-  {"t": 2.0, "tap": "StartButton"},
-  {"t": 4.0, "tap": "FrameButton1"},
-  {"t": 5.0, "tap": "NextButton"},
-  {"t": 6.0, "hold": {"at": "Pendant", "for": 6.0}},
-  {"t": 12.5, "tap": "NextButton"},
-  {"t": 14.0, "tap": "ColorCup0"},
-  {"t": 14.5, "hold": {"at": "Pendant", "for": 1.5}},
-  {"t": 16.5, "tap": "NextButton"},
-  {"t": 18.0, "tap": "DecorationButton0"},
-  {"t": 18.8, "hold": {"at": "Pendant", "for": 0.6}},
-  {"t": 20.0, "tap": "NextButton"},
-  {"t": 21.5, "tap": "GlitterButton1"},
-  {"t": 22.0, "hold": {"at": "Pendant", "for": 2.0}},
-  {"t": 24.5, "tap": "NextButton"},
-  {"t": 26.0, "hold": {"at": "Pendant", "for": 4.5}},
-  {"t": 31.0, "tap": "NextButton"},
-  {"t": 35.0, "tap": "ShareButton"}
-])";
+// The committed whole level up to the win panel, with Share in place of its last press (the
+// reward): the share's line in the log says the panel is on screen.
+json ToTheWinPanel() {
+  json actions = json::parse(ReadText(fs::path(LUSTRABEE_SOURCE_ASSETS).parent_path() / "tests" / "scripts" /
+                                      "whole_level.json"));
+  actions.back() = {{"t", 35.0}, {"tap", "ShareButton"}};
+  return actions;
+}
 constexpr const char* kPanelShown = "Share: no screen capture on this platform";
 constexpr const char* kPaidAtStart = "Level reward paid at start: ";
 
@@ -93,7 +80,7 @@ class LevelRewardRuns : public ::testing::Test {
 
 TEST_F(LevelRewardRuns, AGameKilledOnTheWinPanelPaysTheRewardAtTheNextLaunchOnce) {
   const fs::path script = dir / "to_the_win_panel.json";
-  std::ofstream(script) << kToTheWinPanel;
+  std::ofstream(script) << ToTheWinPanel().dump();
   {
     // Time enough to sit on the panel until killed.
     ChildProcess game(LUSTRABEE_BINARY,
