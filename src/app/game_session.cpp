@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/recording.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "customer/character.h"
@@ -221,19 +222,54 @@ int RunHeadless(const HeadlessOptions& options) {
     script = std::move(loaded.script);
   }
 
-  GameSession session(options.session);
+  // A recorded session replays as it ran, in a folder of its own unless told otherwise.
+  SessionOptions sessionOptions = options.session;
+  float dt = options.dt;
+  double seconds = options.seconds;
+  const ScriptHeader* recorded = script && script->Header() ? &*script->Header() : nullptr;
+  std::optional<ReplayFolder> replayFolder;
+  if (recorded) {
+    ApplyRecordingHeader(*recorded, sessionOptions, dt, options.seedGiven, options.dtGiven);
+    if (!options.secondsGiven)
+      seconds = (script->Actions().empty() ? 0.0 : script->Actions().back().t) + kReplayTail;
+    if (recorded->store && !sessionOptions.dataDir) {
+      replayFolder.emplace();
+      if (replayFolder->path().empty()) {
+        std::fputs("lustrabee: cannot make a folder for the replay under the temporary folder\n", stderr);
+        return kExitBadInput;
+      }
+      sessionOptions.dataDir = replayFolder->path();
+    }
+  }
+
+  GameSession session(sessionOptions);
   if (!session.ok()) {
     std::fprintf(stderr, "lustrabee: %s\n", session.error().c_str());
     return kExitBadInput;
   }
+  if (recorded) RestoreRecordedStore(*recorded, session.engine().store());
+
+  std::unique_ptr<InputRecorder> recorder;
+  if (options.record) {
+    std::string error;
+    recorder = InputRecorder::Create(*options.record, RecordingHeader(sessionOptions, dt, session.engine().store()), error);
+    if (!recorder) {
+      std::fprintf(stderr, "lustrabee: %s\n", error.c_str());
+      return kExitBadInput;
+    }
+    recorder->Listen(session.engine().input(), session.engine().app());
+    if (script)
+      script->SetAnswerObserver(
+          [&recorder](ScriptAction::Kind kind, const std::string& file) { recorder->Answer(kind, file); });
+  }
   session.Start();
 
   int status = kExitOk;
-  const auto frames = static_cast<long long>(std::llround(options.seconds / options.dt));
+  const auto frames = static_cast<long long>(std::llround(seconds / dt));
   const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
   for (long long i = 0; i < frames && !session.engine().app().QuitRequested(); ++i) {
     if (script) {
-      script->Feed(session.engine(), options.dt, resolve);
+      script->Feed(session.engine(), dt, resolve);
       if (script->Failed()) {
         session.engine().log().Error(script->Error());
         status = kExitScriptFailed;
@@ -241,8 +277,10 @@ int RunHeadless(const HeadlessOptions& options) {
       }
     }
     session.WaitForWebReplies();
-    session.Frame(options.dt);
+    session.Frame(dt);
+    if (recorder) RecordFrame(*recorder, session.engine());
   }
+  if (recorder) recorder->Stop();
 
   if (options.report) {
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);

@@ -102,6 +102,11 @@ struct HeadlessOptions {
   double seconds = 10;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> report;
+  std::optional<std::filesystem::path> record;  // the run's input, written as a script
+  // Given on the command line: these win over a recorded script's header.
+  bool seedGiven = false;
+  bool dtGiven = false;
+  bool secondsGiven = false;
 };
 
 // Exit statuses of a headless run.
