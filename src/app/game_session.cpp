@@ -111,6 +111,35 @@ std::optional<Vector2> GameSession::ScreenPointOf(std::string_view name) const {
   return Vector2(screen.x, screen.y);
 }
 
+namespace {
+
+// Each line's share as a percentage, like the rating, so the shares add up to it.
+nlohmann::json BreakdownJson(const RatingBreakdown& breakdown) {
+  nlohmann::json lines = nlohmann::json::array();
+  for (const RatingLine& line : breakdown.lines) {
+    nlohmann::json entry;
+    switch (line.kind) {
+      case RatingLine::Kind::style: entry["line"] = "style"; break;
+      case RatingLine::Kind::frame: entry = {{"line", "frame"}, {"right", line.met}}; break;
+      case RatingLine::Kind::colour:
+        entry = {{"line", "colour"},
+                 {"colour", {line.colour.r, line.colour.g, line.colour.b, line.colour.a}},
+                 {"found", line.met}};
+        break;
+      case RatingLine::Kind::noColours: entry["line"] = "noColours"; break;
+      case RatingLine::Kind::decorations:
+        entry = {{"line", "decorations"}, {"found", line.found}, {"wanted", line.wanted}};
+        break;
+      case RatingLine::Kind::glitter: entry = {{"line", "glitter"}, {"asWanted", line.met}}; break;
+    }
+    entry["share"] = line.share * 100.0f;
+    lines.push_back(std::move(entry));
+  }
+  return lines;
+}
+
+}  // namespace
+
 nlohmann::json GameSession::Report() const {
   using nlohmann::json;
   json report;
@@ -206,6 +235,7 @@ nlohmann::json GameSession::Report() const {
     state["decorations"] = decorations;
     state["glitterUsed"] = level->glitterCanMover_Manager && level->glitterCanMover_Manager->glitterUsed;
     state["rating"] = level->lastRatingPercent >= 0 ? json(level->lastRatingPercent) : json(nullptr);
+    state["breakdown"] = BreakdownJson(level->lastBreakdown);
     report["level"] = state;
   }
   return report;
