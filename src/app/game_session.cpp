@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/autoplay.h"
 #include "app/recording.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
@@ -292,6 +293,12 @@ int RunHeadless(const HeadlessOptions& options) {
       script->SetAnswerObserver(
           [&recorder](ScriptAction::Kind kind, const std::string& file) { recorder->Answer(kind, file); });
   }
+  std::optional<Autoplayer> bot;
+  if (options.autoplay) {
+    bot.emplace(session, AutoplayOptions{*options.autoplay, options.botAccuracy, sessionOptions.seed});
+    // However long the levels take, a run that never finishes one stops.
+    if (!options.secondsGiven) seconds = kAutoplaySecondsPerLevel * std::max(1, *options.autoplay);
+  }
   session.Start();
 
   int status = kExitOk;
@@ -306,9 +313,23 @@ int RunHeadless(const HeadlessOptions& options) {
         break;
       }
     }
+    if (bot) {
+      bot->Feed(dt);
+      if (!bot->Error().empty()) {
+        session.engine().log().Error(bot->Error());
+        status = kExitScriptFailed;
+        break;
+      }
+      if (bot->Done()) break;
+    }
     session.WaitForWebReplies();
     session.Frame(dt);
     if (recorder) RecordFrame(*recorder, session.engine());
+  }
+  if (bot && !bot->Done() && status == kExitOk) {
+    session.engine().log().Error("autoplay: " + std::to_string(bot->Levels().size()) + " of " +
+                                 std::to_string(*options.autoplay) + " levels played when the run's time ran out");
+    status = kExitScriptFailed;
   }
   if (recorder) recorder->Stop();
 
@@ -316,7 +337,9 @@ int RunHeadless(const HeadlessOptions& options) {
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
     // Log lines and stored texts carry outside bytes (a folder's name, a server's reply)
     // that need not be UTF-8; they are written replaced rather than refusing the report.
-    out << session.Report().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    nlohmann::json report = session.Report();
+    if (bot) report["levels"] = bot->Levels();
+    out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     if (!out) {
       std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());
       return kExitBadInput;

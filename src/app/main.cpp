@@ -43,6 +43,12 @@ int main(int argc, char** argv) {
                                    ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", script, "JSON file of timed input actions")->check(CLI::ExistingFile);
   cli.add_option("--report", report, "JSON file written at the end of the run");
+  int autoplay = 0;
+  CLI::Option* autoplayOption =
+      cli.add_option("--autoplay", autoplay, "Headless: a bot plays N whole levels, building each order")
+          ->check(CLI::Range(1, 1000000));
+  cli.add_option("--bot-accuracy", options.botAccuracy, "The bot's chance of getting each choice right (default 1)")
+      ->check(CLI::Range(0.0, 1.0));
   std::string record;
   cli.add_option("--record", record,
                  "Write the session's input to FILE as an input script that --headless --script replays");
@@ -79,6 +85,14 @@ int main(int argc, char** argv) {
     options.session.timeEndpoint = timeEndpoint;
     // Asking for a time server is asking for the network, headless runs included.
     options.session.network = true;
+  }
+
+  if (autoplayOption->count() > 0) {
+    if (!headless || !script.empty()) {
+      std::fputs("lustrabee: --autoplay plays headless and takes no --script (the bot is the finger)\n", stderr);
+      return lb::kExitBadInput;
+    }
+    options.autoplay = autoplay;
   }
 
   if (headless) {

@@ -207,6 +207,15 @@ void LevelManager::RunFinale() {
   StartRoutine(OnLevelCompleted(kWinSoundWait));
 }
 
+MadePendant LevelManager::Made() const {
+  MadePendant made;
+  if (selectingFrame_Manager) made.frameId = selectingFrame_Manager->selectedID;
+  if (resinStep_Manager) made.colours = resinStep_Manager->selectedColors;
+  if (dragingItems_Manager) made.decorationIds = dragingItems_Manager->dragedItemsIds;
+  made.glitterUsed = glitterCanMover_Manager && glitterCanMover_Manager->glitterUsed;
+  return made;
+}
+
 float LevelManager::CalculateRating() {
   if (!GameManager::instance) {
     engine().log().Error("No game manager to rate the pendant against");
@@ -214,12 +223,7 @@ float LevelManager::CalculateRating() {
   }
   const VariationItem& order = GameManager::instance->GetVariationData();
   const float style = engine().random().Range(0.35f, 0.55f);
-  MadePendant made;
-  if (selectingFrame_Manager) made.frameId = selectingFrame_Manager->selectedID;
-  if (resinStep_Manager) made.colours = resinStep_Manager->selectedColors;
-  if (dragingItems_Manager) made.decorationIds = dragingItems_Manager->dragedItemsIds;
-  made.glitterUsed = glitterCanMover_Manager && glitterCanMover_Manager->glitterUsed;
-  lastBreakdown = RateOrder(order, made, style);
+  lastBreakdown = RateOrder(order, Made(), style);
   engine().log().Debug("Final " + FloatText(lastBreakdown.unclamped));
   return lastBreakdown.rating;
 }

@@ -127,6 +127,8 @@ class LevelManager : public Component {
 
   // Between 0.35 and 1: how well the pendant matches the order.
   float CalculateRating();
+  // What the player made so far, as the rating reads it.
+  MadePendant Made() const;
 
   // The last rating computed (as a percentage), or below 0 before the finale.
   float lastRatingPercent = -1;
