@@ -6,6 +6,7 @@
 
 #include "app/desktop_run.h"
 #include "app/game_session.h"
+#include "scenes/sound_synth.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
     const int status = cli.exit(e);
     return status == 0 ? 0 : lb::kExitBadInput;
   }
+
+  // The sounds take longest to make: they are made while the window opens and the scene is
+  // built.
+  lb::StartSynthesisingSounds();
 
   if (!dataDir.empty()) options.session.dataDir = dataDir;
   if (!script.empty()) options.script = script;
