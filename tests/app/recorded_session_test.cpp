@@ -124,18 +124,38 @@ TEST_F(RecordedSessionTest, AHeadlessSessionReplaysToTheSameGameFromTheStoreItSt
 }
 
 TEST_F(RecordedSessionTest, AWindowSessionReplaysHeadlessToTheSameGame) {
+  // The window plays in real time: the first half of a level (a frame, the pour and a
+  // colour stroke) keeps the test short and already has every kind of press.
+  const fs::path script = dir / "first half.json";
+  {
+    std::ofstream out(script);
+    out << R"([
+      {"t": 2.0, "tap": "StartButton"},
+      {"t": 4.0, "tap": "FrameButton1"},
+      {"t": 5.0, "tap": "NextButton"},
+      {"t": 6.0, "hold": {"at": "Pendant", "for": 6.0}},
+      {"t": 12.5, "tap": "NextButton"},
+      {"t": 13.5, "drag": {"path": ["ColorCup3", "ColorCup1"], "for": 0.4}},
+      {"t": 14.2, "tap": "ColorCup0"},
+      {"t": 14.6, "drag": {"path": ["Pendant", [300, 500], "Pendant"], "for": 1.0}},
+      {"t": 16.5, "tap": "NextButton"},
+      {"t": 17.0, "key": "back"},
+      {"t": 17.4, "tap": "ExitStayButton"}
+    ])";
+  }
   const fs::path recording = dir / "window.json";
   const GameRun played = Game("SDL_VIDEODRIVER=offscreen", {"--data-dir", (dir / "window home").string(), "--seed", "5",
-                                                       "--seconds", "33", "--script", kWholeLevel.string(), "--record",
-                                                       recording.string(), "--report", (dir / "window.json.report").string()});
+                                                           "--seconds", "18", "--script", script.string(), "--record",
+                                                           recording.string(), "--report", (dir / "window.json.report").string()});
   if (played.status == kExitBadInput && played.err.find("cannot open the game window") != std::string::npos)
     GTEST_SKIP() << played.err;
   ASSERT_EQ(played.status, kExitOk) << played.err;
   const json recorded = Report(dir / "window.json.report");
-  ASSERT_TRUE(recorded["level"]["rating"].is_number()) << "the session must reach its rating";
+  ASSERT_EQ(recorded["level"]["step"], "puttingDecorations") << "the session must reach the decorations";
+  ASSERT_FALSE(recorded["level"]["colors"].empty());
 
   const GameRun replay =
-      Game("", {"--headless", "--seconds", "33", "--script", recording.string(), "--report", (dir / "replayed.json").string()});
+      Game("", {"--headless", "--seconds", "18", "--script", recording.string(), "--report", (dir / "replayed.json").string()});
   ASSERT_EQ(replay.status, kExitOk) << replay.err;
   ExpectSameGame(recorded, Report(dir / "replayed.json"));
 }
