@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -145,18 +146,24 @@ void BM_ReadBackAndEncodePng1080x1920(benchmark::State& state) {
   }
   bench.session->Frame(kDt);  // drawn, not yet swapped: the back buffer holds it
   using Clock = std::chrono::steady_clock;
-  Clock::duration readBack{}, encode{};
+  Clock::duration readBack{}, encode{}, reference{};
   lb::Texture frame;
-  size_t bytes = 0;
+  size_t bytes = 0, referenceBytes = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     bench.app->renderer().ReadFrame(frame);
     const Clock::time_point read = Clock::now();
     const std::vector<std::uint8_t> png = lb::EncodePng(frame);
-    encode += Clock::now() - read;
+    const Clock::time_point encoded = Clock::now();
+    // libpng as it comes (level 6, its own filter choice) on the same frame, for the ratio.
+    const std::vector<std::uint8_t> usual = lb::EncodePng(frame, {.compressionLevel = 6, .adaptiveFilters = true});
+    reference += Clock::now() - encoded;
+    encode += encoded - read;
     readBack += read - start;
     bytes = png.size();
+    referenceBytes = usual.size();
     benchmark::DoNotOptimize(png.data());
+    benchmark::DoNotOptimize(usual.data());
   }
   const auto perIteration = [&state](Clock::duration total) {
     return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
@@ -164,6 +171,10 @@ void BM_ReadBackAndEncodePng1080x1920(benchmark::State& state) {
   state.counters["readback_ms"] = perIteration(readBack);
   state.counters["encode_ms"] = perIteration(encode);
   state.counters["png_kib"] = static_cast<double>(bytes) / 1024.0;
+  state.counters["libpng6_ms"] = perIteration(reference);
+  state.counters["libpng6_kib"] = static_cast<double>(referenceBytes) / 1024.0;
+  state.counters["speedup"] = std::chrono::duration<double>(reference).count() /
+                              std::max(1e-12, std::chrono::duration<double>(encode).count());
 }
 BENCHMARK(BM_ReadBackAndEncodePng1080x1920)
     ->Unit(benchmark::kMillisecond)

@@ -8,6 +8,7 @@
 
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/openal_audio.h"
+#include "app/recording.h"
 #include "platform/headless/input_script.h"
 
 namespace lb {
@@ -76,13 +77,31 @@ int RunDesktop(const DesktopRunOptions& options) {
   size_t nextShot = 0;
   nlohmann::json shotReport = nlohmann::json::array();
 
+  std::unique_ptr<InputRecorder> recorder;
+  if (options.record) {
+    std::string recordError;
+    recorder = InputRecorder::Create(
+        *options.record, RecordingHeader(sessionOptions, kRecordedFrameTime, engine.store()), recordError);
+    if (!recorder) {
+      std::fprintf(stderr, "lustrabee: %s\n", recordError.c_str());
+      desktop->Detach();
+      return kExitBadInput;
+    }
+    recorder->Listen(engine.input(), engine.app());
+    if (script)
+      script->SetAnswerObserver(
+          [&recorder](ScriptAction::Kind kind, const std::string& file) { recorder->Answer(kind, file); });
+    session.gallery().SetWaitForLoads(true);
+  }
+
   session.Start();
   int status = kExitOk;
   const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
   while (!engine.app().QuitRequested()) {
     if (options.seconds && engine.time().time >= *options.seconds - kTimeTolerance) break;
     if (!desktop->PumpEvents()) break;
-    const float dt = desktop->BeginFrame();
+    const float measured = desktop->BeginFrame();
+    const float dt = recorder ? kRecordedFrameTime : measured;
     if (script) {
       script->Feed(engine, dt, resolve);
       if (script->Failed()) {
@@ -92,6 +111,7 @@ int RunDesktop(const DesktopRunOptions& options) {
       }
     }
     session.Frame(dt);
+    if (recorder) RecordFrame(*recorder, engine);
     // Read back before the swap: the back buffer holds the frame just drawn.
     for (; nextShot < shots.size() && shots[nextShot].time <= engine.time().time + kTimeTolerance; ++nextShot) {
       Texture frame;
@@ -111,6 +131,7 @@ int RunDesktop(const DesktopRunOptions& options) {
     if (status == kExitOk) status = kExitBadInput;
   }
 
+  if (recorder) recorder->Stop();
   desktop->Detach();  // the session goes first; nothing may draw it after this
 
   if (options.report) {

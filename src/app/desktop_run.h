@@ -30,7 +30,14 @@ struct DesktopRunOptions {
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> report;
   std::vector<ScreenshotRequest> screenshots;
+  // Set: the session's input is written there as a script that a headless run replays.
+  // The game then steps a fixed kRecordedFrameTime per frame and decodes a picked photo in
+  // the frame it is asked for, as a headless run does, so the replay sees every event and
+  // picture on the same frame.
+  std::optional<std::filesystem::path> record;
 };
+
+inline constexpr float kRecordedFrameTime = 1.0f / 60.0f;
 
 // Opens the window and plays until the window closes, the game quits or the game time
 // runs out; then writes the report. Exit statuses as for RunHeadless: kExitBadInput also

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/autoplay.h"
+#include "app/recording.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "customer/character.h"
@@ -110,6 +112,35 @@ std::optional<Vector2> GameSession::ScreenPointOf(std::string_view name) const {
   return Vector2(screen.x, screen.y);
 }
 
+namespace {
+
+// Each line's share as a percentage, like the rating, so the shares add up to it.
+nlohmann::json BreakdownJson(const RatingBreakdown& breakdown) {
+  nlohmann::json lines = nlohmann::json::array();
+  for (const RatingLine& line : breakdown.lines) {
+    nlohmann::json entry;
+    switch (line.kind) {
+      case RatingLine::Kind::style: entry["line"] = "style"; break;
+      case RatingLine::Kind::frame: entry = {{"line", "frame"}, {"right", line.met}}; break;
+      case RatingLine::Kind::colour:
+        entry = {{"line", "colour"},
+                 {"colour", {line.colour.r, line.colour.g, line.colour.b, line.colour.a}},
+                 {"found", line.met}};
+        break;
+      case RatingLine::Kind::noColours: entry["line"] = "noColours"; break;
+      case RatingLine::Kind::decorations:
+        entry = {{"line", "decorations"}, {"found", line.found}, {"wanted", line.wanted}};
+        break;
+      case RatingLine::Kind::glitter: entry = {{"line", "glitter"}, {"asWanted", line.met}}; break;
+    }
+    entry["share"] = line.share * 100.0f;
+    lines.push_back(std::move(entry));
+  }
+  return lines;
+}
+
+}  // namespace
+
 nlohmann::json GameSession::Report() const {
   using nlohmann::json;
   json report;
@@ -205,6 +236,7 @@ nlohmann::json GameSession::Report() const {
     state["decorations"] = decorations;
     state["glitterUsed"] = level->glitterCanMover_Manager && level->glitterCanMover_Manager->glitterUsed;
     state["rating"] = level->lastRatingPercent >= 0 ? json(level->lastRatingPercent) : json(nullptr);
+    state["breakdown"] = BreakdownJson(level->lastBreakdown);
     report["level"] = state;
   }
   return report;
@@ -221,34 +253,93 @@ int RunHeadless(const HeadlessOptions& options) {
     script = std::move(loaded.script);
   }
 
-  GameSession session(options.session);
+  // A recorded session replays as it ran, in a folder of its own unless told otherwise.
+  SessionOptions sessionOptions = options.session;
+  float dt = options.dt;
+  double seconds = options.seconds;
+  const ScriptHeader* recorded = script && script->Header() ? &*script->Header() : nullptr;
+  std::optional<ReplayFolder> replayFolder;
+  if (recorded) {
+    ApplyRecordingHeader(*recorded, sessionOptions, dt, options.seedGiven, options.dtGiven);
+    if (!options.secondsGiven)
+      seconds = (script->Actions().empty() ? 0.0 : script->Actions().back().t) + kReplayTail;
+    if (recorded->store && !sessionOptions.dataDir) {
+      replayFolder.emplace();
+      if (replayFolder->path().empty()) {
+        std::fputs("lustrabee: cannot make a folder for the replay under the temporary folder\n", stderr);
+        return kExitBadInput;
+      }
+      sessionOptions.dataDir = replayFolder->path();
+    }
+  }
+
+  GameSession session(sessionOptions);
   if (!session.ok()) {
     std::fprintf(stderr, "lustrabee: %s\n", session.error().c_str());
     return kExitBadInput;
   }
+  if (recorded) RestoreRecordedStore(*recorded, session.engine().store());
+
+  std::unique_ptr<InputRecorder> recorder;
+  if (options.record) {
+    std::string error;
+    recorder = InputRecorder::Create(*options.record, RecordingHeader(sessionOptions, dt, session.engine().store()), error);
+    if (!recorder) {
+      std::fprintf(stderr, "lustrabee: %s\n", error.c_str());
+      return kExitBadInput;
+    }
+    recorder->Listen(session.engine().input(), session.engine().app());
+    if (script)
+      script->SetAnswerObserver(
+          [&recorder](ScriptAction::Kind kind, const std::string& file) { recorder->Answer(kind, file); });
+  }
+  std::optional<Autoplayer> bot;
+  if (options.autoplay) {
+    bot.emplace(session, AutoplayOptions{*options.autoplay, options.botAccuracy, sessionOptions.seed});
+    // However long the levels take, a run that never finishes one stops.
+    if (!options.secondsGiven) seconds = kAutoplaySecondsPerLevel * std::max(1, *options.autoplay);
+  }
   session.Start();
 
   int status = kExitOk;
-  const auto frames = static_cast<long long>(std::llround(options.seconds / options.dt));
+  const auto frames = static_cast<long long>(std::llround(seconds / dt));
   const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
   for (long long i = 0; i < frames && !session.engine().app().QuitRequested(); ++i) {
     if (script) {
-      script->Feed(session.engine(), options.dt, resolve);
+      script->Feed(session.engine(), dt, resolve);
       if (script->Failed()) {
         session.engine().log().Error(script->Error());
         status = kExitScriptFailed;
         break;
       }
     }
+    if (bot) {
+      bot->Feed(dt);
+      if (!bot->Error().empty()) {
+        session.engine().log().Error(bot->Error());
+        status = kExitScriptFailed;
+        break;
+      }
+      if (bot->Done()) break;
+    }
     session.WaitForWebReplies();
-    session.Frame(options.dt);
+    session.Frame(dt);
+    if (recorder) RecordFrame(*recorder, session.engine());
   }
+  if (bot && !bot->Done() && status == kExitOk) {
+    session.engine().log().Error("autoplay: " + std::to_string(bot->Levels().size()) + " of " +
+                                 std::to_string(*options.autoplay) + " levels played when the run's time ran out");
+    status = kExitScriptFailed;
+  }
+  if (recorder) recorder->Stop();
 
   if (options.report) {
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
     // Log lines and stored texts carry outside bytes (a folder's name, a server's reply)
     // that need not be UTF-8; they are written replaced rather than refusing the report.
-    out << session.Report().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    nlohmann::json report = session.Report();
+    if (bot) report["levels"] = bot->Levels();
+    out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     if (!out) {
       std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());
       return kExitBadInput;

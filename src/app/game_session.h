@@ -102,6 +102,13 @@ struct HeadlessOptions {
   double seconds = 10;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> report;
+  std::optional<std::filesystem::path> record;  // the run's input, written as a script
+  std::optional<int> autoplay;                  // levels for the bot to play (autoplay.h)
+  double botAccuracy = 1;
+  // Given on the command line: these win over a recorded script's header.
+  bool seedGiven = false;
+  bool dtGiven = false;
+  bool secondsGiven = false;
 };
 
 // Exit statuses of a headless run.

@@ -6,6 +6,7 @@
 
 #include "app/desktop_run.h"
 #include "app/game_session.h"
+#include "scenes/sound_synth.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", headless, "Run without a window (automation, bots, tests)");
   cli.add_option("--data-dir", dataDir, "Folder for the store, logs and files (default: the user's data folder)");
   cli.add_option("--assets", options.session.assetsDir, "Folder of the data assets")->check(CLI::ExistingDirectory);
-  cli.add_option("--seed", options.session.seed, "Seed of the random numbers");
+  CLI::Option* seedOption = cli.add_option("--seed", options.session.seed, "Seed of the random numbers");
   CLI::Option* dtOption =
       cli.add_option("--dt", options.dt, "Fixed frame time in seconds (headless)")->check(CLI::Range(0.001f, 0.25f));
   CLI::Option* secondsOption = cli.add_option("--seconds", options.seconds,
@@ -43,6 +44,15 @@ int main(int argc, char** argv) {
                                    ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", script, "JSON file of timed input actions")->check(CLI::ExistingFile);
   cli.add_option("--report", report, "JSON file written at the end of the run");
+  int autoplay = 0;
+  CLI::Option* autoplayOption =
+      cli.add_option("--autoplay", autoplay, "Headless: a bot plays N whole levels, building each order")
+          ->check(CLI::Range(1, 1000000));
+  cli.add_option("--bot-accuracy", options.botAccuracy, "The bot's chance of getting each choice right (default 1)")
+      ->check(CLI::Range(0.0, 1.0));
+  std::string record;
+  cli.add_option("--record", record,
+                 "Write the session's input to FILE as an input script that --headless --script replays");
   cli.add_option("--window", windowSize, "Window size WxH (default 540x960)");
   cli.add_flag("--fullscreen", fullscreen, "Fill the display (the game keeps its portrait shape)");
   std::string galleryDir;
@@ -60,9 +70,17 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : lb::kExitBadInput;
   }
 
+  // The sounds take longest to make: they are made while the window opens and the scene is
+  // built.
+  lb::StartSynthesisingSounds();
+
   if (!dataDir.empty()) options.session.dataDir = dataDir;
   if (!script.empty()) options.script = script;
   if (!report.empty()) options.report = report;
+  if (!record.empty()) options.record = record;
+  options.seedGiven = seedOption->count() > 0;
+  options.dtGiven = dtOption->count() > 0;
+  options.secondsGiven = secondsOption->count() > 0;
   if (timeEndpointOption->count() > 0) {
     if (!lb::IsAllowedWebAddress(timeEndpoint)) {
       std::fprintf(stderr, "lustrabee: --time-endpoint takes an https address (plain http only to this machine), not \"%s\"\n",
@@ -72,6 +90,14 @@ int main(int argc, char** argv) {
     options.session.timeEndpoint = timeEndpoint;
     // Asking for a time server is asking for the network, headless runs included.
     options.session.network = true;
+  }
+
+  if (autoplayOption->count() > 0) {
+    if (!headless || !script.empty()) {
+      std::fputs("lustrabee: --autoplay plays headless and takes no --script (the bot is the finger)\n", stderr);
+      return lb::kExitBadInput;
+    }
+    options.autoplay = autoplay;
   }
 
   if (headless) {
@@ -97,6 +123,7 @@ int main(int argc, char** argv) {
   desktop.session.network = true;  // the daily reward asks the time server
   desktop.script = options.script;
   desktop.report = options.report;
+  desktop.record = options.record;
   desktop.window.fullscreen = fullscreen;
   if (secondsOption->count() > 0) desktop.seconds = options.seconds;
   if (dtOption->count() > 0) {

@@ -207,22 +207,25 @@ void LevelManager::RunFinale() {
   StartRoutine(OnLevelCompleted(kWinSoundWait));
 }
 
+MadePendant LevelManager::Made() const {
+  MadePendant made;
+  if (selectingFrame_Manager) made.frameId = selectingFrame_Manager->selectedID;
+  if (resinStep_Manager) made.colours = resinStep_Manager->selectedColors;
+  if (dragingItems_Manager) made.decorationIds = dragingItems_Manager->dragedItemsIds;
+  made.glitterUsed = glitterCanMover_Manager && glitterCanMover_Manager->glitterUsed;
+  return made;
+}
+
 float LevelManager::CalculateRating() {
   if (!GameManager::instance) {
     engine().log().Error("No game manager to rate the pendant against");
     return 0.35f;
   }
   const VariationItem& order = GameManager::instance->GetVariationData();
-  float r = engine().random().Range(0.35f, 0.55f);
-  if (selectingFrame_Manager && selectingFrame_Manager->selectedID == order.shapeId) r += 0.3f;
-  static const std::vector<Color32> kNoColours;
-  static const std::vector<int> kNoIds;
-  r += MatchScore(order.rihgtColors, resinStep_Manager ? resinStep_Manager->selectedColors : kNoColours);
-  r += MatchScore(order.rightShapesID, dragingItems_Manager ? dragingItems_Manager->dragedItemsIds : kNoIds);
-  const bool glitterUsed = glitterCanMover_Manager && glitterCanMover_Manager->glitterUsed;
-  if (order.containsGlitter == glitterUsed) r += 0.05f;
-  engine().log().Debug("Final " + FloatText(r));
-  return std::clamp(r, 0.35f, 1.0f);
+  const float style = engine().random().Range(0.35f, 0.55f);
+  lastBreakdown = RateOrder(order, Made(), style);
+  engine().log().Debug("Final " + FloatText(lastBreakdown.unclamped));
+  return lastBreakdown.rating;
 }
 
 void LevelManager::NativeGaleeryPickerCallBack(const TextureRef& value) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/level_data.h"
+#include "core/rating.h"
 #include "platform/color.h"
 #include "platform/component.h"
 #include "platform/ref.h"
@@ -126,9 +127,13 @@ class LevelManager : public Component {
 
   // Between 0.35 and 1: how well the pendant matches the order.
   float CalculateRating();
+  // What the player made so far, as the rating reads it.
+  MadePendant Made() const;
 
   // The last rating computed (as a percentage), or below 0 before the finale.
   float lastRatingPercent = -1;
+  // What the last rating was made of (empty lines before the finale).
+  RatingBreakdown lastBreakdown;
   // The finale has run: a level is rated, advanced and reported once, whatever comes late.
   bool levelEnded = false;
 
@@ -143,18 +148,5 @@ class LevelManager : public Component {
   void PlayReactionMaybe();
   bool registered = false;
 };
-
-// The share of wanted entries found among what the player did: each wanted entry counts
-// once (so an entry listed twice counts twice), added with weight 0.25 when the player did
-// exactly as many things as were wanted, 0.2 otherwise; nothing wanted gives the weight.
-template <class T>
-float MatchScore(const std::vector<T>& wanted, const std::vector<T>& done) {
-  const float weight = done.size() == wanted.size() ? 0.25f : 0.2f;
-  if (wanted.empty()) return weight;
-  int found = 0;
-  for (const T& entry : wanted)
-    if (std::find(done.begin(), done.end(), entry) != done.end()) ++found;
-  return static_cast<float>(found) / static_cast<float>(wanted.size()) * weight;
-}
 
 }  // namespace lb

@@ -343,7 +343,7 @@ DecodedImage Failure(std::string_view label, std::string detail) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel) {
+std::vector<std::uint8_t> EncodePng(const Texture& texture, PngEncoding encoding) {
   std::vector<std::uint8_t> out;
   const int w = texture.width, h = texture.height;
   if (w <= 0 || h <= 0 || texture.pixels.size() < static_cast<size_t>(w) * h) return out;
@@ -365,7 +365,8 @@ std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel
     return out;
   }
   png_set_write_fn(png, &sink, PngWrite, PngFlush);
-  png_set_compression_level(png, std::clamp(compressionLevel, 0, 9));
+  png_set_compression_level(png, std::clamp(encoding.compressionLevel, 0, 9));
+  if (!encoding.adaptiveFilters) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

@@ -28,11 +28,20 @@
 
 namespace lb {
 
-// An 8-bit RGBA PNG of the texture (rows bottom-up in the texture, top-down in the file)
-// at zlib level 0..9 (1 is fast and plenty for screenshots). Empty for an empty texture.
-// Touches nothing but its arguments, so a worker thread can encode while frames go on
-// (as long as nobody writes the texture meanwhile); the decoders below are the same.
-std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel = 1);
+// How hard a PNG is squeezed. The default is what screenshots want: zlib level 1 and one
+// fixed row filter (Up), which skips libpng's trial of every filter on every row, most of
+// its time, and on a game's smooth frames still writes a smaller file than level 1 with
+// that trial does.
+struct PngEncoding {
+  int compressionLevel = 1;      // zlib, 0..9
+  bool adaptiveFilters = false;  // libpng's own choice of filter per row (its default)
+};
+
+// An 8-bit RGBA PNG of the texture (rows bottom-up in the texture, top-down in the file).
+// Empty for an empty texture. Touches nothing but its arguments, so a worker thread can
+// encode while frames go on (as long as nobody writes the texture meanwhile); the decoders
+// below are the same.
+std::vector<std::uint8_t> EncodePng(const Texture& texture, PngEncoding encoding = {});
 
 // The usual bound on width x height: no phone photo comes near it, a hostile file might.
 inline constexpr std::int64_t kDecodeMaxPixels = 40'000'000;

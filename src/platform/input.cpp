@@ -3,15 +3,25 @@
 namespace lb {
 
 void Input::PointerDown(Vector2 screen) {
+  if (feedObserver) feedObserver(FedEvent::down, screen);
   queued.push_back({Event::Kind::down, screen});
   downQueuedOrHeld = true;
 }
 
-void Input::PointerMove(Vector2 screen) { queued.push_back({Event::Kind::move, screen}); }
+void Input::PointerMove(Vector2 screen) {
+  if (feedObserver) feedObserver(FedEvent::move, screen);
+  queued.push_back({Event::Kind::move, screen});
+}
 
 void Input::PointerUp(Vector2 screen) {
+  if (feedObserver) feedObserver(FedEvent::up, screen);
   queued.push_back({Event::Kind::up, screen});
   downQueuedOrHeld = false;
+}
+
+void Input::PressBack() {
+  if (feedObserver) feedObserver(FedEvent::back, Vector2(0.0f));
+  backQueued = true;
 }
 
 void Input::BeginFrame() {

@@ -57,13 +57,19 @@ class Input {
   void PointerDown(Vector2 screen);
   void PointerMove(Vector2 screen);
   void PointerUp(Vector2 screen);
-  void PressBack() { backQueued = true; }
+  void PressBack();
   // Something the platform draws over the game in place of a system screen (the desktop's
   // photo picker) closes on the back key first, as the system screen would, and the game
   // never hears that press: when the interceptor returns true the press is used up. Empty
   // to remove it.
   void SetBackInterceptor(std::function<bool()> interceptor) { backInterceptor = std::move(interceptor); }
   bool PointerHeld() const { return downQueuedOrHeld; }
+
+  // What the backend fed, as it fed it: a session being recorded hears every event here, so
+  // playing the events back in the same frames replays the session.
+  enum class FedEvent { down, move, up, back };
+  using FeedObserver = std::function<void(FedEvent event, Vector2 screen)>;
+  void SetFeedObserver(FeedObserver observer) { feedObserver = std::move(observer); }
 
   // Called by the engine at the start of each frame.
   void BeginFrame();
@@ -87,6 +93,7 @@ class Input {
   bool releasedThisFrame = false;
   bool backQueued = false;
   std::function<bool()> backInterceptor;
+  FeedObserver feedObserver;
   bool backThisFrame = false;
   bool downQueuedOrHeld = false;
   int nextFingerId = 0;

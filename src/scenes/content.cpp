@@ -217,9 +217,9 @@ std::shared_ptr<const GameContent> BuildGameContent() {
   }));
   content->boxPointCount = layout::kBoxColumns * layout::kBoxRows;
   // The clips are immutable and the synthesis is the slowest part of the content, so it
-  // runs once per process however many runs (or tests) build content.
-  static const std::vector<AudioClipRef> sounds = SynthesiseSounds();
-  content->sounds = sounds;
+  // runs once per process however many runs (or tests) build content, on workers that
+  // the game starts before anything else.
+  content->sounds = SynthesisedSounds();
   return content;
 }
 

@@ -5,7 +5,9 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -523,7 +525,9 @@ std::vector<float> Music() {
 
 }  // namespace
 
-std::vector<AudioClipRef> SynthesiseSounds() {
+namespace {
+
+std::vector<AudioClipRef> SynthesiseEffects() {
   std::vector<AudioClipRef> sounds;
   sounds.push_back(MakeClip("button", Button()));
   sounds.push_back(MakeClip("pop", Pop()));
@@ -535,8 +539,36 @@ std::vector<AudioClipRef> SynthesiseSounds() {
   sounds.push_back(MakeClip("glitter", Glitter()));
   sounds.push_back(MakeClip("uvHum", UvHum()));
   sounds.push_back(MakeClip("uvEnd", UvEnd()));
-  sounds.push_back(MakeClip(std::string(kMusicSoundName), Music(), kMusicSampleRate));
   return sounds;
+}
+
+AudioClipRef SynthesiseMusic() { return MakeClip(std::string(kMusicSoundName), Music(), kMusicSampleRate); }
+
+std::once_flag started;
+std::shared_future<std::vector<AudioClipRef>> synthesised;
+
+}  // namespace
+
+std::vector<AudioClipRef> SynthesiseSounds() {
+  std::vector<AudioClipRef> sounds = SynthesiseEffects();
+  sounds.push_back(SynthesiseMusic());
+  return sounds;
+}
+
+void StartSynthesisingSounds() {
+  std::call_once(started, [] {
+    synthesised = std::async(std::launch::async, [] {
+                    std::future<AudioClipRef> music = std::async(std::launch::async, SynthesiseMusic);
+                    std::vector<AudioClipRef> sounds = SynthesiseEffects();
+                    sounds.push_back(music.get());
+                    return sounds;
+                  }).share();
+  });
+}
+
+const std::vector<AudioClipRef>& SynthesisedSounds() {
+  StartSynthesisingSounds();
+  return synthesised.get();
 }
 
 AudioClipRef FindSound(const std::vector<AudioClipRef>& sounds, std::string_view name) {

@@ -31,6 +31,14 @@ inline constexpr std::array<std::string_view, 3> kLoopingSoundNames = {"pour", "
 // Every sound above, each once, named as listed.
 std::vector<AudioClipRef> SynthesiseSounds();
 
+// The same sounds made once per process on worker threads (the music on one, the rest on
+// another), so start-up opens the window and builds the scene meanwhile: the first call
+// starts them, later calls do nothing. The game's main calls it before anything else.
+void StartSynthesisingSounds();
+// The process's sounds, waiting for the workers when they are not done (starting them when
+// nobody did).
+const std::vector<AudioClipRef>& SynthesisedSounds();
+
 // The clip with that exact name, or null.
 AudioClipRef FindSound(const std::vector<AudioClipRef>& sounds, std::string_view name);
 

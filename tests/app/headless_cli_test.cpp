@@ -465,6 +465,13 @@ TEST_F(HeadlessCliTest, AWholeLevelPlaysThroughToTheNextCustomer) {
   const double rating = level["rating"];
   EXPECT_GE(rating, 35);
   EXPECT_LE(rating, 100);
+  // The report says what earned it: the lines add up to the rating.
+  double sum = 0;
+  for (const json& line : level["breakdown"]) sum += line["share"].get<double>();
+  EXPECT_NEAR(sum, rating, 1e-3) << level["breakdown"].dump();
+  EXPECT_EQ(level["breakdown"][1]["line"], "frame");
+  EXPECT_EQ(level["breakdown"][1]["right"], true);
+  EXPECT_NEAR(level["breakdown"][1]["share"].get<double>(), 30.0, 1e-4);
   EXPECT_EQ(report["hud"]["markers"], json::parse(R"(["completed", "completed", "completed", "completed", "completed"])"));
 
   // From the start again, on past the reward: the coins paid are the rating's whole

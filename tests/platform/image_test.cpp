@@ -227,14 +227,16 @@ TEST(PngTest, RoundTripKeepsEveryTexelAndTheOrientation) {
   };
   for (const Size s : {Size{1, 1}, Size{5, 3}, Size{2, 7}, Size{257, 3}}) {
     const Texture original = Pattern(s.w, s.h);
-    for (int level : {0, 1, 9}) {
-      const Bytes png = EncodePng(original, level);
+    for (int level : {0, 1, 9})
+    for (bool adaptive : {false, true}) {
+      const Bytes png = EncodePng(original, {.compressionLevel = level, .adaptiveFilters = adaptive});
       ASSERT_FALSE(png.empty());
       const DecodedImage back = DecodeImageBytes(png, "round trip");
       ASSERT_TRUE(back.texture) << back.detail;
       ASSERT_EQ(back.texture->width, s.w);
       ASSERT_EQ(back.texture->height, s.h);
-      EXPECT_TRUE(back.texture->pixels == original.pixels) << s.w << "x" << s.h << " level " << level;
+      EXPECT_TRUE(back.texture->pixels == original.pixels)
+          << s.w << "x" << s.h << " level " << level << (adaptive ? " adaptive" : " fixed");
     }
   }
 }
@@ -261,7 +263,7 @@ TEST(PngTest, FileRowsRunTopDownForOtherReaders) {
 TEST(PngTest, HigherLevelsCompressMoreAndEmptyTexturesGiveNothing) {
   Texture flat(200, 100, Color32{10, 20, 30, 255});
   for (int x = 0; x < 200; ++x) flat.At(x, x / 2) = {200, 0, 0, 255};
-  EXPECT_LT(EncodePng(flat, 9).size(), EncodePng(flat, 0).size());
+  EXPECT_LT(EncodePng(flat, {.compressionLevel = 9}).size(), EncodePng(flat, {.compressionLevel = 0}).size());
   EXPECT_TRUE(EncodePng(Texture()).empty());
   Texture inconsistent(4, 4);
   inconsistent.pixels.resize(3);

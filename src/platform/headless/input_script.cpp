@@ -117,6 +117,63 @@ ScriptAction ReadAction(const JsonNode& entry, int index) {
   return action;
 }
 
+PersistentStore::Entry ReadStoreEntry(const JsonNode& node) {
+  if (!node.value().is_object()) node.Fail("expected an object, found " + JsonKind(node.value()));
+  PersistentStore::Entry entry;
+  std::string typeKey;
+  for (const auto& [field, value] : node.value().items()) {
+    if (field == "key") continue;
+    if (field != "int" && field != "float" && field != "text")
+      node.Fail("unknown field " + JsonQuoted(field) + " (expected \"int\", \"float\" or \"text\")");
+    if (!typeKey.empty()) node.Fail("more than one value (" + JsonQuoted(typeKey) + " and " + JsonQuoted(field) + ")");
+    typeKey = field;
+  }
+  if (typeKey.empty()) node.Fail("no value (expected \"int\", \"float\" or \"text\")");
+  const JsonObject object(node, {"key", typeKey});
+  entry.key = ReadString(object.Field("key"));
+  if (entry.key.empty()) object.Field("key").Fail("empty key");
+  const JsonNode value = object.Field(typeKey);
+  if (typeKey == "int") {
+    entry.type = PersistentStore::Entry::Type::integer;
+    entry.intValue = ReadInt(value);
+  } else if (typeKey == "float") {
+    entry.type = PersistentStore::Entry::Type::floating;
+    entry.floatValue = ReadFloat(value);
+  } else {
+    entry.type = PersistentStore::Entry::Type::text;
+    entry.textValue = ReadString(value);
+  }
+  return entry;
+}
+
+ScriptHeader ReadHeader(const JsonNode& node) {
+  const JsonObject object(node, {"seed", "dt", "screen", "camera", "gallery", "store"});
+  ScriptHeader header;
+  const JsonNode seed = object.Field("seed");
+  const double seedValue = ReadNumber(seed);
+  if (seedValue < 0 || seedValue > 4294967295.0 || seedValue != static_cast<double>(static_cast<std::uint64_t>(seedValue)))
+    seed.Fail(seed.value().dump() + " is not a whole number from 0 to 4294967295");
+  header.seed = static_cast<std::uint32_t>(seedValue);
+  const JsonNode dt = object.Field("dt");
+  header.dt = ReadFloat(dt);
+  if (!(header.dt >= 0.001f && header.dt <= 0.25f)) dt.Fail(dt.value().dump() + " is not a frame time from 0.001 to 0.25 s");
+  const JsonNode screen = object.Field("screen");
+  if (!screen.value().is_array() || screen.value().size() != 2) screen.Fail("expected [width, height], found " + JsonKind(screen.value()));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const int side = ReadInt(screen[i]);
+    if (side < 64 || side > 16384) screen[i].Fail(std::to_string(side) + " is not a screen side from 64 to 16384");
+    (i == 0 ? header.screenWidth : header.screenHeight) = side;
+  }
+  if (const auto camera = object.OptionalField("camera")) header.camera = ReadBool(*camera);
+  if (const auto gallery = object.OptionalField("gallery")) {
+    const std::string folder = ReadString(*gallery);
+    if (folder.empty()) gallery->Fail("empty folder");
+    header.gallery = std::filesystem::path(folder);
+  }
+  if (const auto store = object.OptionalField("store")) header.store = ReadArray(*store, ReadStoreEntry);
+  return header;
+}
+
 // A fault the parser found inside an action names the action, as the readers do.
 std::string ScriptFaultText(const JsonFault& fault) {
   if (fault.path.empty() || !std::holds_alternative<std::size_t>(fault.path.front())) return fault.Text();
@@ -164,7 +221,16 @@ InputScriptResult InputScript::Parse(std::string_view json, std::string_view lab
 
     InputScript script;
     script.label = label;
-    for (size_t i = 0; i < root.size(); ++i) {
+    size_t first = 0;
+    if (!root.empty() && root[0].is_object() && root[0].contains("header")) {
+      try {
+        script.header = ReadHeader(JsonObject(JsonNode(root[0], JsonPath{std::size_t{0}}), {"header"}).Field("header"));
+      } catch (...) {
+        return {std::nullopt, prefix + ScriptFaultText(FaultOfCurrentException())};
+      }
+      first = 1;
+    }
+    for (size_t i = first; i < root.size(); ++i) {
       try {
         script.actions.push_back(ReadAction(JsonNode(root[i]), static_cast<int>(i)));
       } catch (...) {
@@ -207,6 +273,7 @@ bool InputScript::Start(size_t actionIndex, Engine& engine, const TargetResolver
     NativeGallery* gallery = NativeGallery::Of(engine);
     const bool answered = gallery && (action.kind == ScriptAction::Kind::pick ? gallery->AnswerPick(action.file)
                                                                                : gallery->AnswerPicture(action.file));
+    if (answered && answerObserver) answerObserver(action.kind, action.file);
     if (!answered) Fail(action, action.kind == ScriptAction::Kind::pick ? "no gallery pick is open" : "no camera shot is open");
     return answered;
   }

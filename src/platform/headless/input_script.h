@@ -15,6 +15,14 @@
 //   "key":  "back"                               the back key
 //   "pick": "FILE", "picture": "FILE"            answer the open gallery pick or camera
 //                                                shot with that picture ("" cancels it)
+// The first element may instead be the header of a recorded session (InputRecorder writes
+// it), {"header": {...}}, with what a run needs to replay the session exactly:
+//   "seed": N, "dt": seconds        the random seed and the fixed frame time it ran with
+//   "screen": [width, height]       the screen the points were recorded on (pixels)
+//   "camera": bool                  whether the device had a camera (optional)
+//   "gallery": "DIR"                the folder its in-game photo picker showed (optional)
+//   "store": [{"key": K, "int"|"float"|"text": V}, ...]
+//                                   the store as the session opened it (optional)
 // A target is [x, y] (screen pixels, origin bottom left) or the name of an object; names
 // are resolved by the caller's resolver when the action starts, because objects appear and
 // move while the game runs. A press (tap, down, hold, drag) on the name of an object of the
@@ -46,6 +54,7 @@
 // actions falling due start, in order of t. Input turns them into touches as a mouse
 // would (a press while held is a move, a release while up is ignored).
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -54,6 +63,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/store.h"
 
 namespace lb {
 
@@ -79,6 +89,17 @@ struct ScriptAction {
   int index = 0;                      // position in the file's array
 };
 
+// How a recorded session ran, so a replay runs the same way.
+struct ScriptHeader {
+  std::uint32_t seed = 1;
+  float dt = 1.0f / 60.0f;
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  std::optional<bool> camera;
+  std::optional<std::filesystem::path> gallery;
+  std::optional<std::vector<PersistentStore::Entry>> store;
+};
+
 struct InputScriptResult;
 
 class InputScript {
@@ -100,10 +121,17 @@ class InputScript {
 
   bool Failed() const { return failed; }
   const std::string& Error() const { return error; }
+  // Hears each pick or picture the script answered (a recording of a scripted run keeps
+  // them, since they are no pointer events).
+  void SetAnswerObserver(std::function<void(ScriptAction::Kind kind, const std::string& file)> observer) {
+    answerObserver = std::move(observer);
+  }
   // Every action has started and sent its last event.
   bool Finished() const { return !failed && nextAction == actions.size() && running.empty(); }
   // In the order they run (by t, then file order).
   const std::vector<ScriptAction>& Actions() const { return actions; }
+  // The recorded session's header, when the file starts with one.
+  const std::optional<ScriptHeader>& Header() const { return header; }
 
  private:
   // An action that has pressed and still has events to send.
@@ -122,11 +150,13 @@ class InputScript {
   void ReportRefusedPress(const ScriptAction& action, Vector2 point, Engine& engine) const;
 
   std::string label;
+  std::optional<ScriptHeader> header;
   std::vector<ScriptAction> actions;
   size_t nextAction = 0;
   std::vector<Running> running;
   bool failed = false;
   std::string error;
+  std::function<void(ScriptAction::Kind, const std::string&)> answerObserver;
 };
 
 struct InputScriptResult {
