@@ -24,6 +24,7 @@
 #include "scenes/hud.h"
 #include "scenes/layout.h"
 #include "scenes/necklace_scene.h"
+#include "scenes/order_picture_scene.h"
 #include "scenes/props_scene.h"
 #include "scenes/reactions_scene.h"
 #include "scenes/resin_scene.h"
@@ -338,6 +339,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   BuildGlitterStep(engine, content, parts, *glitterStep);
   BuildUvStep(engine, content, parts, *uvStep);
   BuildProps(engine, content, *level);
+  BuildOrderPicture(engine, content, *gameManager);
 }
 
 }  // namespace
