@@ -192,6 +192,16 @@ nlohmann::json GameSession::Report() const {
       state["levelNumber"] = game->currentLevel;
       state["day"] = game->currentDay;
       state["order"] = game->currentPrefabIndex;
+      // What the rating wants, as the order picture shows it.
+      if (game->neackleasVariationData && !game->neackleasVariationData->neackleasVariationDatas.empty()) {
+        const VariationItem& order = game->GetVariationData();
+        json wantedColours = json::array();
+        for (const Color32& c : order.rihgtColors) wantedColours.push_back({c.r, c.g, c.b, c.a});
+        state["wanted"] = {{"frameId", order.shapeId},
+                           {"colors", wantedColours},
+                           {"decorations", order.rightShapesID},
+                           {"glitter", order.containsGlitter}};
+      }
     }
     const SelectingFrame_Manager* frame = level->selectingFrame_Manager.get();
     state["frameId"] = frame && frame->selectedID >= 0 ? json(frame->selectedID) : json(nullptr);
