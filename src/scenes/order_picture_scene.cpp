@@ -30,6 +30,8 @@ constexpr int kPictureSize = 512;
 // with a little card around the frame.
 constexpr float kCameraHeight = 1;
 constexpr float kViewHalfHeight = layout::kFrameSize * 0.64f;
+const Vector3 kLightEuler{50, 30, 0};
+constexpr float kLightIntensity = 0.6f;
 // The resin full to just under the rim, as a finished pendant is.
 constexpr float kFullResinScaleY = 0.15f;
 constexpr float kResinTop = layout::kResinLift + layout::kResinMeshHeight * kFullResinScaleY;
@@ -61,6 +63,14 @@ void BuildOrderPicture(Engine& engine, const GameContent& content, GameManager& 
   camera->backgroundColor = layout::kCard;
   camera->cullingMask = Camera::LayerBit(kOrderPictureLayer);
   camera->targetTexture = std::make_shared<Texture>(kPictureSize, kPictureSize, ToColor32(layout::kCard));
+
+  // The rig's own light, which only the picture camera sees: with the renderer's ambient it
+  // lights the pendant's face to about its true colours, and its highlight falls beside it.
+  GameObject* light = Child(engine, "OrderPictureLight", rig);
+  light->transform().SetLocalEulerAngles(kLightEuler);
+  auto* key = light->AddComponent<Light>();
+  key->kind = Light::Kind::directional;
+  key->intensity = kLightIntensity;
 
   auto* picture = holder->AddComponent<OrderPicture>();
   picture->rig = rig;

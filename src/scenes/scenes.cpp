@@ -251,10 +251,14 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   }
   // The picture of what the customer wants, on the right under the coins.
   RectTransform* reference = UiChild(engine, "ReferenceImage", canvas, {0.86f, 0.8f}, {0, 0}, layout::kReferenceImageSize);
+  // It grows from its top right corner, so that enlarged it opens over the screen rather
+  // than past the right edge; at rest it stays where it was.
+  reference->pivot = {1, 1};
   auto* referenceImage = reference->gameObject().AddComponent<Image>();
   referenceImage->preserveAspect = true;
   auto* referencePicture = reference->gameObject().AddComponent<RefrenceImage>();
   referencePicture->refImage = referenceImage;
+  reference->anchoredPosition = layout::kReferenceImageSize * (0.5f * referencePicture->scaleMultiplierSmall);
   Ref<RefrenceImage> tapped(*referencePicture);
   reference->gameObject().AddComponent<Button>()->AddListener([tapped] {
     if (tapped) tapped->OnImagePressed();

@@ -489,7 +489,7 @@ void GlRenderer::CollectScene(Engine& engine) {
   sprites.clear();
   particleSystems.clear();
   worldTexts.clear();
-  lights = {};
+  sceneLights.clear();
   for (GameObject* root : roots) Collect(*root, false);
 
   // Lowest depth first; the main camera (the first tagged one, as Camera::Main finds it)
@@ -525,17 +525,7 @@ void GlRenderer::Collect(GameObject& object, bool underCanvas) {
     } else if (auto* system = dynamic_cast<ParticleSystem*>(component)) {
       if (system->playCount() > 0) particleSystems.push_back(system);
     } else if (auto* light = dynamic_cast<Light*>(component)) {
-      if (light->kind == Light::Kind::directional) {
-        if (!lights.hasKey) {
-          lights.hasKey = true;
-          lights.keyDirection = glm::normalize(object.transform().forward());
-          lights.keyColor = Rgb(light->color, light->intensity);
-        }
-      } else if (lights.pointCount < kMaxPointLights) {
-        lights.pointPositionRange[lights.pointCount] = Vector4(object.transform().position(), light->range);
-        lights.pointColor[lights.pointCount] = Rgb(light->color, light->intensity);
-        ++lights.pointCount;
-      }
+      sceneLights.push_back({light, object.transform().position(), object.transform().forward(), object.layer()});
     } else if (auto* text = dynamic_cast<Text*>(component)) {
       if (underCanvas || text->text.empty()) continue;
       WorldTextItem item{text, glm::scale(object.transform().localToWorldMatrix(), Vector3(Text::kWorldUnitsPerFontUnit)),
@@ -572,6 +562,7 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  GatherLights(camera);
   SetUpLighting(viewProjection, eye);
   for (const MeshItem& item : opaqueMeshes)
     if (camera.Draws(item.layer)) DrawMesh(item);
@@ -695,6 +686,25 @@ void GlRenderer::FreeRenderTarget(RenderTarget& target) {
   if (target.depth) glDeleteRenderbuffers(1, &target.depth);
   if (target.color) glDeleteTextures(1, &target.color);
   target.framebuffer = target.depth = target.color = 0;
+}
+
+void GlRenderer::GatherLights(const Camera& camera) {
+  lights = {};
+  for (const LightItem& item : sceneLights) {
+    if (!camera.Draws(item.layer)) continue;
+    const Light& light = *item.light;
+    if (light.kind == Light::Kind::directional) {
+      if (!lights.hasKey) {
+        lights.hasKey = true;
+        lights.keyDirection = glm::normalize(item.forward);
+        lights.keyColor = Rgb(light.color, light.intensity);
+      }
+    } else if (lights.pointCount < kMaxPointLights) {
+      lights.pointPositionRange[lights.pointCount] = Vector4(item.position, light.range);
+      lights.pointColor[lights.pointCount] = Rgb(light.color, light.intensity);
+      ++lights.pointCount;
+    }
+  }
 }
 
 void GlRenderer::SetUpLighting(const Matrix4& viewProjection, const Vector3& eye) {

@@ -16,7 +16,7 @@
 //      each clipped to the rectangles of the RectMasks above it.
 //
 // Lighting of meshes: ambient, a directional key light (the first active directional
-// Light, shining along its forward axis) with diffuse and a Blinn-Phong highlight, and up
+// Light on a layer the camera draws, shining along its forward axis) with diffuse and a Blinn-Phong highlight, and up
 // to kMaxPointLights active point lights fading out at their range (a scene without
 // lights shows ambient light only). Meshes are drawn from both sides.
 //
@@ -222,6 +222,7 @@ class GlRenderer {
   void DrawTargets();
   RenderTarget& RenderTargetFor(const std::shared_ptr<Texture>& texture);
   void FreeRenderTarget(RenderTarget& target);
+  void GatherLights(const Camera& camera);
   void SetUpLighting(const Matrix4& viewProjection, const Vector3& eye);
   void DrawMesh(const MeshItem& item);
   void DrawSprite(const SpriteItem& item, const Matrix4& viewProjection);
@@ -293,7 +294,14 @@ class GlRenderer {
   std::vector<WorldVertex> textVertices;   // neighbouring world labels, drawn together
   std::vector<UiVertex> uiVertices;
   std::vector<UiRun> uiRuns;
-  LightSet lights;
+  // Every active light of the frame; each camera is lit by those on layers it draws.
+  struct LightItem {
+    const Light* light;
+    Vector3 position, forward;
+    int layer;
+  };
+  std::vector<LightItem> sceneLights;
+  LightSet lights;  // the camera being drawn's
   bool firstDirectionalSeen = false;
 
   // Text: the font baked at two sizes for the current scale (labels, and titles), both
