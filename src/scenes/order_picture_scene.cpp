@@ -36,7 +36,7 @@ constexpr float kLightIntensity = 0.6f;
 constexpr float kFullResinScaleY = 0.15f;
 constexpr float kResinTop = layout::kResinLift + layout::kResinMeshHeight * kFullResinScaleY;
 // Decorations a little larger than on the bench, so that each reads at the HUD's size.
-constexpr float kDecorationScale = layout::kDecorationScale * 1.25f;
+constexpr float kDecorationScale = layout::kDecorationScale * 1.5f;
 constexpr float kDecorationRing = layout::kFrameSize * 0.2f;
 // Glitter flakes on a sunflower spiral over the resin, larger than the real ones so that
 // they show as specks at rest.
