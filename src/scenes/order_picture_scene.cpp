@@ -107,7 +107,10 @@ void BuildOrderPicture(Engine& engine, const GameContent& content, GameManager& 
     look.decoration = content.decorationTemplates[id];
     if (id < layout::kDecorationLooks.size()) {
       look.color = layout::kDecorationLooks[id].color;
-      look.detail = layout::kDecorationLooks[id].detail;
+      // Only a kind with a second part has a detail colour; the rest leave it unset.
+      const std::string detailMesh = meshgen::DecorationMeshName(layout::kDecorationLooks[id].kind) +
+                                     std::string(meshgen::kDecorationDetailSuffix);
+      look.detail = content.FindMesh(detailMesh) ? layout::kDecorationLooks[id].detail : Color{0, 0, 0, 0};
     }
     picture->decorations.push_back(look);
   }

@@ -74,6 +74,22 @@ TEST_P(OrderPictureTest, TheHudShowsTheOrderItself) {
     EXPECT_GT(share(Key(layout::kDecorationLooks[static_cast<size_t>(id)].color)), 0.002)
         << layout::kDecorationLooks[static_cast<size_t>(id)].kind;
 
+  // The report says what is wanted and what the picture holds.
+  const nlohmann::json report = session->Report();
+  const nlohmann::json& wanted = report["level"]["wanted"];
+  EXPECT_EQ(wanted["frameId"], order.shapeId);
+  EXPECT_EQ(wanted["decorations"], nlohmann::json(order.rightShapesID));
+  EXPECT_EQ(wanted["glitter"], order.containsGlitter);
+  ASSERT_EQ(wanted["colors"].size(), order.rihgtColors.size());
+  for (size_t i = 0; i < order.rihgtColors.size(); ++i) {
+    const Color32& c = order.rihgtColors[i];
+    EXPECT_EQ(wanted["colors"][i], nlohmann::json({c.r, c.g, c.b, c.a}));
+    bool listed = false;
+    for (const nlohmann::json& held : report["hud"]["referencePicture"]["colors"])
+      listed = listed || held["color"] == nlohmann::json({c.r, c.g, c.b});
+    EXPECT_TRUE(listed) << report["hud"]["referencePicture"];
+  }
+
   // The rig is put away once drawn, and no screen camera ever draws it.
   Step();
   EXPECT_FALSE(made->rig->activeSelf());
