@@ -283,6 +283,14 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
           "Start", layout::kButtonFontSize, {1, 1, 1, 1});
   ui->startGameHolder = start->gameObject();
   BuildHudPanels(engine, content, data->settings, *canvas, *ui);
+  // Enlarged, the picture opens over the HUD's own lines ("Match the picture!"), not under
+  // them; the panels built after the HUD still cover it.
+  if (ui->matchText) {
+    Transform* line = &ui->matchText->transform();
+    while (line->parent() && line->parent() != &canvas->transform()) line = line->parent();
+    if (line->parent() == &canvas->transform() && line->GetSiblingIndex() > reference->transform().GetSiblingIndex())
+      reference->transform().SetSiblingIndex(line->GetSiblingIndex());
+  }
   for (const char* name : {"RestartButton", "ReloadButton"})
     if (GameObject* restart = engine.FindIncludingInactive(name))
       if (auto* button = restart->GetComponent<Button>()) ui->restartButtons.push_back(button);
