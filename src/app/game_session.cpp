@@ -41,9 +41,10 @@ nlohmann::json ReferencePictureReport(const UIManager& ui) {
     if (count * 100 >= texture.pixels.size()) common.emplace_back(count, rgb);
   std::sort(common.begin(), common.end(), std::greater<>());
   nlohmann::json colours = nlohmann::json::array();
-  for (const auto& [count, rgb] : common)
-    colours.push_back({{"color", {rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF}},
-                       {"share", std::round(static_cast<double>(count) * 1000 / static_cast<double>(texture.pixels.size())) / 1000}});
+  for (const auto& [count, rgb] : common) {
+    const double share = static_cast<double>(count) / static_cast<double>(texture.pixels.size());
+    colours.push_back({{"color", {rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF}}, {"share", std::round(share * 1000) / 1000}});
+  }
   return {{"sprite", image->sprite->name}, {"width", texture.width}, {"height", texture.height}, {"colors", colours}};
 }
 

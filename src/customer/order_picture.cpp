@@ -56,8 +56,10 @@ void FillPolygon(Texture& texture, const std::vector<Vector2>& polygon, ColourAt
 }
 
 void FillDisc(Texture& texture, Vector2 centre, float radius, Color32 colour) {
-  const int x0 = std::max(0, static_cast<int>(centre.x - radius)), x1 = std::min(texture.width - 1, static_cast<int>(centre.x + radius));
-  const int y0 = std::max(0, static_cast<int>(centre.y - radius)), y1 = std::min(texture.height - 1, static_cast<int>(centre.y + radius));
+  const int x0 = std::max(0, static_cast<int>(centre.x - radius));
+  const int x1 = std::min(texture.width - 1, static_cast<int>(centre.x + radius));
+  const int y0 = std::max(0, static_cast<int>(centre.y - radius));
+  const int y1 = std::min(texture.height - 1, static_cast<int>(centre.y + radius));
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - centre.x, dy = static_cast<float>(y) + 0.5f - centre.y;

@@ -50,9 +50,10 @@ class OrderPictureRenderTest : public testing::GameWindowTest {
   std::vector<Color32> PicturePixels(const Texture& frame) {
     const Rect rect = ScreenRectOf("ReferenceImage");
     std::vector<Color32> pixels;
-    for (int y = std::max(0, static_cast<int>(rect.min.y)); y < std::min(frame.height, static_cast<int>(rect.max().y)); ++y)
-      for (int x = std::max(0, static_cast<int>(rect.min.x)); x < std::min(frame.width, static_cast<int>(rect.max().x)); ++x)
-        pixels.push_back(frame.At(x, y));
+    const int x0 = std::max(0, static_cast<int>(rect.min.x)), x1 = std::min(frame.width, static_cast<int>(rect.max().x));
+    const int y0 = std::max(0, static_cast<int>(rect.min.y)), y1 = std::min(frame.height, static_cast<int>(rect.max().y));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) pixels.push_back(frame.At(x, y));
     return pixels;
   }
   // The share of pixels of a colour's hue, saturated as resin is.
