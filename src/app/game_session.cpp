@@ -1,6 +1,10 @@
 #include "app/game_session.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 
@@ -9,6 +13,7 @@
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "customer/character.h"
+#include "customer/reference_image.h"
 #include "platform/camera.h"
 #include "platform/headless/input_script.h"
 #include "platform/json_reader.h"
@@ -25,6 +30,26 @@ namespace {
 constexpr const char* kAppName = "lustrabee";
 constexpr const char* kStoreFile = "store.db";
 constexpr const char* kLogFile = "lustrabee.log";
+// What the HUD's reference picture holds: its size and the colours that cover at least
+// 1 % of it, most first (without a GPU the order picture's flat drawing, in exact colours).
+nlohmann::json ReferencePictureReport(const UIManager& ui) {
+  const Image* image = ui.refrenceImage && ui.refrenceImage->refImage ? ui.refrenceImage->refImage.get() : nullptr;
+  if (!image || !image->sprite || !image->sprite->texture) return nullptr;
+  const Texture& texture = *image->sprite->texture;
+  std::map<std::uint32_t, size_t> counts;
+  for (const Color32& p : texture.pixels) ++counts[static_cast<std::uint32_t>(p.r) << 16 | p.g << 8 | p.b];
+  std::vector<std::pair<size_t, std::uint32_t>> common;
+  for (const auto& [rgb, count] : counts)
+    if (count * 100 >= texture.pixels.size()) common.emplace_back(count, rgb);
+  std::sort(common.begin(), common.end(), std::greater<>());
+  nlohmann::json colours = nlohmann::json::array();
+  for (const auto& [count, rgb] : common) {
+    const double share = static_cast<double>(count) / static_cast<double>(texture.pixels.size());
+    colours.push_back({{"color", {rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF}}, {"share", std::round(share * 1000) / 1000}});
+  }
+  return {{"sprite", image->sprite->name}, {"width", texture.width}, {"height", texture.height}, {"colors", colours}};
+}
+
 }  // namespace
 
 GameSession::GameSession(const SessionOptions& options) {
@@ -189,6 +214,7 @@ nlohmann::json GameSession::Report() const {
     }
     hud["markers"] = markers;
     hud["nextButton"] = ui->nextButton && ui->nextButton->activeInHierarchy();
+    hud["referencePicture"] = ReferencePictureReport(*ui);
     report["hud"] = hud;
   }
   if (const AudioManagerMain* audio = AudioManagerMain::instance.get()) {
@@ -223,6 +249,16 @@ nlohmann::json GameSession::Report() const {
       state["levelNumber"] = game->currentLevel;
       state["day"] = game->currentDay;
       state["order"] = game->currentPrefabIndex;
+      // What the rating wants, as the order picture shows it.
+      if (game->neackleasVariationData && !game->neackleasVariationData->neackleasVariationDatas.empty()) {
+        const VariationItem& order = game->GetVariationData();
+        json wantedColours = json::array();
+        for (const Color32& c : order.rihgtColors) wantedColours.push_back({c.r, c.g, c.b, c.a});
+        state["wanted"] = {{"frameId", order.shapeId},
+                           {"colors", wantedColours},
+                           {"decorations", order.rightShapesID},
+                           {"glitter", order.containsGlitter}};
+      }
     }
     const SelectingFrame_Manager* frame = level->selectingFrame_Manager.get();
     state["frameId"] = frame && frame->selectedID >= 0 ? json(frame->selectedID) : json(nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/level_manager.h"
+#include "customer/order_picture.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/ui.h"
@@ -100,8 +101,16 @@ SpriteRef GameManager::GetSelectedSprite() {
   return chosen->sprites[static_cast<size_t>(index)];
 }
 
+SpriteRef GameManager::GetReferenceSprite() {
+  // "Match the picture!" is rated against the order, so the picture is made from the order;
+  // a picture drawn from the day's authored ones could show another pendant.
+  if (orderPicture && neackleasVariationData && !neackleasVariationData->neackleasVariationDatas.empty())
+    if (SpriteRef made = orderPicture->Show(GetVariationData())) return made;
+  return GetSelectedSprite();
+}
+
 void GameManager::InstantiateGamePrefab() {
-  SpriteRef sprite = GetSelectedSprite();
+  SpriteRef sprite = GetReferenceSprite();
   if (UIManager* ui = UIManager::instance.get()) ui->ChangeRefrenceImage(sprite);
   if (boxHolder && neackleasVariationData) boxHolder->PrepareItems(GetVariationData().mainShapesID);
 }

@@ -24,6 +24,7 @@
 
 namespace lb {
 
+class OrderPicture;
 class Text;
 class Transform;
 
@@ -44,6 +45,9 @@ class GameManager : public Component {
   std::shared_ptr<const NeackleasVariationData> neackleasVariationData;
   std::shared_ptr<const RequestInGameData> requestInGameData;
   Ref<BoxOfObjectsHolder> boxHolder;
+  // Makes the HUD's picture from the current order. Without one the HUD shows an authored
+  // picture of the day (GetSelectedSprite).
+  Ref<OrderPicture> orderPicture;
   int showHintToLevel = 3;
 
   int currentCoinAmount = 0;
@@ -56,8 +60,11 @@ class GameManager : public Component {
   bool isLastClientOfDay = false;
 
   const VariationItem& GetVariationData() const;
-  // The reference picture for the current day: one of the last entry unlocked by today.
+  // An authored picture for the current day: one of the last entry unlocked by today.
   SpriteRef GetSelectedSprite();
+  // The HUD's reference picture: the current order's own, or an authored one without an
+  // order picture in the scene.
+  SpriteRef GetReferenceSprite();
   void InstantiateGamePrefab();
   // value may be negative (spending); no lower bound is applied here. The balance stops at
   // the ends of the int range rather than wrapping round.

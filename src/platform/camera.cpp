@@ -14,6 +14,8 @@ Camera* Camera::Main(const Engine& engine) {
 }
 
 float Camera::aspect() const {
+  if (targetTexture && targetTexture->width > 0 && targetTexture->height > 0)
+    return static_cast<float>(targetTexture->width) / static_cast<float>(targetTexture->height);
   const AppServices& app = engine().app();
   return app.screenHeight() > 0 ? static_cast<float>(app.screenWidth()) / static_cast<float>(app.screenHeight()) : 1;
 }

@@ -24,6 +24,7 @@
 #include "scenes/hud.h"
 #include "scenes/layout.h"
 #include "scenes/necklace_scene.h"
+#include "scenes/order_picture_scene.h"
 #include "scenes/props_scene.h"
 #include "scenes/reactions_scene.h"
 #include "scenes/resin_scene.h"
@@ -250,10 +251,14 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   }
   // The picture of what the customer wants, on the right under the coins.
   RectTransform* reference = UiChild(engine, "ReferenceImage", canvas, {0.86f, 0.8f}, {0, 0}, layout::kReferenceImageSize);
+  // It grows from its top right corner, so that enlarged it opens over the screen rather
+  // than past the right edge; at rest it stays where it was.
+  reference->pivot = {1, 1};
   auto* referenceImage = reference->gameObject().AddComponent<Image>();
   referenceImage->preserveAspect = true;
   auto* referencePicture = reference->gameObject().AddComponent<RefrenceImage>();
   referencePicture->refImage = referenceImage;
+  reference->anchoredPosition = layout::kReferenceImageSize * (0.5f * referencePicture->scaleMultiplierSmall);
   Ref<RefrenceImage> tapped(*referencePicture);
   reference->gameObject().AddComponent<Button>()->AddListener([tapped] {
     if (tapped) tapped->OnImagePressed();
@@ -278,6 +283,14 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
           "Start", layout::kButtonFontSize, {1, 1, 1, 1});
   ui->startGameHolder = start->gameObject();
   BuildHudPanels(engine, content, data->settings, *canvas, *ui);
+  // Enlarged, the picture opens over the HUD's own lines ("Match the picture!"), not under
+  // them; the panels built after the HUD still cover it.
+  if (ui->matchText) {
+    Transform* line = &ui->matchText->transform();
+    while (line->parent() && line->parent() != &canvas->transform()) line = line->parent();
+    if (line->parent() == &canvas->transform() && line->GetSiblingIndex() > reference->transform().GetSiblingIndex())
+      reference->transform().SetSiblingIndex(line->GetSiblingIndex());
+  }
   for (const char* name : {"RestartButton", "ReloadButton"})
     if (GameObject* restart = engine.FindIncludingInactive(name))
       if (auto* button = restart->GetComponent<Button>()) ui->restartButtons.push_back(button);
@@ -338,6 +351,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   BuildGlitterStep(engine, content, parts, *glitterStep);
   BuildUvStep(engine, content, parts, *uvStep);
   BuildProps(engine, content, *level);
+  BuildOrderPicture(engine, content, *gameManager);
 }
 
 }  // namespace

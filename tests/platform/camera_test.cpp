@@ -178,6 +178,34 @@ TEST_F(MainCameraTest, AspectFollowsTheScreenSize) {
   ExpectNear(camera->WorldToScreenPoint(Vector3(0, 0, 10)), Vector3(960, 540, 10), 1e-2f, "resized");
 }
 
+// A camera drawing into a texture sees it as its screen: the texture's shape, whatever the
+// screen's; a request stays pending until a renderer answers it.
+TEST_F(MainCameraTest, ATargetCameraTakesItsTexturesAspectAndWaitsForItsDrawing) {
+  Camera* camera = engine.CreateObject("Picture")->AddComponent<Camera>();
+  camera->targetTexture = std::make_shared<Texture>(200, 100);
+  EXPECT_FLOAT_EQ(camera->aspect(), 2.0f);
+  camera->orthographic = true;
+  camera->orthographicSize = 1;
+  ExpectNear(camera->WorldToViewportPoint(Vector3(2, 1, 5)), Vector3(1, 1, 5), 1e-4f, "the texture's corner");
+
+  EXPECT_FALSE(camera->renderPending());
+  camera->Render();
+  camera->Render();
+  EXPECT_TRUE(camera->renderPending());
+  engine.Step(kDt);  // no renderer here: nothing draws
+  EXPECT_TRUE(camera->renderPending());
+  EXPECT_EQ(camera->renderedCount(), 0);
+  camera->MarkRendered();
+  EXPECT_FALSE(camera->renderPending());
+  EXPECT_EQ(camera->renderedCount(), 1);
+
+  EXPECT_TRUE(camera->Draws(0));
+  camera->cullingMask = Camera::LayerBit(9);
+  EXPECT_TRUE(camera->Draws(9));
+  EXPECT_FALSE(camera->Draws(0));
+  EXPECT_FALSE(camera->Draws(40)) << "a layer past the mask's bits is drawn by no camera";
+}
+
 TEST_F(MainCameraTest, FieldOfViewTweenReachesItsGoal) {
   Camera* camera = engine.CreateObject("Camera")->AddComponent<Camera>();
   camera->fieldOfView = 60;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "core/game_manager.h"
+#include "customer/order_picture.h"
 #include "customer/reference_image.h"
 #include "platform/camera.h"
 #include "platform/render.h"
@@ -447,8 +449,9 @@ TEST_F(ContentSceneTest, ReferenceImageShowsTheChosenPicture) {
   EXPECT_EQ(UIManager::instance->refrenceImage->refImage.get(), image);
   ASSERT_NE(image->sprite, nullptr) << "the game chose no picture";
   ASSERT_NE(image->sprite->texture, nullptr);
-  const auto& names = layout::kReferenceSprites;
-  EXPECT_NE(std::find(names.begin(), names.end(), image->sprite->name), names.end()) << image->sprite->name;
+  // The picture is made from the order, not taken from the authored ones.
+  ASSERT_NE(GameManager::instance->orderPicture.get(), nullptr);
+  EXPECT_EQ(image->sprite, GameManager::instance->orderPicture->sprite);
 }
 
 TEST_F(ContentSceneTest, DataAssetPicturesAllHavePixels) {

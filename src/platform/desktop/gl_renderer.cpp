@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -301,6 +302,7 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &mesh.ibo);
   }
   for (auto& [key, texture] : textures) glDeleteTextures(1, &texture.id);
+  for (auto& [key, target] : renderTargets) FreeRenderTarget(target);
   const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture};
   for (unsigned id : ownTextures)
     if (id) glDeleteTextures(1, &id);
@@ -457,6 +459,11 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
     EnsureFont(engine, fontScale);
     PickWorldTextBakes(fontScale);
   }
+  if (!targetCameras.empty()) {
+    DrawTargets();
+    glViewport(view.x, view.y, view.width, view.height);
+    glScissor(view.x, view.y, view.width, view.height);
+  }
   for (const Camera* camera : cameras) {
     if (camera != cameras.front() && camera->clearsView) {
       const Color own = BackgroundOf(*camera, options.background);
@@ -475,13 +482,14 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
 void GlRenderer::CollectScene(Engine& engine) {
   engine.RootObjects(roots);
   cameras.clear();
+  targetCameras.clear();
   canvases.clear();
   opaqueMeshes.clear();
   blendMeshes.clear();
   sprites.clear();
   particleSystems.clear();
   worldTexts.clear();
-  lights = {};
+  sceneLights.clear();
   for (GameObject* root : roots) Collect(*root, false);
 
   // Lowest depth first; the main camera (the first tagged one, as Camera::Main finds it)
@@ -508,30 +516,20 @@ void GlRenderer::Collect(GameObject& object, bool underCanvas) {
     if (!Alive(*component)) continue;
     if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
       if (const GpuMesh* mesh = MeshFor(renderer->mesh, object.engine().log())) {
-        MeshItem item{renderer, mesh, object.transform().localToWorldMatrix()};
+        MeshItem item{renderer, mesh, object.transform().localToWorldMatrix(), object.layer()};
         (renderer->material.color.a < 1 ? blendMeshes : opaqueMeshes).push_back(item);
       }
     } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(component)) {
       if (sprite->sprite && sprite->sprite->texture)
-        sprites.push_back({sprite, object.transform().localToWorldMatrix()});
+        sprites.push_back({sprite, object.transform().localToWorldMatrix(), object.layer()});
     } else if (auto* system = dynamic_cast<ParticleSystem*>(component)) {
       if (system->playCount() > 0) particleSystems.push_back(system);
     } else if (auto* light = dynamic_cast<Light*>(component)) {
-      if (light->kind == Light::Kind::directional) {
-        if (!lights.hasKey) {
-          lights.hasKey = true;
-          lights.keyDirection = glm::normalize(object.transform().forward());
-          lights.keyColor = Rgb(light->color, light->intensity);
-        }
-      } else if (lights.pointCount < kMaxPointLights) {
-        lights.pointPositionRange[lights.pointCount] = Vector4(object.transform().position(), light->range);
-        lights.pointColor[lights.pointCount] = Rgb(light->color, light->intensity);
-        ++lights.pointCount;
-      }
+      sceneLights.push_back({light, object.transform().position(), object.transform().forward(), object.layer()});
     } else if (auto* text = dynamic_cast<Text*>(component)) {
       if (underCanvas || text->text.empty()) continue;
       WorldTextItem item{text, glm::scale(object.transform().localToWorldMatrix(), Vector3(Text::kWorldUnitsPerFontUnit)),
-                         Vector2(0.0f), Vector2(0.0f), false, text->fontSize};
+                         Vector2(0.0f), Vector2(0.0f), false, text->fontSize, object.layer()};
       if (const RectTransform* rect = object.GetComponent<RectTransform>()) {
         item.boxSize = rect->sizeDelta;
         item.boxMin = -rect->sizeDelta * rect->pivot;
@@ -539,7 +537,10 @@ void GlRenderer::Collect(GameObject& object, bool underCanvas) {
       }
       worldTexts.push_back(item);
     } else if (auto* camera = dynamic_cast<Camera*>(component)) {
-      cameras.push_back(camera);
+      if (camera->targetTexture)
+        targetCameras.push_back(camera);
+      else
+        cameras.push_back(camera);
     } else if (auto* canvas = dynamic_cast<Canvas*>(component)) {
       // Only the outermost canvas is drawn on its own; a nested one is part of it.
       const Transform* parent = object.transform().parent();
@@ -561,26 +562,32 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  GatherLights(camera);
   SetUpLighting(viewProjection, eye);
-  for (const MeshItem& item : opaqueMeshes) DrawMesh(item);
+  for (const MeshItem& item : opaqueMeshes)
+    if (camera.Draws(item.layer)) DrawMesh(item);
 
   // Everything that blends, from the back to the front.
   blendItems.clear();
   for (size_t i = 0; i < blendMeshes.size(); ++i) {
+    if (!camera.Draws(blendMeshes[i].layer)) continue;
     const Vector3 center(blendMeshes[i].model * Vector4(blendMeshes[i].mesh->boundsCenter, 1.0f));
     blendItems.push_back({BlendItem::Kind::mesh, 0, glm::dot(center - eye, forward), static_cast<int>(i)});
   }
   for (size_t i = 0; i < sprites.size(); ++i) {
+    if (!camera.Draws(sprites[i].layer)) continue;
     const Vector3 center(sprites[i].model[3]);
     blendItems.push_back({BlendItem::Kind::sprite, sprites[i].renderer->sortingOrder, glm::dot(center - eye, forward),
                           static_cast<int>(i)});
   }
   for (size_t i = 0; i < particleSystems.size(); ++i) {
+    if (!camera.Draws(particleSystems[i]->gameObject().layer())) continue;
     const Vector3 center = BurstFor(*particleSystems[i]).origin;
     blendItems.push_back({BlendItem::Kind::particles, 0, glm::dot(center - eye, forward), static_cast<int>(i)});
   }
   if (bakes[0].font)
     for (size_t i = 0; i < worldTexts.size(); ++i) {
+      if (!camera.Draws(worldTexts[i].layer)) continue;
       const Vector3 center(worldTexts[i].model[3]);
       blendItems.push_back({BlendItem::Kind::text, 0, glm::dot(center - eye, forward), static_cast<int>(i)});
     }
@@ -613,6 +620,91 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
   FlushWorldText(viewProjection);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+}
+
+void GlRenderer::DrawTargets() {
+  const auto started = std::chrono::steady_clock::now();
+  GLint screenFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFramebuffer);
+  for (Camera* camera : targetCameras) {
+    if (!camera->renderPending()) continue;
+    Texture& texture = *camera->targetTexture;
+    if (texture.width <= 0 || texture.height <= 0) {
+      camera->MarkRendered();  // nothing to draw into: the ask is answered with nothing
+      continue;
+    }
+    const RenderTarget& target = RenderTargetFor(camera->targetTexture);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    glScissor(0, 0, target.width, target.height);
+    const Color& background = camera->backgroundColor;
+    glClearColor(background.r, background.g, background.b, background.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawCamera(*camera, false);
+    texture.pixels.resize(static_cast<size_t>(target.width) * static_cast<size_t>(target.height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels.data());
+    ++texture.version;
+    camera->MarkRendered();
+    ++frameStats.targetRenders;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+  frameStats.targetMilliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+GlRenderer::RenderTarget& GlRenderer::RenderTargetFor(const std::shared_ptr<Texture>& texture) {
+  RenderTarget& target = renderTargets[texture.get()];
+  const bool stale = target.source.expired() || target.source.lock().get() != texture.get();
+  if (!stale && target.framebuffer && target.width == texture->width && target.height == texture->height)
+    return target;
+  FreeRenderTarget(target);
+  target.source = texture;
+  target.width = texture->width;
+  target.height = texture->height;
+  glGenTextures(1, &target.color);
+  glBindTexture(GL_TEXTURE_2D, target.color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.width, target.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glGenRenderbuffers(1, &target.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target.width, target.height);
+  glGenFramebuffers(1, &target.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+  // Both attachments are formats every GL 3.3 and ES 3.0 driver renders to; anything else
+  // is a broken driver, and the camera's picture stays what its owner drew.
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    std::fprintf(stderr, "lustrabee: a render target of %d x %d is not complete\n", target.width, target.height);
+  return target;
+}
+
+void GlRenderer::FreeRenderTarget(RenderTarget& target) {
+  if (target.framebuffer) glDeleteFramebuffers(1, &target.framebuffer);
+  if (target.depth) glDeleteRenderbuffers(1, &target.depth);
+  if (target.color) glDeleteTextures(1, &target.color);
+  target.framebuffer = target.depth = target.color = 0;
+}
+
+void GlRenderer::GatherLights(const Camera& camera) {
+  lights = {};
+  for (const LightItem& item : sceneLights) {
+    if (!camera.Draws(item.layer)) continue;
+    const Light& light = *item.light;
+    if (light.kind == Light::Kind::directional) {
+      if (!lights.hasKey) {
+        lights.hasKey = true;
+        lights.keyDirection = glm::normalize(item.forward);
+        lights.keyColor = Rgb(light.color, light.intensity);
+      }
+    } else if (lights.pointCount < kMaxPointLights) {
+      lights.pointPositionRange[lights.pointCount] = Vector4(item.position, light.range);
+      lights.pointColor[lights.pointCount] = Rgb(light.color, light.intensity);
+      ++lights.pointCount;
+    }
+  }
 }
 
 void GlRenderer::SetUpLighting(const Matrix4& viewProjection, const Vector3& eye) {
@@ -1044,6 +1136,14 @@ void GlRenderer::FreeUnused() {
     if (it->second.source.expired()) {
       glDeleteTextures(1, &it->second.id);
       it = textures.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = renderTargets.begin(); it != renderTargets.end();) {
+    if (it->second.source.expired()) {
+      FreeRenderTarget(it->second);
+      it = renderTargets.erase(it);
     } else {
       ++it;
     }

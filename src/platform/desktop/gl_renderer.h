@@ -16,7 +16,7 @@
 //      each clipped to the rectangles of the RectMasks above it.
 //
 // Lighting of meshes: ambient, a directional key light (the first active directional
-// Light, shining along its forward axis) with diffuse and a Blinn-Phong highlight, and up
+// Light on a layer the camera draws, shining along its forward axis) with diffuse and a Blinn-Phong highlight, and up
 // to kMaxPointLights active point lights fading out at their range (a scene without
 // lights shows ambient light only). Meshes are drawn from both sides.
 //
@@ -37,6 +37,12 @@
 // canvas text and drawn as glyph quads in the object's local x-y plane, scaled by
 // Text::kWorldUnitsPerFontUnit, from the bake that suits its line's height as the main
 // camera sees it; neighbouring labels in the back-to-front order share one draw call.
+//
+// Cameras with a target texture (see camera.h) are not part of the frame's views: each one
+// asked to render since the last frame draws, before the screen's cameras, into a
+// framebuffer of its texture's size (cleared to its background, alpha included), and the
+// drawing is read back into the texture's pixels, so the texture's next use uploads it like
+// any changed texture. Every camera draws only the objects on the layers of its cullingMask.
 //
 // GPU copies: a mesh is uploaded once per version, a texture once per version (a
 // material or sprite without a texture samples white). Copies of meshes and textures
@@ -112,6 +118,8 @@ class GlRenderer {
     int textureUploads = 0;  // this frame
     int uiQuads = 0;
     int particles = 0;
+    int targetRenders = 0;   // cameras drawn into their target texture this frame
+    double targetMilliseconds = 0;  // their drawing and reading back, on this thread
   };
   const Stats& stats() const { return frameStats; }
   // GPU copies currently held.
@@ -136,6 +144,7 @@ class GlRenderer {
     const MeshRenderer* renderer;
     const GpuMesh* mesh;
     Matrix4 model;
+    int layer;
   };
   struct BlendItem {
     enum class Kind { mesh, sprite, particles, text } kind;
@@ -149,10 +158,18 @@ class GlRenderer {
     Vector2 boxMin, boxSize;  // text units
     bool wrap;
     float pickSize;  // its line's height on the view, in canvas units: what picks the bake
+    int layer;
   };
   struct SpriteItem {
     const SpriteRenderer* renderer;
     Matrix4 model;
+    int layer;
+  };
+  // The framebuffer a target camera draws into, one per target texture.
+  struct RenderTarget {
+    std::weak_ptr<const Texture> source;
+    unsigned framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
   };
   struct LightSet {
     bool hasKey = false;
@@ -201,6 +218,11 @@ class GlRenderer {
   void CollectScene(Engine& engine);
   void Collect(GameObject& object, bool underCanvas);
   void DrawCamera(const Camera& camera, bool clearDepth);
+  // The target cameras asked to render, each into its texture (see the top of this file).
+  void DrawTargets();
+  RenderTarget& RenderTargetFor(const std::shared_ptr<Texture>& texture);
+  void FreeRenderTarget(RenderTarget& target);
+  void GatherLights(const Camera& camera);
   void SetUpLighting(const Matrix4& viewProjection, const Vector3& eye);
   void DrawMesh(const MeshItem& item);
   void DrawSprite(const SpriteItem& item, const Matrix4& viewProjection);
@@ -256,10 +278,12 @@ class GlRenderer {
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::unordered_map<const ParticleSystem*, Burst> bursts;
   std::unordered_map<const Text*, CachedText> texts;
+  std::unordered_map<const Texture*, RenderTarget> renderTargets;
 
   // The frame's work lists, kept between frames.
   std::vector<GameObject*> roots;
-  std::vector<const Camera*> cameras;
+  std::vector<const Camera*> cameras;  // the screen's
+  std::vector<Camera*> targetCameras;  // those drawing into a texture
   std::vector<const Canvas*> canvases;
   std::vector<MeshItem> opaqueMeshes, blendMeshes;
   std::vector<SpriteItem> sprites;
@@ -270,7 +294,14 @@ class GlRenderer {
   std::vector<WorldVertex> textVertices;   // neighbouring world labels, drawn together
   std::vector<UiVertex> uiVertices;
   std::vector<UiRun> uiRuns;
-  LightSet lights;
+  // Every active light of the frame; each camera is lit by those on layers it draws.
+  struct LightItem {
+    const Light* light;
+    Vector3 position, forward;
+    int layer;
+  };
+  std::vector<LightItem> sceneLights;
+  LightSet lights;  // the camera being drawn's
   bool firstDirectionalSeen = false;
 
   // Text: the font baked at two sizes for the current scale (labels, and titles), both

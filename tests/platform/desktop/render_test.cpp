@@ -927,3 +927,66 @@ TEST_P(GameScreensTest, LockedColourCupsShowTheirDayBadgeFromThePlayCamera) {
 
 }  // namespace
 }  // namespace lb
+
+namespace lb {
+namespace {
+
+// A camera with a target texture draws only the layers of its mask, into the texture, once
+// per request; the screen's cameras leave those layers out, and the texture then shows on
+// the UI like any other.
+TEST_P(RendererTest, ATargetCameraDrawsOnlyItsLayersIntoItsTextureOncePerRequest) {
+  constexpr int kRigLayer = 9;
+  Camera& screen = *AddCamera({0, 0, -10})->GetComponent<Camera>();
+  screen.cullingMask &= ~Camera::LayerBit(kRigLayer);
+  AddQuad("World", {0, 0, 0}, {40, 40}, {1, 0, 0, 1});
+  MeshRenderer* rigQuad = AddQuad("RigQuad", {0, 0, -1}, {1, 1}, {0, 1, 0, 1});
+  rigQuad->gameObject().SetLayer(kRigLayer);
+  GameObject* pictureObject = AddCamera({0, 0, -10}, 0, false);
+  Camera& picture = *pictureObject->GetComponent<Camera>();
+  picture.orthographic = true;
+  picture.orthographicSize = 1;
+  picture.backgroundColor = {1, 1, 1, 1};
+  picture.cullingMask = Camera::LayerBit(kRigLayer);
+  picture.targetTexture = SolidTexture(32, 32, {255, 0, 255, 255});
+  GameObject* canvas = AddCanvas();
+  Image* shown = AddImage(canvas, {-300, -600}, {200, 200}, {1, 1, 1, 1});
+  shown->sprite = std::make_shared<Sprite>(Sprite{"Picture", picture.targetTexture});
+  const Texture& drawn = *picture.targetTexture;
+  const std::uint64_t version = drawn.version;
+
+  const Texture before = Frame();
+  EXPECT_EQ(picture.renderedCount(), 0) << "not drawn unasked";
+  EXPECT_EQ(drawn.version, version);
+  EXPECT_TRUE(Near(testing::PixelAt(before, 0.5f, 0.5f), Opaque(Lit({1, 0, 0, 1})))) << "the screen leaves the rig out";
+
+  picture.Render();
+  picture.Render();  // two asks before a frame are one drawing
+  const Texture after = Frame();
+  EXPECT_EQ(picture.renderedCount(), 1);
+  EXPECT_GT(drawn.version, version);
+  EXPECT_TRUE(Near(drawn.At(16, 16), Opaque(Lit({0, 1, 0, 1})))) << "its own layer";
+  EXPECT_TRUE(Near(drawn.At(1, 1), {255, 255, 255, 255})) << "its background, not the world behind";
+  EXPECT_TRUE(Near(testing::PixelAt(after, 0.5f, 0.5f), Opaque(Lit({1, 0, 0, 1}))));
+  const Rect onScreen = shown->gameObject().GetComponent<RectTransform>()->ScreenRect();
+  EXPECT_TRUE(Near(At(after, onScreen.center()), Opaque(Lit({0, 1, 0, 1})))) << "the UI shows the drawing";
+
+  rigQuad->material.color = {1, 1, 0, 1};
+  Frame();
+  EXPECT_TRUE(Near(drawn.At(16, 16), Opaque(Lit({0, 1, 0, 1})))) << "not redrawn every frame";
+  picture.Render();
+  Frame();
+  EXPECT_EQ(picture.renderedCount(), 2);
+  EXPECT_TRUE(Near(drawn.At(16, 16), Opaque(Lit({1, 1, 0, 1}))));
+
+  // A light on the rig's layer lights the rig only.
+  Light* rigLight = AddLight(Light::Kind::directional, {0, 0, -5});
+  rigLight->gameObject().SetLayer(kRigLayer);
+  rigLight->intensity = 0.4f;
+  picture.Render();
+  const Texture lit = Frame();
+  EXPECT_GT(drawn.At(16, 16).r, Opaque(Lit({1, 1, 0, 1})).r + 40) << "lit by its own light";
+  EXPECT_TRUE(Near(testing::PixelAt(lit, 0.5f, 0.5f), Opaque(Lit({1, 0, 0, 1})))) << "the screen is not";
+}
+
+}  // namespace
+}  // namespace lb

@@ -1,0 +1,214 @@
+#include "customer/order_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/game_object.h"
+#include "platform/render.h"
+
+namespace lb {
+
+namespace {
+
+constexpr float kDetailShare = 0.45f;  // a decoration mark's centre, of its size
+
+void SetLayerInChildren(GameObject& object, int layer) {
+  object.SetLayer(layer);
+  const Transform& transform = object.transform();
+  for (int i = 0; i < transform.childCount(); ++i) SetLayerInChildren(transform.GetChild(i)->gameObject(), layer);
+}
+
+bool Inside(const OrderPicture::Outline& outline, Vector2 p) {
+  bool inside = false;
+  for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+    const Vector2 a = outline[i], b = outline[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return !outline.empty() && inside;
+}
+
+Color Opaque(const Color32& c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1}; }
+
+// Fills a polygon (picture pixels) row by row, even-odd, asking colourAt for each pixel
+// whose centre lies inside.
+template <class ColourAt>
+void FillPolygon(Texture& texture, const std::vector<Vector2>& polygon, ColourAt colourAt) {
+  if (polygon.size() < 3) return;
+  std::vector<float> crossings;
+  for (int y = 0; y < texture.height; ++y) {
+    const float cy = static_cast<float>(y) + 0.5f;
+    crossings.clear();
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+      const Vector2 a = polygon[i], b = polygon[j];
+      if ((a.y > cy) != (b.y > cy)) crossings.push_back(a.x + (cy - a.y) / (b.y - a.y) * (b.x - a.x));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+      const int x0 = std::max(0, static_cast<int>(std::ceil(crossings[k] - 0.5f)));
+      const int x1 = std::min(texture.width - 1, static_cast<int>(std::floor(crossings[k + 1] - 0.5f)));
+      for (int x = x0; x <= x1; ++x) texture.At(x, y) = colourAt(x, y);
+    }
+  }
+}
+
+void FillDisc(Texture& texture, Vector2 centre, float radius, Color32 colour) {
+  const int x0 = std::max(0, static_cast<int>(centre.x - radius));
+  const int x1 = std::min(texture.width - 1, static_cast<int>(centre.x + radius));
+  const int y0 = std::max(0, static_cast<int>(centre.y - radius));
+  const int y1 = std::min(texture.height - 1, static_cast<int>(centre.y + radius));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - centre.x, dy = static_cast<float>(y) + 0.5f - centre.y;
+      if (dx * dx + dy * dy <= radius * radius) texture.At(x, y) = colour;
+    }
+}
+
+}  // namespace
+
+int OrderPicture::ColorAreaAt(Vector2 uv, int colourCount) {
+  if (colourCount <= 1) return 0;
+  float angle = std::atan2(uv.x - 0.5f, uv.y - 0.5f);  // from the top, clockwise
+  if (angle < 0) angle += 2 * std::numbers::pi_v<float>;
+  const int area = static_cast<int>(angle / (2 * std::numbers::pi_v<float>) * static_cast<float>(colourCount));
+  return std::clamp(area, 0, colourCount - 1);
+}
+
+void OrderPicture::Awake() {
+  if (pictureCamera && pictureCamera->targetTexture) {
+    picture = pictureCamera->targetTexture;
+    sprite = std::make_shared<Sprite>(Sprite{"OrderPicture", picture});
+  }
+  resinTexture = std::make_shared<Texture>(resinTextureSize, resinTextureSize, ToColor32(clearResinColor));
+  for (FrameLook& look : frames)
+    if (look.resin) look.resin->material.mainTexture = resinTexture;
+  if (rig) {
+    SetLayerInChildren(*rig, layer);
+    rig->SetActive(false);
+  }
+}
+
+SpriteRef OrderPicture::Show(const VariationItem& order) {
+  if (!picture || !pictureCamera || !rig) return nullptr;
+  SetUpRig(order);
+  DrawFlat(order);
+  pictureCamera->Render();
+  StartRoutine(PutRigAway());
+  return sprite;
+}
+
+void OrderPicture::SetUpRig(const VariationItem& order) {
+  rig->SetActive(true);
+  const bool knownFrame = order.shapeId >= 0 && static_cast<size_t>(order.shapeId) < frames.size();
+  if (!knownFrame) engine().log().Debug("Order picture has no frame " + std::to_string(order.shapeId));
+  for (size_t id = 0; id < frames.size(); ++id)
+    if (frames[id].frame) frames[id].frame->SetActive(static_cast<std::int32_t>(id) == order.shapeId);
+
+  const int n = static_cast<int>(order.rihgtColors.size());
+  Texture& resin = *resinTexture;
+  for (int y = 0; y < resin.height; ++y)
+    for (int x = 0; x < resin.width; ++x) {
+      const Vector2 uv((static_cast<float>(x) + 0.5f) / static_cast<float>(resin.width),
+                       (static_cast<float>(y) + 0.5f) / static_cast<float>(resin.height));
+      resin.At(x, y) = n == 0 ? ToColor32(clearResinColor)
+                              : ToColor32(Opaque(order.rihgtColors[static_cast<size_t>(ColorAreaAt(uv, n))]));
+    }
+  ++resin.version;
+
+  decorationSpots.clear();
+  if (decorationsParent) {
+    Transform& parent = *decorationsParent;
+    for (int i = parent.childCount() - 1; i >= 0; --i) engine().Destroy(&parent.GetChild(i)->gameObject());
+    const size_t count = order.rightShapesID.size();
+    for (size_t i = 0; i < count; ++i) {
+      const std::int32_t id = order.rightShapesID[i];
+      if (id < 0 || static_cast<size_t>(id) >= decorations.size() || !decorations[static_cast<size_t>(id)].decoration) {
+        engine().log().Debug("Order picture has no decoration " + std::to_string(id));
+        continue;
+      }
+      // One lies in the middle; several share a ring, the first at the top.
+      const float angle = std::numbers::pi_v<float> / 2 - 2 * std::numbers::pi_v<float> * static_cast<float>(i) /
+                                                               static_cast<float>(count);
+      const Vector3 spot = count == 1 ? Vector3(0.0f)
+                                      : Vector3(std::cos(angle) * decorationRing, 0, std::sin(angle) * decorationRing);
+      GameObject* clone = engine().Instantiate(decorations[static_cast<size_t>(id)].decoration, &parent);
+      if (!clone) continue;
+      clone->SetName("Picture" + clone->name());
+      clone->transform().SetLocalPosition(spot);
+      SetLayerInChildren(*clone, layer);
+      decorationSpots.push_back(clone->transform().position());
+    }
+  }
+  for (const Ref<GameObject>& flake : glitterFlakes) {
+    if (!flake) continue;
+    const Vector3 at = flake->transform().localPosition();
+    flake->SetActive(order.containsGlitter && knownFrame &&
+                     Inside(frames[static_cast<size_t>(order.shapeId)].inner, Vector2(at.x, at.z)));
+  }
+}
+
+Vector2 OrderPicture::ToPixels(const Vector3& world) const {
+  const Vector3 v = pictureCamera->WorldToViewportPoint(world);
+  return {v.x * static_cast<float>(picture->width), v.y * static_cast<float>(picture->height)};
+}
+
+void OrderPicture::DrawFlat(const VariationItem& order) {
+  Texture& canvas = *picture;
+  std::fill(canvas.pixels.begin(), canvas.pixels.end(), ToColor32(background));
+  const bool knownFrame = order.shapeId >= 0 && static_cast<size_t>(order.shapeId) < frames.size() &&
+                          frames[static_cast<size_t>(order.shapeId)].frame;
+  // Lengths in the frame's units to pixels, as the picture camera sees them.
+  const float pixelsPerUnit = glm::length(ToPixels(rig->transform().position() + Vector3(1, 0, 0)) -
+                                          ToPixels(rig->transform().position()));
+  if (knownFrame) {
+    const FrameLook& look = frames[static_cast<size_t>(order.shapeId)];
+    const Transform& frame = look.frame->transform();
+    const auto project = [&](const Outline& outline) {
+      std::vector<Vector2> pixels;
+      for (const Vector2& p : outline) pixels.push_back(ToPixels(frame.TransformPoint(Vector3(p.x, 0, p.y))));
+      return pixels;
+    };
+    const Color32 metal = ToColor32(metalColor);
+    FillPolygon(canvas, project(look.outer), [metal](int, int) { return metal; });
+    const std::vector<Vector2> inner = project(look.inner);
+    Vector2 low(1e9f), high(-1e9f);
+    for (const Vector2& p : inner) {
+      low = glm::min(low, p);
+      high = glm::max(high, p);
+    }
+    const Vector2 size = glm::max(high - low, Vector2(1.0f));
+    const int n = static_cast<int>(order.rihgtColors.size());
+    const Color32 clear = ToColor32(clearResinColor);
+    FillPolygon(canvas, inner, [&](int x, int y) {
+      if (n == 0) return clear;
+      const Vector2 uv = (Vector2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f) - low) / size;
+      return ToColor32(Opaque(order.rihgtColors[static_cast<size_t>(ColorAreaAt(uv, n))]));
+    });
+  }
+  for (const Ref<GameObject>& flake : glitterFlakes)
+    if (flake && flake->activeSelf())
+      FillDisc(canvas, ToPixels(flake->transform().position()), glitterDotSize * 0.5f * pixelsPerUnit,
+               ToColor32(glitterColor));
+  size_t placed = 0;
+  for (const std::int32_t id : order.rightShapesID) {
+    if (id < 0 || static_cast<size_t>(id) >= decorations.size() || !decorations[static_cast<size_t>(id)].decoration ||
+        placed >= decorationSpots.size())
+      continue;
+    const DecorationLook& look = decorations[static_cast<size_t>(id)];
+    const Vector2 at = ToPixels(decorationSpots[placed++]);
+    const float radius = decorationSize * 0.5f * pixelsPerUnit;
+    FillDisc(canvas, at, radius, ToColor32(look.color));
+    if (look.detail.a > 0) FillDisc(canvas, at, radius * kDetailShare, ToColor32(look.detail));
+  }
+  ++canvas.version;
+}
+
+Routine OrderPicture::PutRigAway() {
+  co_await EndOfFrame();
+  if (rig) rig->SetActive(false);
+}
+
+}  // namespace lb
