@@ -149,7 +149,8 @@ TEST_F(LevelManagerTest, WithoutAPhotoFrameTheUvPressRunsTheFinaleInTheSameFrame
   EXPECT_EQ(Markers(), "CCCCC");
   EXPECT_FALSE(level().uVStep_Manager->isPlaying);
   EXPECT_TRUE(level().selectingNeacklesHolder->gameObject().activeSelf());
-  EXPECT_FALSE(level().charcterHolder->gameObject().activeSelf());
+  // Sent away as the curing ends, the customer is back within the same press to react.
+  EXPECT_TRUE(level().charcterHolder->gameObject().activeSelf());
   EXPECT_FALSE(level().selectingNeacklesHolder->rotate->enabled());  // the spin begins 1.6 s later
   EXPECT_TRUE(level().pointLight->activeSelf());
   EXPECT_EQ(level().plasticSheet->playedCount(), 1);
@@ -217,19 +218,16 @@ TEST_F(LevelManagerTest, APickedPhotoGoesIntoTheFrameAndTheHolderTurnsOnce) {
   EXPECT_TRUE(level().imageSelected);
   EXPECT_TRUE(frame->GetComponent<NeacleasHolder>()->frameOpen);
   EXPECT_FALSE(level().selectingNeacklesHolder->rotate->enabled());  // one slow turn instead
-  EXPECT_NEAR(attach.position().x - attachBefore.x, 1.1f, 1e-5f);
-  // The win panel's camera follows the attach point along x, framing the moved pendant.
-  const float cameraOffset = CameraRig::instance->secondryRenderCamera->transform().position().x - attachBefore.x;
-  StepSeconds(0.1);
-  EXPECT_NEAR(CameraRig::instance->secondryRenderCamera->transform().position().x - attach.position().x, cameraOffset,
-              1e-4f);
+  // The pendant with its photo hangs on the stand like any other: the attach point stays.
+  EXPECT_LT(glm::length(attach.position() - attachBefore), 1e-5f);
   EXPECT_GE(ui().completedPercent, 35);
   EXPECT_FALSE(engine().log().Contains("Photo Frame not set"));
 
-  StepSeconds(1.0);
-  EXPECT_NEAR(CameraRig::instance->cameraTrans->position().x, 2.4f, 1e-4f);
+  StepSeconds(1.1);
+  // The camera faces the stand, the win panel's camera widens.
+  EXPECT_NEAR(CameraRig::instance->cameraTrans->position().x, attach.position().x, 1e-4f);
+  EXPECT_NEAR(CameraRig::instance->secondryRenderCamera->transform().position().x, attach.position().x, 1e-4f);
   EXPECT_NEAR(CameraRig::instance->secondryRenderCamera->fieldOfView, 65, 1e-4f);
-  // The pendant flew to the shifted point.
   EXPECT_EQ(frame->transform().parent(), &attach);
   EXPECT_LT(glm::length(frame->transform().position() - attach.position()), 1e-4f);
   StepSeconds(4.6);  // 2 s of waiting, 3.5 s of turning
