@@ -438,6 +438,22 @@ TEST_P(FinaleTest, TheWinPanelWaitsUntilTheHungNecklaceWasSeenWholeForASecondAnd
   EXPECT_FALSE(engine().log().Contains("never seen whole"));
 }
 
+// A scene whose finale camera never shows the necklace whole still reaches the rewards.
+TEST_F(LevelManagerTest, ANecklaceNeverSeenWholeHoldsTheWinPanelBackOnlySoLong) {
+  Launch();
+  PlayToUvStep(kPlainFrame);
+  // The finale's camera pose turned away from the stand.
+  level().cameraEffects->targeEndPos->SetEulerAngles({0, 180, 0});
+  level().OnNextButtonPressed();
+  const GameObject& panel = ui().winPanel->gameObject();
+  StepSeconds(6.4);
+  EXPECT_FALSE(panel.activeSelf());
+  StepSeconds(0.2);
+  EXPECT_TRUE(panel.activeSelf());
+  EXPECT_FALSE(level().necklaceSeen);
+  EXPECT_TRUE(engine().log().Contains("The necklace was never seen whole: the win panel opens all the same"));
+}
+
 // The customer, sent away as the curing ends, is back at the finale and shows what the
 // rating says: a happy hop for a good one, a sad face for a poor one.
 struct ReactionCase {
