@@ -227,8 +227,7 @@ inline const Vector3 kSheetMoveOut{0, -0.2f, 0};
 inline const Vector3 kKeyLightPosition{2, 6, -3};
 inline const Vector3 kKeyLightEuler{50, -30, 0};
 // The finale's light: warm, in front of and above the pendant on its stand, reaching the
-// pendant and the stand but not the wall behind them, which the key light already lights
-// nearly to white.
+// pendant and the stand but not the pale wall behind them.
 inline const Vector3 kPointLightPosition{kHolderSpot.x + 0.3f, 2.25f, -0.4f};
 inline constexpr Color kFinaleLightColor = {1.0f, 0.78f, 0.55f, 1};
 inline constexpr float kFinaleLightIntensity = 1.1f;
