@@ -24,10 +24,8 @@ constexpr int kNextPressVibrationMs = 25;
 constexpr int kWinVibrationMs = 60;
 constexpr float kReactionChance = 0.35f;  // a reaction follows when the draw is above this
 constexpr float kPhotoCameraX = 0.4f;
-constexpr float kPhotoFinaleCameraX = 2.4f;
 constexpr float kCameraSlideSeconds = 0.5f;
 constexpr float kPhotoFov = 65;
-constexpr float kAttachShiftX = 1.1f;
 constexpr float kFlightWait = 0.25f;
 constexpr float kFlightSeconds = 0.7f;
 constexpr float kWinSoundWait = 2;
@@ -188,13 +186,19 @@ void LevelManager::RunFinale() {
   if (plasticSheet) plasticSheet->DOPlayById("moveout");
   StartRoutine(MoveToOuterring());
   if (pointLight) pointLight->SetActive(true);
+  if (Light* key = keyLight.get()) {
+    key->color = finaleKeyLightColor;
+    key->intensity = finaleKeyLightIntensity;
+  }
   for (const Ref<ParticleSystem>& particles : endParticles)
     if (particles) particles->Play();
 
   SelectingNeacklesHolder* holder = selectingNeacklesHolder.get();
   if (neacleasHolder && neacleasHolder->hasPhotoFrame && imageSelected) {
-    if (CameraRig* rig = CameraRig::instance.get(); rig && rig->cameraTrans)
-      DOMoveX(engine(), *rig->cameraTrans, kPhotoFinaleCameraX, kCameraSlideSeconds);
+    // The camera comes back from the pick-image panel's place to face the stand, where the
+    // pendant with its photo hangs as every other one does.
+    if (CameraRig* rig = CameraRig::instance.get(); rig && rig->cameraTrans && holder && holder->attachPoint)
+      DOMoveX(engine(), *rig->cameraTrans, holder->attachPoint->position().x, kCameraSlideSeconds);
     if (holder) holder->RotateForOneRound();
     neacleasHolder->SetFrameState(true);
   } else {
@@ -205,6 +209,18 @@ void LevelManager::RunFinale() {
   lastRatingPercent = CalculateRating() * 100;
   if (UIManager* ui = UIManager::instance.get()) ui->LevelCompleted(lastRatingPercent);
   StartRoutine(OnLevelCompleted(kWinSoundWait));
+  ReactToRating(lastRatingPercent);
+}
+
+void LevelManager::ReactToRating(float percent) {
+  CharcterHolder* customer = charcterHolder.get();
+  if (!customer) return;
+  // Sent away while the pendant cured, the customer comes back to see it.
+  customer->gameObject().SetActive(true);
+  if (percent >= happyRatingPercent)
+    customer->MakeCharacterHappy();
+  else
+    customer->MakeCharcterSad();
 }
 
 MadePendant LevelManager::Made() const {
@@ -243,9 +259,8 @@ void LevelManager::NativeGaleeryPickerCallBack(const TextureRef& value) {
   if (neacleasHolder) neacleasHolder->ActivateFrame();
   OnNextButtonPressed();
   if (CameraRig* rig = CameraRig::instance.get()) rig->SetFovSecondry(kPhotoFov);
-  // Before the flight first reads the attach point, so the pendant lands on the shifted one.
-  if (selectingNeacklesHolder && selectingNeacklesHolder->attachPoint)
-    selectingNeacklesHolder->attachPoint->Translate(Vector3(kAttachShiftX, 0, 0));
+  // The attach point stays on the stand: a pendant with a photo hangs there too, never
+  // beside it in the air.
 }
 
 Routine LevelManager::MoveToOuterring() {
@@ -272,6 +287,39 @@ Routine LevelManager::MoveToOuterring() {
   target->SetRotation(q1);
   target->SetPosition(attach->position());
   target->SetParent(attach, true);
+  StartRoutine(WatchNecklace(target));
+}
+
+Routine LevelManager::WatchNecklace(Ref<Transform> necklace) {
+  float seen = 0;
+  while (seen < kNecklaceSeenSeconds) {
+    co_await NextFrame();
+    if (!necklace) co_return;
+    // A necklace cut off at the view's edge, or turned out of it, starts the count again.
+    seen = SeenWhole(*necklace) ? seen + engine().time().deltaTime : 0;
+  }
+  necklaceSeen = true;
+}
+
+bool LevelManager::SeenWhole(const Transform& necklace) const {
+  const Camera* camera = Camera::Main(engine());
+  if (!camera) return false;
+  // The frame's own parts, its outline and its resin, span the whole pendant.
+  bool anyPart = false;
+  for (int i = 0; i < necklace.childCount(); ++i) {
+    const Transform* part = necklace.GetChild(i);
+    const MeshRenderer* renderer = part->gameObject().GetComponent<MeshRenderer>();
+    if (!renderer || !renderer->mesh || !part->gameObject().activeInHierarchy()) continue;
+    anyPart = true;
+    Vector3 low, high;
+    renderer->mesh->Bounds(low, high);
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vector3 local(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z);
+      const Vector3 at = camera->WorldToViewportPoint(part->TransformPoint(local));
+      if (at.z <= 0 || at.x < 0 || at.x > 1 || at.y < 0 || at.y > 1) return false;
+    }
+  }
+  return anyPart;
 }
 
 Routine LevelManager::OnLevelCompleted(float startWait) {

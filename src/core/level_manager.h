@@ -27,6 +27,7 @@ class DragingItems_Manager;
 class GalleryPhotoRetriver;
 class GameObject;
 class GlitterCanMover_Manager;
+class Light;
 class NeacleasHolder;
 class ParticleSystem;
 class PhotoFrame;
@@ -85,6 +86,11 @@ class LevelManager : public Component {
   Ref<TweenAnimation> plasticSheet;
   Ref<CameraZoomEffect> cameraEffects;
   Ref<GameObject> pointLight;
+  // The workshop's key light, which the finale turns to the warm, softer light it shows
+  // the necklace in (left as it is when the scene sets no key light).
+  Ref<Light> keyLight;
+  Color finaleKeyLightColor{1, 1, 1, 1};
+  float finaleKeyLightIntensity = 1;
   Ref<GameObject> levelHolder;
   PrefabRef colorPickerLockObject;
   Ref<GameObject> glitterSelectHolderUI;
@@ -130,6 +136,16 @@ class LevelManager : public Component {
   // What the player made so far, as the rating reads it.
   MadePendant Made() const;
 
+  // How long the finished necklace is shown whole on its stand before the win panel may
+  // cover it.
+  static constexpr float kNecklaceSeenSeconds = 1.5f;
+  // The customer is happy with a rating (a percentage) from here on, and sad below it: the
+  // rating that earns the win panel's third star.
+  float happyRatingPercent = 66;
+  // The necklace, hung on its stand, has been in the main camera's view whole for
+  // kNecklaceSeenSeconds without a break.
+  bool necklaceSeen = false;
+
   // The last rating computed (as a percentage), or below 0 before the finale.
   float lastRatingPercent = -1;
   // What the last rating was made of (empty lines before the finale).
@@ -144,6 +160,9 @@ class LevelManager : public Component {
   void RunFinale();
   Routine MoveToOuterring();
   Routine OnLevelCompleted(float startWait);
+  Routine WatchNecklace(Ref<Transform> necklace);
+  bool SeenWhole(const Transform& necklace) const;
+  void ReactToRating(float percent);
   GameObject* FrameObject() const;
   void PlayReactionMaybe();
   bool registered = false;

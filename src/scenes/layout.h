@@ -62,7 +62,7 @@ inline constexpr Color kResinClear = {1, 1, 1, 0.82f};
 inline constexpr Color kResinPour = Rgb(0xCF, 0xE9, 0xFA);
 inline constexpr Color kPhotoBorder = Rgb(0xF4, 0xD6, 0x8A);
 inline constexpr Color kBoxColor = Rgb(0xF6, 0xC9, 0xD8);
-inline constexpr Color kHolderColor = Rgb(0xF2, 0xEE, 0xF6);
+inline constexpr Color kHolderColor = Rgb(0xE6, 0xB4, 0xA6);  // rose gold: warm, never lit to white
 inline constexpr Color kCupGlass = {0.95f, 0.97f, 1.0f, 0.85f};
 inline constexpr Color kEyeColor = Rgb(0x2B, 0x20, 0x28);
 inline constexpr Color kSmileColor = Rgb(0xC4, 0x4E, 0x62);
@@ -202,7 +202,7 @@ inline const Vector3 kCameraPlayEuler{66.6f, 0, 0};
 inline constexpr float kCameraFieldOfView = 60;  // the camera zoom's rest value
 // The win panel's camera looks level at the necklace on its holder, with the necklace in
 // the top of the screen above the panel's card. It follows the holder's attach point along
-// x, so a pendant with a photo, hung 1.1 further right, is framed the same way.
+// x, so wherever the stand stands the necklace is framed the same way.
 inline const Vector3 kSecondaryCamera{1.85f, 1.05f, -2.4f};
 inline const Vector3 kSecondaryCameraEuler{0, 0, 0};
 inline constexpr float kSecondaryCameraFieldOfView = 50;
@@ -211,21 +211,34 @@ inline const Vector3 kPendantSpot{0, 1.02f, 0};
 // templates): it lies face up on the bench and hangs upright on the holder.
 inline const Vector3 kPendantSpotEuler{180, 0, 0};
 inline const Vector3 kBoxSpot{-1.35f, kBenchTop, 0.55f};
-// The holder stands to the right; the finale's camera sits between the pendant on it and
-// the spot 1.1 further right where a pendant with a photo is hung, and sees both.
+// The holder stands to the right of the pendant's spot on the bench.
 inline const Vector3 kHolderSpot{1.85f, kBenchTop, 0.6f};
 inline const Vector3 kAttachOffset{0, 0.75f, 0};
 inline constexpr float kHolderHookHeight = 1.06f;  // the hook above the attach point
-// Where the camera looks at the pendant on the holder in the finale.
-inline const Vector3 kCameraEnd{2.4f, 1.85f, -2.2f};
-inline const Vector3 kCameraEndEuler{2, 0, 0};
+// Where the camera looks at the pendant on the holder in the finale: straight at it from a
+// little above, close enough for the pendant to fill a good part of the width, with the
+// stand's foot in view. Looking down keeps the key light's shine on the wall out of view.
+inline const Vector3 kCameraEnd{kHolderSpot.x, 2.2f, -1.4f};
+inline const Vector3 kCameraEndEuler{12, 0, 0};
 inline const Vector3 kCustomerSpot{0, 0, 2.3f};
 inline const Vector3 kCupsSpot{0, kBenchTop, -0.55f};
 inline constexpr float kCupSpacing = 0.2f;
 inline const Vector3 kSheetMoveOut{0, -0.2f, 0};
 inline const Vector3 kKeyLightPosition{2, 6, -3};
 inline const Vector3 kKeyLightEuler{50, -30, 0};
-inline const Vector3 kPointLightPosition{0, 2.5f, 0.5f};
+// The finale's light: warm, in front of and above the pendant on its stand, reaching the
+// pendant and the stand but not the pale wall behind them.
+inline const Vector3 kPointLightPosition{kHolderSpot.x + 0.3f, 2.25f, -0.4f};
+inline constexpr Color kFinaleLightColor = {1.0f, 0.78f, 0.55f, 1};
+inline constexpr float kFinaleLightIntensity = 1.1f;
+inline constexpr float kFinaleLightRange = 2.8f;
+// At the finale the key light turns warm and softer, so the pale wall and floor behind the
+// stand read as a warm room, not as a white glare around the necklace.
+inline constexpr Color kFinaleKeyLightColor = {1.0f, 0.88f, 0.74f, 1};
+inline constexpr float kFinaleKeyLightIntensity = 0.7f;
+// The sparkle around the hung pendant, a little in front of it so it shows over the resin.
+inline const Vector3 kSparkleOffset{0, 0, -0.12f};
+inline constexpr Color kSparkleColor = {1.0f, 0.96f, 0.8f, 1};
 inline const std::array<Vector3, 2> kEndParticleSpots = {Vector3(-1, 2, 1), Vector3(1, 2, 1)};
 
 // --- Screen layout (canvas units) ---------------------------------------------------------

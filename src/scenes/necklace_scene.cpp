@@ -42,6 +42,23 @@ SelectingNeacklesHolder* BuildNecklaceHolder(Engine& engine, const GameContent& 
   return holder;
 }
 
+ParticleSystem* BuildNecklaceSparkle(Engine& engine, SelectingNeacklesHolder& holder) {
+  GameObject* sparkle =
+      scene::Child(engine, "Sparkle", &holder.gameObject(), layout::kAttachOffset + layout::kSparkleOffset);
+  auto* particles = sparkle->AddComponent<ParticleSystem>();
+  // Small, slow glints all round the pendant that twinkle out where they are.
+  particles->burstCount = 28;
+  particles->lifetime = 1.2f;
+  particles->startSpeed = 0.3f;
+  particles->coneAngle = 180;
+  particles->gravity = 0;
+  particles->startSize = 0.04f;
+  particles->endSize = 0.004f;
+  particles->startColor = layout::kSparkleColor;
+  particles->endColor = Color{layout::kSparkleColor.r, layout::kSparkleColor.g, layout::kSparkleColor.b, 0};
+  return particles;
+}
+
 void SetUpPendantGrowth(NeacleasHolder& pendant) {
   // A quick pop: from nothing past full size, then settling.
   pendant.startAnimationCurve.keys = {{0, 0}, {0.7f, 1.12f}, {1, 1}};

@@ -7,6 +7,7 @@ namespace lb {
 class Engine;
 class GameObject;
 class NeacleasHolder;
+class ParticleSystem;
 class SelectingNeacklesHolder;
 struct GameContent;
 
@@ -14,6 +15,11 @@ struct GameContent;
 // its timed turns run; the visible ring (the stand's mesh, its spin and the attach point
 // the pendant is hung on) is hidden until the UV step ends.
 SelectingNeacklesHolder* BuildNecklaceHolder(Engine& engine, const GameContent& content, GameObject& level);
+
+// The sparkle that bursts around the pendant hung on `holder`, one of the finale's
+// celebration particles. It stands beside the attach point rather than under the spinning
+// ring, so its burst leaves the pendant's place however the ring has turned.
+ParticleSystem* BuildNecklaceSparkle(Engine& engine, SelectingNeacklesHolder& holder);
 
 // The grow-in curve and the resin's rise heights of a pendant frame template.
 void SetUpPendantGrowth(NeacleasHolder& pendant);

@@ -108,7 +108,8 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   // The key light stays on when the win panel hides the world: it lights the necklace too.
   GameObject* light = Child(engine, "KeyLight", nullptr, layout::kKeyLightPosition);
   light->transform().SetLocalEulerAngles(layout::kKeyLightEuler);
-  light->AddComponent<Light>()->kind = Light::Kind::directional;
+  auto* keyLight = light->AddComponent<Light>();
+  keyLight->kind = Light::Kind::directional;
   AddMesh(*Child(engine, "Floor", level), content, meshgen::kFloorMesh, layout::kFloor);
   AddMesh(*Child(engine, "BackWall", level, {0, 0, layout::kWallZ}), content, meshgen::kWallMesh, layout::kWall);
   GameObject* bench = Child(engine, "Workbench", level);
@@ -143,7 +144,11 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   secondaryFollow->target = necklaceHolder->attachPoint;
 
   GameObject* pointLight = Child(engine, "PointLight", level, layout::kPointLightPosition);
-  pointLight->AddComponent<Light>()->kind = Light::Kind::point;
+  auto* finaleLight = pointLight->AddComponent<Light>();
+  finaleLight->kind = Light::Kind::point;
+  finaleLight->color = layout::kFinaleLightColor;
+  finaleLight->intensity = layout::kFinaleLightIntensity;
+  finaleLight->range = layout::kFinaleLightRange;
   pointLight->SetActive(false);
   std::vector<Ref<ParticleSystem>> endParticles;
   for (const Vector3& at : layout::kEndParticleSpots) {
@@ -152,6 +157,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
     particles->endColor = Color{1, 1, 1, 0};
     endParticles.push_back(particles);
   }
+  endParticles.push_back(BuildNecklaceSparkle(engine, *necklaceHolder));
 
   GameObject* customerSpot = Child(engine, "CharacterHolder", level, layout::kCustomerSpot);
   customerSpot->transform().SetLocalEulerAngles({0, 180, 0});
@@ -332,6 +338,9 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   levelManager->plasticSheet = sheetAnimation;
   levelManager->cameraEffects = zoom;
   levelManager->pointLight = pointLight;
+  levelManager->keyLight = keyLight;
+  levelManager->finaleKeyLightColor = layout::kFinaleKeyLightColor;
+  levelManager->finaleKeyLightIntensity = layout::kFinaleKeyLightIntensity;
   levelManager->levelHolder = level;
   levelManager->selectingFrame_Manager = frameStep;
   levelManager->resinStep_Manager = resinStep;

@@ -16,11 +16,15 @@ namespace lb {
 
 namespace {
 
-// The scanner's rotation while held, and the pose the skin shows in it: level, its lit
-// panel tipped 20 degrees towards the camera and its handle raised a little, so the beam
-// reads from the play camera instead of hiding under the lamp's head.
+// The scanner's rotation while held, and the pose the skin shows in it: its lit panel
+// tipped towards the camera and its handle raised a little, so the beam reads from the
+// play camera instead of hiding under the lamp's head.
 const Quaternion kHeldRotation = Euler(0, -80, 50);
-const Quaternion kHeldPose = Euler(20, 0, -12);
+// Held, the lamp is drawn kLampShift beyond the spot it cures, seen from the camera above
+// it on the screen, and tipped to shine back down onto the spot: the resin clearing under
+// the finger stays in view instead of under the lamp's head.
+const Vector3 kLampShift{0, 0, 0.17f};
+const Quaternion kHeldPose = Euler(38, 0, -12);
 // The skin's children turn by this, so that held they show kHeldPose.
 Quaternion SkinTurn() { return glm::inverse(kHeldRotation) * kHeldPose; }
 // At rest the lamp lies level on the bench, its long side pointing away from the camera so
@@ -40,39 +44,40 @@ const Quaternion kRestPose = Euler(0, 90, 0);
 // pendant, left of the reference picture at the top of the plastic sheet.
 constexpr float kHover = 0.2f;
 constexpr float kRestX = 0.34f;
-// The lamp's head is smaller than the pendant's outline, so the resin shows around it.
-constexpr float kScannerScale = 0.75f;
+// The lamp's head is well under half the pendant's width, so the resin curing under it
+// shows all round it.
+constexpr float kScannerScale = 0.5f;
 
 constexpr int kPendantLayer = 0;  // the pendant's resin sits on the default layer
 
-// The resin's tint while it cures. Its material multiplies the painted sheet by the tint
-// and lets the white plastic sheet under the pendant show through where the tint's alpha
-// is low, so a low alpha reads as milky, uncured resin and full alpha as a solid, glossy
-// cast whose colours show at full strength. The first moment under the lamp clouds the
-// pour a little more than its poured look, and the cure then clears it.
-constexpr Color kUncuredResin{1, 1, 1, 0.55f};
-constexpr Color kCuredResin{1, 1, 1, 1};
-
 // The lamp's beam: the panel's own box stretched below it, and the light it casts. At
-// startScale the beam is a thin lip under the panel; at endScale it reaches the resin.
+// startScale the beam is a thin lip under the panel; at endScale it reaches the resin. It
+// is a faint haze, so the resin clearing under it shows through.
 constexpr float kBeamLength = 0.25f;
 constexpr float kPanelThickness = 0.012f;  // the light panel mesh's height
-constexpr Color kBeamColor{0.66f, 0.42f, 1.0f, 0.35f};
+constexpr Color kBeamColor{0.66f, 0.42f, 1.0f, 0.16f};
 constexpr Color kGlowColor{0.6f, 0.35f, 1.0f, 1.0f};
 constexpr float kGlowIntensity = 0.9f;
 constexpr float kGlowRange = 0.5f;
 const Vector3 kLampRestScale{0.9f, 0.05f, 0.9f};
 const Vector3 kLampHeldScale{1.1f, 1.0f, 1.1f};
 
+// Where the lamp is drawn from the scanner's own place when it rests: the held shift,
+// turned with the skin into its rest pose.
+Vector3 RestLampShift() { return kRestPose * glm::inverse(kHeldPose) * kLampShift; }
+
 Vector3 ScannerRest() {
   const Vector3 camera = layout::kCameraPlay;
   const Vector3 pendant = layout::kPendantSpot;
   const Vector3 held = pendant + (camera - pendant) * (kHover / (camera.y - pendant.y));
   const float distance = glm::length(held - camera);
-  const float y = layout::kBenchTop;
+  // The lamp itself lies on the bench at kRestX; the scanner's place is shifted from it.
+  const Vector3 shift = RestLampShift();
+  const float x = kRestX - shift.x;
+  const float y = layout::kBenchTop - shift.y;
   const float dy = y + 1 - camera.y;
-  const float dz = std::sqrt(distance * distance - kRestX * kRestX - dy * dy);
-  return {kRestX, y, camera.z + dz};
+  const float dz = std::sqrt(distance * distance - x * x - dy * dy);
+  return {x, y, camera.z + dz};
 }
 
 }  // namespace
@@ -81,6 +86,7 @@ void SetUpUvScannerSkin(GameObject& skin, GameObject& lamp) {
   Engine& engine = skin.engine();
   GameObject* pivot = engine.CreateObject("Pivot", &skin.transform());
   pivot->transform().SetLocalRotation(SkinTurn());
+  pivot->transform().SetLocalPosition(glm::inverse(kHeldRotation) * kLampShift / kScannerScale);
   std::vector<Transform*> parts;
   for (int i = 0; i < skin.transform().childCount(); ++i)
     if (Transform* part = skin.transform().GetChild(i); part != &pivot->transform()) parts.push_back(part);
@@ -123,8 +129,8 @@ void BuildUvStep(Engine& engine, const GameContent& content, const StepScenePart
   step.uvScanner = scanner;
   step.holdRotation = kHeldRotation;
   step.targetLayer = 1 << kPendantLayer;
-  step.startColor = kUncuredResin;
-  step.endcolor = kCuredResin;
+  // The cure's tint keeps the step's own values: a milky white that clears to a faint
+  // one, so the decorations and the glitter cast in the resin show through it once cured.
   step.uvscannerPrefabs = content.uvScannerSkins;
 
   auto* hum = step.gameObject().AddComponent<AudioSource>();

@@ -25,6 +25,9 @@ constexpr float kNoAdUnfoldSeconds = 0.3f;
 constexpr float kNoAdShowSeconds = 0.5f;
 constexpr float kStartWaitSeconds = 0.75f;
 constexpr float kWinPanelDelaySeconds = 1.5f;
+// The longest the panel waits on top of that for the finished necklace to be seen whole:
+// a necklace that never comes into view must not keep the player from the rewards.
+constexpr float kNecklaceWaitLimitSeconds = 5;
 constexpr float kReferenceDropOnWin = -100;  // the reference picture makes room for the panel
 constexpr float kFadeSeconds = 0.5f;
 
@@ -299,6 +302,18 @@ void UIManager::LevelCompleted(float progressValue) {
 
 Routine UIManager::LevelCompletedWait(float progressValue) {
   co_await Seconds(kWinPanelDelaySeconds);
+  // The panel covers the workshop, so after a finale it waits until the player has seen
+  // the finished necklace whole on its stand for a moment: the flight and the camera's
+  // glide take most of the wait above.
+  float waited = 0;
+  while (NecklaceStillToBeSeen()) {
+    if (waited >= kNecklaceWaitLimitSeconds) {
+      engine().log().Debug("The necklace was never seen whole: the win panel opens all the same");
+      break;
+    }
+    waited += engine().time().deltaTime;
+    co_await NextFrame();
+  }
   if (winPanel) winPanel->gameObject().SetActive(true);
   if (CameraRig* rig = CameraRig::instance.get(); rig && rig->secondryRenderCamera)
     rig->secondryRenderCamera->gameObject().SetActive(true);
@@ -308,6 +323,11 @@ Routine UIManager::LevelCompletedWait(float progressValue) {
   if (winPanel) winPanel->SetProgreesVale(PanelPercent(progressValue));
   if (matchText) matchText->SetActive(false);
   if (refrenceImageTransform) refrenceImageTransform->anchoredPosition += Vector2(0, kReferenceDropOnWin);
+}
+
+bool UIManager::NecklaceStillToBeSeen() const {
+  const LevelManager* level = LevelManager::instance.get();
+  return level && level->levelEnded && !level->necklaceSeen;
 }
 
 void UIManager::FadeINCall() { StartRoutine(FadeIN()); }

@@ -107,7 +107,9 @@ class UIManager : public Component {
   std::string privacyPolicyUrl;
   // The level is done, rated progressValue percent: the last step is marked, the level
   // number advances (saved at once), "win" plays, the mission events go out, and 1.5 s
-  // later the win panel takes over the screen and receives the rating a frame after.
+  // later (after a finale: once the finished necklace has also been seen whole on its
+  // stand for 1.5 s) the win panel takes over the screen and receives the rating a frame
+  // after.
   void LevelCompleted(float progressValue);
   float completedPercent = -1;  // the rating LevelCompleted was given, -1 before
   bool levelComplete = false;   // LevelCompleted has run in this load
@@ -133,6 +135,7 @@ class UIManager : public Component {
   void Start() override;
   Routine WaitStart();
   Routine LevelCompletedWait(float progressValue);
+  bool NecklaceStillToBeSeen() const;
   void AddMissionParameter(int mission);
   Routine NoAdAvailble();
   void ShowOnCoinLabels(int value);

@@ -8,12 +8,15 @@
 #include "customer/character.h"
 #include "customer/reactions.h"
 #include "effects/camera_effects.h"
+#include "platform/animator.h"
 #include "platform/camera.h"
+#include "platform/mesh.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/tween_animation.h"
 #include "scenes/layout.h"
 #include "screens/ui_manager.h"
+#include "screens/win_panel.h"
 #include "services/audio_manager.h"
 #include "steps/neacleas_holder.h"
 #include "steps/step_controllers.h"
@@ -149,7 +152,8 @@ TEST_F(LevelManagerTest, WithoutAPhotoFrameTheUvPressRunsTheFinaleInTheSameFrame
   EXPECT_EQ(Markers(), "CCCCC");
   EXPECT_FALSE(level().uVStep_Manager->isPlaying);
   EXPECT_TRUE(level().selectingNeacklesHolder->gameObject().activeSelf());
-  EXPECT_FALSE(level().charcterHolder->gameObject().activeSelf());
+  // Sent away as the curing ends, the customer is back within the same press to react.
+  EXPECT_TRUE(level().charcterHolder->gameObject().activeSelf());
   EXPECT_FALSE(level().selectingNeacklesHolder->rotate->enabled());  // the spin begins 1.6 s later
   EXPECT_TRUE(level().pointLight->activeSelf());
   EXPECT_EQ(level().plasticSheet->playedCount(), 1);
@@ -217,19 +221,16 @@ TEST_F(LevelManagerTest, APickedPhotoGoesIntoTheFrameAndTheHolderTurnsOnce) {
   EXPECT_TRUE(level().imageSelected);
   EXPECT_TRUE(frame->GetComponent<NeacleasHolder>()->frameOpen);
   EXPECT_FALSE(level().selectingNeacklesHolder->rotate->enabled());  // one slow turn instead
-  EXPECT_NEAR(attach.position().x - attachBefore.x, 1.1f, 1e-5f);
-  // The win panel's camera follows the attach point along x, framing the moved pendant.
-  const float cameraOffset = CameraRig::instance->secondryRenderCamera->transform().position().x - attachBefore.x;
-  StepSeconds(0.1);
-  EXPECT_NEAR(CameraRig::instance->secondryRenderCamera->transform().position().x - attach.position().x, cameraOffset,
-              1e-4f);
+  // The pendant with its photo hangs on the stand like any other: the attach point stays.
+  EXPECT_LT(glm::length(attach.position() - attachBefore), 1e-5f);
   EXPECT_GE(ui().completedPercent, 35);
   EXPECT_FALSE(engine().log().Contains("Photo Frame not set"));
 
-  StepSeconds(1.0);
-  EXPECT_NEAR(CameraRig::instance->cameraTrans->position().x, 2.4f, 1e-4f);
+  StepSeconds(1.1);
+  // The camera faces the stand, the win panel's camera widens.
+  EXPECT_NEAR(CameraRig::instance->cameraTrans->position().x, attach.position().x, 1e-4f);
+  EXPECT_NEAR(CameraRig::instance->secondryRenderCamera->transform().position().x, attach.position().x, 1e-4f);
   EXPECT_NEAR(CameraRig::instance->secondryRenderCamera->fieldOfView, 65, 1e-4f);
-  // The pendant flew to the shifted point.
   EXPECT_EQ(frame->transform().parent(), &attach);
   EXPECT_LT(glm::length(frame->transform().position() - attach.position()), 1e-4f);
   StepSeconds(4.6);  // 2 s of waiting, 3.5 s of turning
@@ -357,6 +358,144 @@ TEST_F(LevelManagerTest, CameraRigMovesToThePlayPosition) {
 
 // The rating: a base drawn from 0.35..0.55 plus the matches. The engine's generator is
 // re-seeded and replayed so the base is known exactly.
+// --- the finished necklace on its stand --------------------------------------------------
+
+struct FinaleCase {
+  const char* name;
+  bool photo;  // a photo went into the frame (the one slow turn), or a plain pendant (the spin)
+};
+
+class FinaleTest : public LevelManagerTest, public ::testing::WithParamInterface<FinaleCase> {
+ protected:
+  // The pendant hangs on the stand's attach point and every corner of its outline and
+  // resin is inside the main camera's view: what the player sees of it, whole.
+  bool HungAndSeenWhole(const GameObject& frame) {
+    if (frame.transform().parent() != level().selectingNeacklesHolder->attachPoint.get()) return false;
+    const Camera& camera = *Camera::Main(session->engine());
+    for (int i = 0; i < 2; ++i) {
+      const Transform& part = *frame.transform().GetChild(i);
+      Vector3 low, high;
+      part.gameObject().GetComponent<MeshRenderer>()->mesh->Bounds(low, high);
+      for (int c = 0; c < 8; ++c) {
+        const Vector3 v = camera.WorldToViewportPoint(
+            part.TransformPoint({c & 1 ? high.x : low.x, c & 2 ? high.y : low.y, c & 4 ? high.z : low.z}));
+        if (v.z <= 0 || v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1) return false;
+      }
+    }
+    return true;
+  }
+  // Plays to the finale, with a photo put into the frame when the case has one.
+  GameObject* PlayToFinale() {
+    GameObject* frame = PlayToUvStep(GetParam().photo ? kPhotoFrame : kPlainFrame);
+    level().OnNextButtonPressed();
+    if (GetParam().photo) level().NativeGaleeryPickerCallBack(std::make_shared<Texture>(4, 4));
+    EXPECT_TRUE(level().levelEnded);
+    return frame;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pendants, FinaleTest,
+                         ::testing::Values(FinaleCase{"plain", false}, FinaleCase{"with_a_photo", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(FinaleTest, ThePendantHangsOnItsStandInTheMiddleOfTheView) {
+  Launch();
+  GameObject* frame = PlayToFinale();
+  const Vector3 stand = level().selectingNeacklesHolder->transform().position();
+  StepSeconds(1.5);
+  ASSERT_TRUE(HungAndSeenWhole(*frame));
+  // On the stand, not beside it.
+  EXPECT_NEAR(frame->transform().position().x, stand.x, 1e-3f);
+  EXPECT_NEAR(frame->transform().position().z, stand.z, 1e-3f);
+  // Its middle in the middle third of the view, across and up.
+  const Vector3 middle = Camera::Main(engine())->WorldToViewportPoint(frame->transform().position());
+  EXPECT_GT(middle.x, 1 / 3.0f);
+  EXPECT_LT(middle.x, 2 / 3.0f);
+  EXPECT_GT(middle.y, 1 / 3.0f);
+  EXPECT_LT(middle.y, 2 / 3.0f);
+}
+
+TEST_P(FinaleTest, TheWinPanelWaitsUntilTheHungNecklaceWasSeenWholeForASecondAndAHalf) {
+  Launch();
+  GameObject* frame = PlayToFinale();
+  // Completion, saving and the rewards owed do not wait: they happen with the finale.
+  EXPECT_EQ(StoredInt("levelSaveId", -1), 2);
+  const GameObject& panel = ui().winPanel->gameObject();
+  double seenSince = -1;
+  while (!panel.activeSelf() && engine().time().time < 30) {
+    Step();
+    if (panel.activeSelf()) break;
+    if (!HungAndSeenWhole(*frame))
+      seenSince = -1;
+    else if (seenSince < 0)
+      seenSince = engine().time().time;
+  }
+  ASSERT_TRUE(panel.activeSelf());
+  ASSERT_GE(seenSince, 0) << "the necklace was never seen whole before the panel";
+  const double seen = engine().time().time - seenSince;
+  EXPECT_GE(seen, LevelManager::kNecklaceSeenSeconds - 1e-3);
+  EXPECT_LT(seen, LevelManager::kNecklaceSeenSeconds + 0.1) << "the panel waits no longer than it must";
+  EXPECT_FALSE(engine().log().Contains("never seen whole"));
+}
+
+// A scene whose finale camera never shows the necklace whole still reaches the rewards.
+TEST_F(LevelManagerTest, ANecklaceNeverSeenWholeHoldsTheWinPanelBackOnlySoLong) {
+  Launch();
+  PlayToUvStep(kPlainFrame);
+  // The finale's camera pose turned away from the stand.
+  level().cameraEffects->targeEndPos->SetEulerAngles({0, 180, 0});
+  level().OnNextButtonPressed();
+  const GameObject& panel = ui().winPanel->gameObject();
+  StepSeconds(6.4);
+  EXPECT_FALSE(panel.activeSelf());
+  StepSeconds(0.2);
+  EXPECT_TRUE(panel.activeSelf());
+  EXPECT_FALSE(level().necklaceSeen);
+  EXPECT_TRUE(engine().log().Contains("The necklace was never seen whole: the win panel opens all the same"));
+}
+
+// The customer, sent away as the curing ends, is back at the finale and shows what the
+// rating says: a happy hop for a good one, a sad face for a poor one.
+struct ReactionCase {
+  const char* name;
+  float happyFrom;  // the rating (percent) the customer is happy from
+  bool happy;
+};
+
+class CustomerReactionTest : public LevelManagerTest, public ::testing::WithParamInterface<ReactionCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Ratings, CustomerReactionTest,
+                         ::testing::Values(ReactionCase{"good_rating", 0, true}, ReactionCase{"poor_rating", 101, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(CustomerReactionTest, TheCustomerReactsAtTheFinaleAsTheRatingSays) {
+  Launch();
+  PlayToUvStep(kPlainFrame);
+  level().happyRatingPercent = GetParam().happyFrom;
+  CharcterHolder& customer = *level().charcterHolder;
+  Animator& animator = *customer.charcterAnimator;
+  level().OnNextButtonPressed();
+  StepSeconds(0.5);
+  EXPECT_TRUE(customer.gameObject().activeInHierarchy());
+  EXPECT_EQ(animator.CurrentStateName(0) == "Happy", GetParam().happy);
+  EXPECT_NEAR(animator.GetLayerWeight(2), GetParam().happy ? 0 : 1, 1e-3f);  // the sad face
+  EXPECT_NEAR(animator.GetLayerWeight(1), GetParam().happy ? 1 : 0, 1e-3f);  // content otherwise
+}
+
+TEST_F(LevelManagerTest, TheCustomersMoodFollowsTheRatingAgainstItsThreshold) {
+  for (std::uint32_t seed : {1u, 5u, 23u, 77u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Launch(seed);
+    PlayToUvStep(kPlainFrame);
+    level().OnNextButtonPressed();
+    StepSeconds(0.5);
+    const bool good = level().lastRatingPercent >= level().happyRatingPercent;
+    EXPECT_EQ(level().charcterHolder->charcterAnimator->CurrentStateName(0) == "Happy", good);
+    EXPECT_NEAR(level().charcterHolder->charcterAnimator->GetLayerWeight(2), good ? 0 : 1, 1e-3f);
+    session.reset();
+  }
+}
+
 class RatingTest : public LevelManagerTest {
  protected:
   void SetUp() override {

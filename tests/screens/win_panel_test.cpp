@@ -284,8 +284,9 @@ TEST(ShareSheetTest, DesktopSheetLogsTheFileAndAnswersUnknown) {
   EXPECT_EQ(ShareSheet::Of(engine), nullptr);
 }
 
-// The whole road from the finale: the panel shows 1.5 s after the completion with the
-// rating, the collect button pays, and the fade brings the next customer.
+// The whole road from the finale: the panel shows with the rating once the hung necklace
+// has been seen whole for 1.5 s (it lands 0.95 s after the completion), the collect button
+// pays, and the fade brings the next customer.
 TEST_F(WinPanelTest, CompletedLevelShowsThePanelAndCollectingLoadsTheNextCustomer) {
   Launch();
   LevelManager& level = *LevelManager::instance;
@@ -299,7 +300,7 @@ TEST_F(WinPanelTest, CompletedLevelShowsThePanelAndCollectingLoadsTheNextCustome
   ASSERT_GE(rating, 35);
   ASSERT_EQ(StoredInt(std::string(store_keys::kLevel), -1), 2);  // advanced and saved at completion
 
-  StepSeconds(1.45);
+  StepSeconds(2.4);
   EXPECT_FALSE(panel().gameObject().activeSelf());
   StepSeconds(0.1);
   EXPECT_TRUE(panel().gameObject().activeSelf());

@@ -639,8 +639,8 @@ TEST_P(LevelEndsOnceTest, FinaleRatingEventsAndLevelAdvanceHappenOnce) {
   EXPECT_EQ(level().photoFrame->gameObject().activeSelf(), GetParam().photoShown);
   EXPECT_EQ(engine().log().Contains("Picture arrived after the photo step: dropped"), GetParam().dropped);
 
-  // The win panel shows once, with the one rating.
-  StepSeconds(1);
+  // The win panel shows once, with the one rating, after the hung necklace was seen.
+  StepSeconds(1.6);
   EXPECT_TRUE(ui().winPanel->gameObject().activeSelf());
   EXPECT_EQ(ui().winPanel->earnedValue, static_cast<int>(ui().completedPercent));
 }

@@ -539,6 +539,25 @@ TEST_F(UvGameTest, ScannerHeldOverThePendantCuresItAndShowsNext) {
   EXPECT_EQ(resin->material.color, uv().endcolor);  // the cure stays on the pendant
 }
 
+// Curing clears the resin from milky to see-through and never makes it opaque, so what
+// was cast in it (decorations, glitter) shows through the cured pendant.
+TEST_F(UvGameTest, TheCureClearsTheResinAndLeavesItSeeThrough) {
+  Launch();
+  PlayToUvStep();
+  MeshRenderer& resin = *level().selectingFrame_Manager->instantiatedPrefab->transform().GetChild(1)->gameObject().GetComponent<MeshRenderer>();
+  Hold("Pendant", 0.5);
+  const float milky = resin.material.color.a;
+  Hold("Pendant", 2.0);
+  const float clearing = resin.material.color.a;
+  Hold("Pendant", 2.0);
+  ASSERT_TRUE(uv().done);
+  const float cured = resin.material.color.a;
+  EXPECT_GT(milky, clearing);
+  EXPECT_GT(clearing, cured);
+  EXPECT_LE(milky, 0.4f + 1e-4f);
+  EXPECT_NEAR(cured, 0.15f, 1e-4f);
+}
+
 // Every frame shape, with the finger on the pendant's middle and on a point between the
 // middle and the far rim: the scanner held there cures from the next frame on.
 TEST_F(UvGameTest, FingerOnEveryFrameShapeCures) {
