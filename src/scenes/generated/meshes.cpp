@@ -405,6 +405,23 @@ Mesh WorkbenchMesh() {
   return mesh;
 }
 
+// The sheet lies on the bench with its underside in the bench's top. Drawn see-through and
+// from both sides, that underside would fight the bench for depth wherever the two meet
+// (bands across the sheet that jump as the camera moves), so the sheet has none: a top and
+// four edges.
+Mesh PlasticSheetMesh() {
+  Mesh box = Box(layout::kSheetSize, {0, layout::kSheetSize.y / 2, 0});
+  Mesh sheet;
+  sheet.positions = box.positions;
+  sheet.normals = box.normals;
+  sheet.uvs = box.uvs;
+  for (size_t i = 0; i + 2 < box.indices.size(); i += 3) {
+    const bool facesDown = box.normals[box.indices[i]].y < -0.5f;
+    if (!facesDown) AddTriangle(sheet, box.indices[i], box.indices[i + 1], box.indices[i + 2]);
+  }
+  return sheet;
+}
+
 Mesh BoxOfDecorationsMesh() {
   const float w = layout::kBoxCellWidth * layout::kBoxColumns;
   const float d = layout::kBoxCellDepth * layout::kBoxRows;
@@ -932,7 +949,7 @@ std::shared_ptr<const MeshLibrary> BuildMeshLibrary() {
   };
 
   add(kWorkbenchMesh, WorkbenchMesh());
-  add(kSheetMesh, Box(layout::kSheetSize, {0, layout::kSheetSize.y / 2, 0}));
+  add(kSheetMesh, PlasticSheetMesh());
   add(kFloorMesh, Box(layout::kFloorSize, {0, -layout::kFloorSize.y / 2, 0}));
   add(kWallMesh, Box(layout::kWallSize, {0, layout::kWallSize.y / 2, 0}));
 
