@@ -111,15 +111,22 @@ PrefabRef CustomerTemplate(const Meshes& meshes, const layout::CustomerLook& loo
   const std::string name(look.name);
   return MakePrefab("Customer." + name, [meshes, name, look](GameObject& root) {
     root.AddComponent<CharcterHolder>()->look = name;
-    MeshChild(root, "Body", *meshes, meshgen::kCustomerBodyMesh, look.outfit);
+    GameObject* body = MeshChild(root, "Body", *meshes, meshgen::kCustomerBodyMesh, look.outfit);
     GameObject* head =
         MeshChild(root, "Head", *meshes, meshgen::kCustomerHeadMesh, look.skin, {0, layout::kHeadHeight, 0});
+    head->transform().SetLocalScale(Vector3(layout::kHeadScale));
     for (const auto& [arm, shoulder] : {std::pair{"ArmLeft", layout::kShoulderLeft}, std::pair{"ArmRight", layout::kShoulderRight}}) {
       GameObject* part = MeshChild(root, arm, *meshes, meshgen::kCustomerArmMesh, look.outfit, shoulder);
       MeshChild(*part, "Hand", *meshes, meshgen::kCustomerHandMesh, look.skin, {0, -layout::kArmLength, 0});
     }
     MeshChild(*head, "Hair", *meshes, meshgen::HairMeshName(look.hairStyle), look.hair);
-    MeshChild(*head, "Eyes", *meshes, meshgen::kCustomerEyesMesh, layout::kEyeColor);
+    // The neck rides with the body, so no mood opens a gap between the neckline and the head.
+    MeshChild(*body, "Neck", *meshes, meshgen::kCustomerNeckMesh, look.skin, {0, layout::kNeckHeight, 0});
+    // The catch-lights are the eyes' own children, so they squint with them.
+    GameObject* eyes = MeshChild(*head, "Eyes", *meshes, meshgen::kCustomerEyesMesh, layout::kEyeColor);
+    MeshChild(*eyes, "Shine", *meshes, meshgen::kCustomerEyeShineMesh, layout::kEyeShineColor);
+    MeshChild(*head, "Brows", *meshes, meshgen::kCustomerBrowsMesh, look.hair);
+    MeshChild(*head, "Cheeks", *meshes, meshgen::kCustomerCheeksMesh, layout::kCheekColor);
     MeshChild(*head, "Smile", *meshes, meshgen::kCustomerSmileMesh, layout::kSmileColor);
   });
 }

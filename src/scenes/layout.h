@@ -127,12 +127,18 @@ inline constexpr std::array<CustomerLook, 3> kCustomers = {{
     {"Theo", {0.78f, 0.58f, 0.42f, 1}, {0.31f, 0.70f, 1.00f, 1}, Rgb(0xE8, 0xC0, 0x6A), "Short"},
     {"Lena", {0.55f, 0.38f, 0.26f, 1}, {0.37f, 0.88f, 0.69f, 1}, Rgb(0x1E, 0x18, 0x22), "Long"},
 }};
-inline constexpr float kHeadHeight = 1.55f;  // the head's centre above the customer's feet
+inline constexpr float kHeadHeight = 1.56f;  // the head's centre above the customer's feet
 inline constexpr float kHeadRadius = 0.22f;
+// The head (face and hair with it) a little large for the body, as cartoon faces are, so the
+// face reads on a phone.
+inline constexpr float kHeadScale = 1.1f;
+inline constexpr float kNeckHeight = 1.28f;  // where the neck leaves the neckline
 // Shoulders, where the arms hang from. The left arm is the one on the customer's +x side
 // (the viewer's left once the customer turns to face the camera), as the animations expect.
-inline const Vector3 kShoulderLeft{0.3f, 1.24f, 0};
-inline const Vector3 kShoulderRight{-0.3f, 1.24f, 0};
+inline const Vector3 kShoulderLeft{0.31f, 1.2f, 0};
+inline const Vector3 kShoulderRight{-0.31f, 1.2f, 0};
+inline constexpr Color kEyeShineColor = {1, 1, 1, 1};
+inline constexpr Color kCheekColor = Rgb(0xF4, 0x8F, 0x9E);
 inline constexpr float kArmLength = 0.52f;  // shoulder to hand
 
 // --- Pictures -------------------------------------------------------------------------
@@ -185,7 +191,7 @@ inline constexpr float kBoxPointHeight = 0.05f;
 
 inline constexpr float kBenchTop = 1.0f;  // height of the workbench's top surface
 inline const Vector3 kBenchMin{-3.4f, 0.0f, -0.9f};
-inline const Vector3 kBenchMax{3.4f, kBenchTop, 1.3f};
+inline const Vector3 kBenchMax{3.4f, kBenchTop, 2.9f};
 inline constexpr float kBenchTopThickness = 0.08f;
 inline constexpr float kBenchLegSize = 0.12f;
 inline const Vector3 kSheetSize{1.2f, 0.012f, 1.0f};
@@ -195,8 +201,8 @@ inline constexpr float kWallZ = 4.5f;  // the shop's back wall, behind the custo
 
 // The main camera starts behind the workbench facing the customer across it, and moves to
 // look down on the pendant when play begins.
-inline const Vector3 kCameraStart{0, 1.95f, -2.0f};
-inline const Vector3 kCameraStartEuler{15, 0, 0};
+inline const Vector3 kCameraStart{0, 1.8f, -1.2f};
+inline const Vector3 kCameraStartEuler{10, 0, 0};
 inline const Vector3 kCameraPlay{0, 2.75f, -0.75f};
 inline const Vector3 kCameraPlayEuler{66.6f, 0, 0};
 inline constexpr float kCameraFieldOfView = 60;  // the camera zoom's rest value
@@ -220,7 +226,8 @@ inline constexpr float kHolderHookHeight = 1.06f;  // the hook above the attach 
 // stand's foot in view. Looking down keeps the key light's shine on the wall out of view.
 inline const Vector3 kCameraEnd{kHolderSpot.x, 2.2f, -1.4f};
 inline const Vector3 kCameraEndEuler{12, 0, 0};
-inline const Vector3 kCustomerSpot{0, 0, 2.3f};
+inline const Vector3 kCustomerSpot{0, 0, 3.4f};
+inline constexpr float kCustomerScale = 1.25f;
 inline const Vector3 kCupsSpot{0, kBenchTop, -0.55f};
 inline constexpr float kCupSpacing = 0.2f;
 inline const Vector3 kSheetMoveOut{0, -0.2f, 0};

@@ -161,6 +161,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
 
   GameObject* customerSpot = Child(engine, "CharacterHolder", level, layout::kCustomerSpot);
   customerSpot->transform().SetLocalEulerAngles({0, 180, 0});
+  customerSpot->transform().SetLocalScale(Vector3(layout::kCustomerScale));
 
 
   // Step controllers.

@@ -481,7 +481,8 @@ TEST_F(ContentSceneTest, CameraFramesTheCustomerAtTheStartAndThePendantInPlay) {
   const Transform* customerHead = spot->transform().GetChild(0)->Find("Head");
   ASSERT_NE(customerHead, nullptr) << "a customer stands at the counter";
   const Vector3 pendant = layout::kPendantSpot;
-  const Vector3 benchFront(0, layout::kBenchTop, layout::kBenchMin.z);
+  // The customer stands across the workbench from the start camera.
+  const Vector3 benchFar(0, layout::kBenchTop, layout::kBenchMax.z);
 
   // The start pose is where the camera begins: it must see the customer's face over the
   // workbench, and the bench itself.
@@ -490,7 +491,7 @@ TEST_F(ContentSceneTest, CameraFramesTheCustomerAtTheStartAndThePendantInPlay) {
   EXPECT_TRUE(InView(camera->WorldToViewportPoint(customerHead->position())));
   EXPECT_TRUE(InView(camera->WorldToViewportPoint(customerHead->position() + Vector3(0, layout::kHeadRadius, 0))));
   EXPECT_TRUE(InView(camera->WorldToViewportPoint(pendant)));
-  EXPECT_TRUE(InView(camera->WorldToViewportPoint(benchFront)));
+  EXPECT_TRUE(InView(camera->WorldToViewportPoint(benchFar)));
   EXPECT_GT(camera->WorldToViewportPoint(customerHead->position()).y, camera->WorldToViewportPoint(pendant).y);
 
   // In play the camera looks down on the pendant, which sits near the middle, with the

@@ -405,6 +405,23 @@ Mesh WorkbenchMesh() {
   return mesh;
 }
 
+// The sheet lies on the bench with its underside in the bench's top. Drawn see-through and
+// from both sides, that underside would fight the bench for depth wherever the two meet
+// (bands across the sheet that jump as the camera moves), so the sheet has none: a top and
+// four edges.
+Mesh PlasticSheetMesh() {
+  Mesh box = Box(layout::kSheetSize, {0, layout::kSheetSize.y / 2, 0});
+  Mesh sheet;
+  sheet.positions = box.positions;
+  sheet.normals = box.normals;
+  sheet.uvs = box.uvs;
+  for (size_t i = 0; i + 2 < box.indices.size(); i += 3) {
+    const bool facesDown = box.normals[box.indices[i]].y < -0.5f;
+    if (!facesDown) AddTriangle(sheet, box.indices[i], box.indices[i + 1], box.indices[i + 2]);
+  }
+  return sheet;
+}
+
 Mesh BoxOfDecorationsMesh() {
   const float w = layout::kBoxCellWidth * layout::kBoxColumns;
   const float d = layout::kBoxCellDepth * layout::kBoxRows;
@@ -487,31 +504,80 @@ Mesh ScannerMesh() {
   return mesh;
 }
 
+// Where a point of the face lies on the head's surface, a hair proud of it.
+Vector3 OnFace(float x, float y, float proud) {
+  const float r = layout::kHeadRadius;
+  return {x, y, std::sqrt(std::max(0.0f, r * r - x * x - y * y)) + proud};
+}
+
 Mesh CustomerBodyMesh() {
+  // A blouse over a skirt: the skirt flares to the hem, the waist is narrow, and the chest
+  // widens to round shoulders before the neckline, so the figure reads as a person over the
+  // workbench. Flattened front to back, as a body is: from the front the shoulders are its
+  // widest line.
   Mesh mesh = Lathe({{0, 0, true},
                      {0.3f, 0, true},
-                     {0.28f, 0.45f},
-                     {0.2f, 0.86f},
-                     {0.24f, 1.05f},
-                     {0.27f, 1.2f},
-                     {0.2f, 1.31f},
-                     {0.08f, 1.35f},
-                     {0.07f, 1.44f},
-                     {0, 1.44f, true}},
-                    24);
+                     {0.28f, 0.35f},
+                     {0.22f, 0.7f},
+                     {0.19f, 0.86f},
+                     {0.23f, 1.0f},
+                     {0.28f, 1.12f},
+                     {0.31f, 1.2f},
+                     {0.28f, 1.28f},
+                     {0.17f, 1.33f},
+                     {0.07f, 1.35f},
+                     {0, 1.35f, true}},
+                    28);
+  constexpr float kDepth = 0.72f;
+  for (Vector3& p : mesh.positions) p.z *= kDepth;
+  for (Vector3& n : mesh.normals) n = glm::normalize(Vector3(n.x, n.y, n.z / kDepth));
   return mesh;
 }
 
+Mesh CustomerNeckMesh() { return Cylinder(0.07f, 0.065f, 0.16f, 16); }
+
+Mesh CustomerArmMesh() {
+  // The sleeve puffs at the shoulder, which squares the figure's outline.
+  Mesh arm = Ellipsoid({0.065f, 0.28f, 0.075f}, 12, 10, {0, -0.25f, 0});
+  Append(arm, Ellipsoid({0.1f, 0.11f, 0.1f}, 16, 10, {0, -0.06f, 0}));
+  return arm;
+}
+
+// Eyes large enough to read on a phone: dark, a little taller than wide.
 Mesh CustomerEyesMesh() {
-  const float r = layout::kHeadRadius;
   Mesh mesh;
-  for (float side : {-1.0f, 1.0f}) Append(mesh, Ellipsoid({0.024f, 0.034f, 0.014f}, 12, 8, {side * 0.075f, 0.035f, r * 0.93f}));
+  for (float side : {-1.0f, 1.0f})
+    Append(mesh, Ellipsoid({0.034f, 0.046f, 0.02f}, 14, 10, OnFace(side * 0.085f, 0.03f, -0.008f)));
+  return mesh;
+}
+
+// A catch-light in each eye, up and to one side, that makes the eyes look alive.
+Mesh CustomerEyeShineMesh() {
+  Mesh mesh;
+  for (float side : {-1.0f, 1.0f})
+    Append(mesh, Ellipsoid(Vector3(0.012f), 10, 6, OnFace(side * 0.085f + 0.012f, 0.048f, 0.01f)));
+  return mesh;
+}
+
+Mesh CustomerCheeksMesh() {
+  Mesh mesh;
+  for (float side : {-1.0f, 1.0f})
+    Append(mesh, Ellipsoid({0.04f, 0.024f, 0.02f}, 12, 8, OnFace(side * 0.135f, -0.04f, -0.012f)));
+  return mesh;
+}
+
+Mesh CustomerBrowsMesh() {
+  Mesh mesh;
+  for (float side : {-1.0f, 1.0f})
+    Append(mesh, ArcTube(0.045f, 0.008f, kPi * 0.3f, kPi * 0.7f, 10, 6),
+           Translate(OnFace(side * 0.088f, 0.07f, 0.0f)) * RotateDeg(-side * 8, {0, 0, 1}));
   return mesh;
 }
 
 Mesh CustomerSmileMesh() {
   Mesh smile;
-  Append(smile, ArcTube(0.05f, 0.008f, kPi * 1.2f, kPi * 1.8f, 14, 6), Translate({0, -0.02f, layout::kHeadRadius * 0.95f}));
+  Append(smile, ArcTube(0.065f, 0.012f, kPi * 1.18f, kPi * 1.82f, 16, 6),
+         Translate({0, -0.03f, layout::kHeadRadius * 0.94f}));
   return smile;
 }
 
@@ -932,7 +998,7 @@ std::shared_ptr<const MeshLibrary> BuildMeshLibrary() {
   };
 
   add(kWorkbenchMesh, WorkbenchMesh());
-  add(kSheetMesh, Box(layout::kSheetSize, {0, layout::kSheetSize.y / 2, 0}));
+  add(kSheetMesh, PlasticSheetMesh());
   add(kFloorMesh, Box(layout::kFloorSize, {0, -layout::kFloorSize.y / 2, 0}));
   add(kWallMesh, Box(layout::kWallSize, {0, layout::kWallSize.y / 2, 0}));
 
@@ -993,10 +1059,14 @@ std::shared_ptr<const MeshLibrary> BuildMeshLibrary() {
   add(kCustomerBodyMesh, CustomerBodyMesh());
   add(kCustomerHeadMesh, Ellipsoid(Vector3(layout::kHeadRadius), 28, 18));
   // An arm hangs from its shoulder at the origin; the hand sits at its end.
-  add(kCustomerArmMesh, Ellipsoid({0.065f, 0.28f, 0.075f}, 12, 10, {0, -0.25f, 0}));
+  add(kCustomerArmMesh, CustomerArmMesh());
+  add(kCustomerNeckMesh, CustomerNeckMesh());
   add(kCustomerHandMesh, Ellipsoid(Vector3(0.06f), 12, 8));
   add(kCustomerEyesMesh, CustomerEyesMesh());
   add(kCustomerSmileMesh, CustomerSmileMesh());
+  add(kCustomerEyeShineMesh, CustomerEyeShineMesh());
+  add(kCustomerCheeksMesh, CustomerCheeksMesh());
+  add(kCustomerBrowsMesh, CustomerBrowsMesh());
   for (std::string_view style : layout::kHairStyles) add(HairMeshName(style), HairMesh(style));
   return library;
 }

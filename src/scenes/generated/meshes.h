@@ -136,6 +136,10 @@ inline constexpr std::string_view kCustomerArmMesh = "customer.arm";    // hangi
 inline constexpr std::string_view kCustomerHandMesh = "customer.hand";
 inline constexpr std::string_view kCustomerEyesMesh = "customer.eyes";
 inline constexpr std::string_view kCustomerSmileMesh = "customer.smile";
+inline constexpr std::string_view kCustomerNeckMesh = "customer.neck";       // standing up from the origin
+inline constexpr std::string_view kCustomerEyeShineMesh = "customer.eyes.shine";
+inline constexpr std::string_view kCustomerCheeksMesh = "customer.cheeks";
+inline constexpr std::string_view kCustomerBrowsMesh = "customer.brows";
 inline constexpr std::string_view kDecorationDetailSuffix = ".detail";  // second-colour part of a decoration
 
 // Names built from the layout tables: "frame.<shape>", "resin.<shape>",

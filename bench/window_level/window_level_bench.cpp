@@ -1,0 +1,229 @@
+// What a whole played level costs in the window, screen by screen: the committed
+// whole-level script played in the real window (SDL's offscreen driver, so Mesa's software
+// renderer here) at a fixed 1/60 s of game time per frame, each frame timed on the main
+// thread's CPU clock and on the wall clock from the script's feed to the swap, with the
+// renderer's draw calls.
+//
+//   lustrabee_window_bench [--window WxH] [--script FILE] [--seconds S] [--json FILE]
+//
+// The level played is the second of day 1 (a headless run of the same script plays the
+// first into a fresh data folder), so the win panel leads to the day's prize panel. Frames
+// are not paced: the wall time is the frame's own work (game, drawing and the software
+// rasteriser's threads, which the swap waits for), never a wait for the display. The table
+// gives, per screen: frames, median and 90th percentile of main-thread CPU and wall time per
+// frame, and the most draw calls in one frame.
+
+#include <epoxy/gl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_session.h"
+#include "core/game_manager.h"
+#include "core/level_manager.h"
+#include "platform/desktop/desktop_app.h"
+#include "platform/headless/input_script.h"
+#include "screens/ui_manager.h"
+#include "screens/win_panel.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr double kLevelOneSeconds = 40;  // the script's level and its reward, headless
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The screen a frame belongs to, as a player would name it.
+std::string ScreenOf() {
+  const lb::UIManager* ui = lb::UIManager::instance.get();
+  const lb::LevelManager* level = lb::LevelManager::instance.get();
+  if (!ui || !level) return "splash";  // the game scene is not loaded yet
+  if (ui->winPanel && ui->winPanel->gameObject().activeInHierarchy()) {
+    const lb::WinPanel& panel = *ui->winPanel;
+    return panel.prizePanel && panel.prizePanel->activeInHierarchy() ? "prize panel" : "win panel";
+  }
+  if (ui->startGameHolder && ui->startGameHolder->activeInHierarchy()) return "start screen";
+  switch (level->currentStep) {
+    case lb::GameSteps::selectingRing: return "frame";
+    case lb::GameSteps::puttingResin: return "pour";
+    case lb::GameSteps::coloringResin: return "colour";
+    case lb::GameSteps::puttingDecorations: return "decorations";
+    case lb::GameSteps::glitterPutting: return "glitter";
+    case lb::GameSteps::uvPart: return "cure";
+    case lb::GameSteps::pickImage: return "photo";
+    case lb::GameSteps::neaclesHolder: return "finale";
+  }
+  return "other";
+}
+
+struct Screen {
+  int order = 0;  // first seen
+  std::vector<double> cpu, wall;
+  int maxDrawCalls = 0;
+};
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
+  return values[at];
+}
+
+// The script played into the data folder without a window, as the level before.
+bool PlayLevelOneHeadless(const std::filesystem::path& data, const std::filesystem::path& scriptFile) {
+  lb::InputScriptResult loaded = lb::InputScript::Load(scriptFile);
+  if (!loaded.script) {
+    std::fprintf(stderr, "window bench: %s\n", loaded.error.c_str());
+    return false;
+  }
+  lb::SessionOptions options;
+  options.dataDir = data;
+  options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+  options.echoLog = false;
+  lb::GameSession session(options);
+  if (!session.ok()) {
+    std::fprintf(stderr, "window bench: %s\n", session.error().c_str());
+    return false;
+  }
+  session.Start();
+  const lb::TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
+  while (session.engine().time().time < kLevelOneSeconds) {
+    loaded.script->Feed(session.engine(), kDt, resolve);
+    if (loaded.script->Failed()) {
+      std::fprintf(stderr, "window bench: level 1: %s\n", loaded.script->Error().c_str());
+      return false;
+    }
+    session.Frame(kDt);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Per-screen frame cost of a whole played level in the window"};
+  std::string windowSize = "540x960";
+  std::string scriptFile = std::string(LUSTRABEE_SOURCE_DIR) + "/tests/scripts/whole_level.json";
+  double seconds = 39;
+  std::string jsonFile;
+  cli.add_option("--window", windowSize, "window size WxH");
+  cli.add_option("--script", scriptFile, "the input script to play");
+  cli.add_option("--seconds", seconds, "game time to play");
+  cli.add_option("--json", jsonFile, "also write the figures as JSON");
+  CLI11_PARSE(cli, argc, argv);
+
+  lb::WindowOptions window;
+  if (std::sscanf(windowSize.c_str(), "%dx%d", &window.width, &window.height) != 2 || window.width <= 0 ||
+      window.height <= 0) {
+    std::fprintf(stderr, "window bench: --window takes WxH, not %s\n", windowSize.c_str());
+    return 2;
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("lustrabee-window-bench-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } cleanup{data};
+  if (!PlayLevelOneHeadless(data, scriptFile)) return 1;
+
+  lb::InputScriptResult loaded = lb::InputScript::Load(scriptFile);
+  if (!loaded.script) return 2;
+  std::string error;
+  std::unique_ptr<lb::DesktopApp> app = lb::DesktopApp::Open(window, error);
+  if (!app) {
+    std::fprintf(stderr, "window bench: no window: %s\n", error.c_str());
+    return 1;
+  }
+  lb::SessionOptions options;
+  options.dataDir = data;
+  options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+  options.echoLog = false;
+  options.screenWidth = app->window().view().width;
+  options.screenHeight = app->window().view().height;
+  auto session = std::make_unique<lb::GameSession>(options);
+  if (!session->ok()) {
+    std::fprintf(stderr, "window bench: %s\n", session->error().c_str());
+    return 1;
+  }
+  app->Attach(session->engine());
+  session->Start();
+  const lb::TargetResolver resolve = [&session](std::string_view name) { return session->ScreenPointOf(name); };
+
+  std::map<std::string, Screen> screens;
+  int level = 0;
+  while (session->engine().time().time < seconds) {
+    app->PumpEvents();
+    const double cpu0 = ThreadCpuMs();
+    const auto wall0 = std::chrono::steady_clock::now();
+    loaded.script->Feed(session->engine(), kDt, resolve);
+    if (loaded.script->Failed()) {
+      std::fprintf(stderr, "window bench: %s\n", loaded.script->Error().c_str());
+      app->Detach();
+      return 1;
+    }
+    session->Frame(kDt);
+    glFinish();
+    app->window().SwapBuffers();
+    const double cpu = ThreadCpuMs() - cpu0;
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+    const std::string name = ScreenOf();
+    if (name == "start screen")
+      if (const lb::GameManager* game = lb::GameManager::instance.get()) level = game->GetCurrentLevel();
+    Screen& screen = screens[name];
+    if (screen.cpu.empty()) screen.order = static_cast<int>(screens.size());
+    screen.cpu.push_back(cpu);
+    screen.wall.push_back(wall);
+    screen.maxDrawCalls = std::max(screen.maxDrawCalls, app->renderer().stats().drawCalls);
+  }
+  app->Detach();
+
+  std::vector<std::pair<std::string, const Screen*>> ordered;
+  for (const auto& [name, screen] : screens) ordered.emplace_back(name, &screen);
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+  std::printf("window %s, level %d, %s, %g s of game time at 1/60 s per frame\n", windowSize.c_str(), level,
+              std::filesystem::path(scriptFile).filename().c_str(), seconds);
+  std::printf("%-14s %7s %14s %14s %14s %14s %11s\n", "screen", "frames", "cpu median ms", "cpu p90 ms",
+              "wall median ms", "wall p90 ms", "draw calls");
+  nlohmann::json report = nlohmann::json::array();
+  for (const auto& [name, screen] : ordered) {
+    const double cpuMedian = Percentile(screen->cpu, 0.5), wallMedian = Percentile(screen->wall, 0.5);
+    const double cpuP90 = Percentile(screen->cpu, 0.9), wallP90 = Percentile(screen->wall, 0.9);
+    std::printf("%-14s %7zu %14.2f %14.2f %14.2f %14.2f %11d\n", name.c_str(), screen->cpu.size(), cpuMedian, cpuP90,
+                wallMedian, wallP90, screen->maxDrawCalls);
+    report.push_back({{"screen", name},
+                      {"frames", screen->cpu.size()},
+                      {"cpuMedianMs", cpuMedian},
+                      {"cpuP90Ms", cpuP90},
+                      {"wallMedianMs", wallMedian},
+                      {"wallP90Ms", wallP90},
+                      {"maxDrawCalls", screen->maxDrawCalls}});
+  }
+  if (!jsonFile.empty()) std::ofstream(jsonFile) << report.dump(2) << '\n';
+  return 0;
+}
