@@ -26,7 +26,7 @@ using namespace scene;
 const std::vector<int> kDayValues = {50, 75, 100, 150, 200, 250, 500, 500};
 const std::vector<int> kSpecialDays = {7};
 
-constexpr Color kBackdrop = {0, 0, 0, 0.55f};
+constexpr Color kBackdrop = layout::kDialogBackdrop;
 constexpr Color kGlow = {1.0f, 0.85f, 0.3f, 0.55f};
 constexpr Color kCollectedTint = {0.55f, 0.85f, 0.55f, 1};
 const Vector2 kWindowSize{960, 1240};
@@ -153,9 +153,7 @@ void BuildDailyRewards(Engine& engine, const GameContent& content, GameObject& c
 
   RectTransform* close = UiChild(engine, "DailyRewardCloseButton", &window->gameObject(), {0.9f, 0.93f}, {0, 0},
                                  kCloseButtonSize);
-  AddImage(close->gameObject(), content, layout::kButtonSprite);
-  AddText(UiChild(engine, "Label", &close->gameObject(), {0.5f, 0.5f}, {0, 4}, kCloseButtonSize)->gameObject(), "X",
-          layout::kSmallButtonFontSize, {1, 1, 1, 1});
+  AddImage(close->gameObject(), content, "Icon.Close");
   close->gameObject().AddComponent<Button>()->AddListener(
       Call(*rewards, &DailyRewardsManagerScript::OnCloseButtonPressed));
 

@@ -16,6 +16,13 @@ using namespace scene;
 const Vector2 kGearAnchor{0.08f, 0.83f};
 const Vector2 kGearSize{130, 130};
 
+// The lock and "new" badges inside an item's button (140 units square).
+constexpr float kBadgeInset = 4;
+const Vector2 kLockIconSize{48, 48};
+const Vector2 kLockCaptionSize{132, 34};
+constexpr float kLockCaptionFontSize = 28;
+const Vector2 kNewTagSize{64, 32};
+
 // The "off" look of a switch icon: greyed, with a slash across it.
 SpriteRef OffVariant(const SpriteRef& on) {
   if (!on || !on->texture) return on;
@@ -87,16 +94,26 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   settingsObject->AddComponent<RectTransform>()->Stretch();
   auto* holder = settingsObject->AddComponent<SettingsHolder>();
   ui.settingsHolder = holder;
-  RectTransform* panel = UiChild(engine, "SettingsPanel", settingsObject, {0.5f, 0.55f}, {0, 0}, layout::kSettingsPanelSize);
-  AddImage(panel->gameObject(), content, layout::kPanelSprite);
-  auto* group = panel->gameObject().AddComponent<CanvasGroup>();
-  // Opening fades the panel in again after a close left it transparent.
-  auto* fadeIn = panel->gameObject().AddComponent<CanvasGroubAlphaAnim>();
+  // The opened settings: a dim backdrop over the whole screen (a tap on it closes them, as
+  // the gear under it would) and the panel on it. They fade in and out together.
+  RectTransform* screen = UiChild(engine, "SettingsScreen", settingsObject, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  screen->Stretch();
+  auto* group = screen->gameObject().AddComponent<CanvasGroup>();
+  // Opening fades the screen in again after a close left it transparent.
+  auto* fadeIn = screen->gameObject().AddComponent<CanvasGroubAlphaAnim>();
   fadeIn->canvasGroup = group;
   fadeIn->timeAll = 0.2f;
+  RectTransform* backdrop = UiChild(engine, "SettingsBackdrop", &screen->gameObject(), {0.5f, 0.5f}, {0, 0}, {0, 0});
+  backdrop->Stretch();
+  backdrop->gameObject().AddComponent<Image>()->color = layout::kDialogBackdrop;
+  backdrop->gameObject().AddComponent<Button>()->AddListener(Call(holder, &SettingsHolder::CloseSettings));
+  RectTransform* panel =
+      UiChild(engine, "SettingsPanel", &screen->gameObject(), {0.5f, 0.55f}, {0, 0}, layout::kSettingsPanelSize);
+  AddImage(panel->gameObject(), content, layout::kPanelSprite);
+  panel->gameObject().AddComponent<LayoutPanel>();
   AddText(UiChild(engine, "Title", &panel->gameObject(), {0.5f, 0.86f}, {0, 0}, {700, 110})->gameObject(), "Settings",
           layout::kSmallButtonFontSize);
-  holder->buttonsHolder = panel->gameObject();
+  holder->buttonsHolder = screen->gameObject();
   holder->cv = group;
   struct Switch {
     const char* name;
@@ -133,11 +150,11 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   rateUs->iosUrl = settings.iosStoreUrl;
   rate->AddListener(Call(rateUs, &Rateus_Button::OnButtonPressed));
   ButtonWithIcon(engine, content, "SettingsCloseButton", &panel->gameObject(), {0.92f, 0.9f}, {0, 0}, {100, 100},
-                 "Icon.Next")
+                 "Icon.Close")
       ->AddListener(Call(holder, &SettingsHolder::CloseSettings));
   ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.08f}, {0, 0}, {420, 90}, "Privacy")
       ->AddListener(Call(&ui, &UIManager::PrivacyPolicy));
-  panel->gameObject().SetActive(false);
+  screen->gameObject().SetActive(false);
 
   // The back key's exit question: a canvas of its own over every other, whatever screen
   // or panel is up, and a shade over the whole screen that takes every press meant for
@@ -235,27 +252,39 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   fadeImage->color = {0, 0, 0, 0};
   fadeImage->raycastTarget = false;
   ui.fadeImage = fadeImage;
-  auto badge = [&content](const char* name, std::string_view sprite) {
-    return MakePrefab(name, [picture = content.FindSprite(sprite)](GameObject& root) {
-      auto* rect = root.AddComponent<RectTransform>();
-      rect->sizeDelta = {90, 90};
-      rect->anchorMin = rect->anchorMax = {1, 1};
-      Image* image = root.AddComponent<Image>();
-      image->sprite = picture;
-      image->raycastTarget = false;
-      // The lock badge's caption ("Day 3"); the new label ignores it.
-      GameObject* caption = root.engine().CreateObject("Caption", &root.transform());
-      auto* captionRect = caption->AddComponent<RectTransform>();
-      captionRect->anchorMin = captionRect->anchorMax = {0.5f, 0};
-      captionRect->anchoredPosition = {0, -24};
-      captionRect->sizeDelta = {160, 50};
-      Text* text = caption->AddComponent<Text>();
-      text->fontSize = 36;
-      text->color = layout::kInk;
-    });
-  };
-  ui.lockDayPrefab = badge("LockDayBadge", "Icon.Lock");
-  ui.newLabelPrefab = badge("NewLabel", "Icon.New");
+  // The badges sit inside a corner of the item's button, so its name stays readable: the
+  // lock covers the whole button (the button places it on its pivot) with the padlock in
+  // the top right and the day it opens along the bottom; "NEW" is a tag in the top left.
+  ui.lockDayPrefab = MakePrefab("LockDayBadge", [picture = content.FindSprite("Icon.Lock")](GameObject& root) {
+    root.AddComponent<RectTransform>()->Stretch();
+    GameObject* icon = root.engine().CreateObject("Padlock", &root.transform());
+    auto* iconRect = icon->AddComponent<RectTransform>();
+    iconRect->anchorMin = iconRect->anchorMax = iconRect->pivot = {1, 1};
+    iconRect->anchoredPosition = kBadgeInset * Vector2(-1, -1);
+    iconRect->sizeDelta = kLockIconSize;
+    Image* image = icon->AddComponent<Image>();
+    image->sprite = picture;
+    image->raycastTarget = false;
+    image->preserveAspect = true;
+    GameObject* caption = root.engine().CreateObject("Caption", &root.transform());
+    auto* captionRect = caption->AddComponent<RectTransform>();
+    captionRect->anchorMin = captionRect->anchorMax = captionRect->pivot = {0.5f, 0};
+    captionRect->anchoredPosition = {0, kBadgeInset};
+    captionRect->sizeDelta = kLockCaptionSize;
+    Text* text = caption->AddComponent<Text>();
+    text->fontSize = kLockCaptionFontSize;
+    text->color = layout::kInk;
+  });
+  ui.newLabelPrefab = MakePrefab("NewLabel", [picture = content.FindSprite("Icon.New")](GameObject& root) {
+    auto* rect = root.AddComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = {0, 1};
+    rect->anchoredPosition = kBadgeInset * Vector2(1, -1);
+    rect->sizeDelta = kNewTagSize;
+    Image* image = root.AddComponent<Image>();
+    image->sprite = picture;
+    image->raycastTarget = false;
+    image->preserveAspect = true;
+  });
 
   RectTransform* secondHand = UiChild(engine, "SecondHand", &canvas, {0.5f, 0.4f}, {0, 0}, layout::kHandSize);
   auto* second = secondHand->gameObject().AddComponent<SecondHintImage>();

@@ -38,7 +38,7 @@ constexpr int kRandomUnlockPrice = 120;
 // The skins' names, in the shop's order (layout::kToolSkins).
 constexpr std::array<const char*, 4> kSkinNames = {"Rose", "Sky", "Mint", "Honey"};
 
-constexpr Color kBackdrop = {0, 0, 0, 0.35f};
+constexpr Color kBackdrop = layout::kDialogBackdrop;
 constexpr Color kTabIdle = layout::kCardEdge;
 const Vector2 kCardAnchor{0.5f, 0.47f};
 const Vector2 kCardSize{980, 1500};
@@ -162,9 +162,8 @@ void BuildShop(Engine& engine, const GameContent& content, GameObject& canvas, U
           kTitleFontSize, layout::kAccentDark);
 
   RectTransform* closeButton = UiChild(engine, "ShopCloseButton", cardObject, {0.9f, 0.94f}, {0, 0}, {120, 120});
-  AddImage(closeButton->gameObject(), content, layout::kButtonSprite);
-  AddText(UiChild(engine, "Label", &closeButton->gameObject(), {0.5f, 0.5f}, {0, 4}, {110, 110})->gameObject(), "X",
-          layout::kSmallButtonFontSize, {1, 1, 1, 1});
+  // Back to the start screen the shop was opened from.
+  AddImage(closeButton->gameObject(), content, "Icon.Back");
   closeButton->gameObject().AddComponent<Button>()->AddListener(Call(*shop, &ShopManager::OnCloseStoreButtonPressed));
 
   // The balance inside the panel, above the card (the HUD's counter lies under the backdrop).

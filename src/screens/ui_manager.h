@@ -111,6 +111,7 @@ class UIManager : public Component {
   void LevelCompleted(float progressValue);
   float completedPercent = -1;  // the rating LevelCompleted was given, -1 before
   bool levelComplete = false;   // LevelCompleted has run in this load
+  int currentCustomerIndex = -1;  // this level's customer among customerImages, once known
   Ref<WinPanel> winPanel;
   // A level-selection button opens its holder; the end screen shows on demand.
   void OnLevelSelectionButtonPressed();
