@@ -128,6 +128,7 @@ GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& fo
   root->AddComponent<Canvas>()->sortingOrder = kGalleryPickerSortingOrder;
   root->AddComponent<RectTransform>()->Stretch();
   AddPlainImage(*root, kBackdrop)->raycastTarget = true;  // nothing under the panel takes a press
+  root->AddComponent<LayoutOverlay>();
   auto* picker = root->AddComponent<GalleryPicker>();
   picker->onAnswer = std::move(onAnswer);
   picker->shown = pictures;
@@ -138,6 +139,7 @@ GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& fo
 
   RectTransform* window = UiObject(engine, "GalleryWindow", root, {0.5f, 0.5f}, {0, 0}, kWindowSize);
   AddPlainImage(window->gameObject(), kWindow);
+  window->gameObject().AddComponent<LayoutPanel>();
 
   std::string title = "Choose a picture";
   if (total > pictures.size())

@@ -128,6 +128,22 @@ std::vector<std::string> CheckLayout(const Engine& engine, const Font* font) {
       faults.push_back(name(e) + " leaves its panel " + panel->gameObject().name() + " " +
                        Describe(panel->CanvasRect()));
   }
+  // A text or a button over a card it does not belong to covers what the card shows.
+  std::vector<const RectTransform*> panels;
+  for (GameObject* root : engine.RootObjects())
+    for (const LayoutPanel* panel : root->GetComponentsInChildren<LayoutPanel>())
+      if (const RectTransform* rect = panel->gameObject().GetComponent<RectTransform>();
+          rect && panel->enabled() && GroupAlpha(panel->gameObject()) > 0)
+        panels.push_back(rect);
+  for (const LayoutElement& e : elements)
+    for (const RectTransform* panel : panels) {
+      const GameObject& p = panel->gameObject();
+      if (&p == e.object || IsAncestor(p, *e.object) || IsAncestor(*e.object, p)) continue;
+      if (OverlayOf(p) != OverlayOf(*e.object)) continue;
+      const Rect rect = panel->CanvasRect();
+      if (!Clipped(p, rect) && Overlap(e.rect, rect))
+        faults.push_back(name(e) + " lies over the panel " + PathOf(p) + " " + Describe(rect));
+    }
   for (size_t i = 0; i < elements.size(); ++i)
     for (size_t j = i + 1; j < elements.size(); ++j) {
       const LayoutElement& a = elements[i];

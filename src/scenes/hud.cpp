@@ -77,6 +77,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   // the step markers and the "Match the picture!" line.
   RectTransform* tracker = UiChild(engine, "ProgressTracker", &canvas, {0.5f, 0.81f}, {0, 0}, layout::kTrackerSize);
   AddImage(tracker->gameObject(), content, layout::kPanelSprite);
+  tracker->gameObject().AddComponent<LayoutPanel>();
   RectTransform* fill = UiChild(engine, "TrackerFill", &tracker->gameObject(), {0.5f, 0.3f}, {0, 0},
                                 {layout::kTrackerSize.x - 60, 36});
   Image* fillImage = AddImage(fill->gameObject(), content, layout::kPanelSprite, layout::kAccent);
@@ -98,6 +99,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   // the gear under it would) and the panel on it. They fade in and out together.
   RectTransform* screen = UiChild(engine, "SettingsScreen", settingsObject, {0.5f, 0.5f}, {0, 0}, {0, 0});
   screen->Stretch();
+  screen->gameObject().AddComponent<LayoutOverlay>();
   auto* group = screen->gameObject().AddComponent<CanvasGroup>();
   // Opening fades the screen in again after a close left it transparent.
   auto* fadeIn = screen->gameObject().AddComponent<CanvasGroubAlphaAnim>();
@@ -111,6 +113,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
       UiChild(engine, "SettingsPanel", &screen->gameObject(), {0.5f, 0.55f}, {0, 0}, layout::kSettingsPanelSize);
   AddImage(panel->gameObject(), content, layout::kPanelSprite);
   panel->gameObject().AddComponent<LayoutPanel>();
+  panel->gameObject().AddComponent<LayoutOverlay>();  // over its own backdrop
   AddText(UiChild(engine, "Title", &panel->gameObject(), {0.5f, 0.86f}, {0, 0}, {700, 110})->gameObject(), "Settings",
           layout::kSmallButtonFontSize);
   holder->buttonsHolder = screen->gameObject();
@@ -168,9 +171,11 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   exitShade->Stretch();
   exitShade->gameObject().AddComponent<Image>()->color = layout::kExitQuestionShade;
   exitShade->gameObject().AddComponent<ModalBlocker>();
+  exitShade->gameObject().AddComponent<LayoutOverlay>();
   RectTransform* exitPanel =
       UiChild(engine, "ExitDialog", &exitShade->gameObject(), {0.5f, 0.5f}, {0, 0}, layout::kExitPanelSize);
   AddImage(exitPanel->gameObject(), content, layout::kPanelSprite);
+  exitPanel->gameObject().AddComponent<LayoutPanel>();
   AddText(UiChild(engine, "Question", &exitPanel->gameObject(), {0.5f, 0.7f}, {0, 0}, {760, 120})->gameObject(),
           "Leave the workshop?", layout::kSmallButtonFontSize);
   ButtonWithLabel(engine, content, "ExitStayButton", &exitPanel->gameObject(), {0.28f, 0.28f}, {0, 0}, {300, 120}, "Stay")
@@ -196,6 +201,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   // The hint hand: the hand itself is a child, so hiding it never stops the hand's sequence.
   RectTransform* hand = UiChild(engine, "HintHand", &canvas, {0.5f, 0.5f}, {0, 0}, layout::kHandSize);
   hand->gameObject().AddComponent<CanvasGroup>();
+  hand->gameObject().AddComponent<LayoutOverlay>();
   auto* hint = hand->gameObject().AddComponent<SwipeHintImage>();
   RectTransform* handImage = UiChild(engine, "HandImage", &hand->gameObject(), {0.5f, 0.5f}, {0, 0}, layout::kHandSize);
   Image* handPicture = AddImage(handImage->gameObject(), content, layout::kHandSprite);
@@ -229,6 +235,9 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
       ->AddListener(Call(&ui, &UIManager::OnRestartButtonPressed));
   if (GameObject* markers = engine.FindIncludingInactive("StepMarkers"))
     markers->transform().SetParent(&levelGroup->transform(), false);
+  // The photo icon belongs to the level too: on the start screen it sat under the shop's bag.
+  if (GameObject* photo = engine.FindIncludingInactive("TakePhotoButton"))
+    photo->transform().SetParent(&levelGroup->transform(), false);
   RectTransform* match = UiChild(engine, "MatchText", &levelGroup->gameObject(), {0.5f, 0.74f}, {0, 0}, {900, 90});
   AddText(match->gameObject(), "Match the picture!", layout::kSmallButtonFontSize, layout::kAccentDark);
   ui.matchText = match->gameObject();

@@ -192,6 +192,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   ui->nextButton = next->gameObject();
   RectTransform* pickPanel = UiChild(engine, "PickImagePanel", canvas, {0.5f, 0.25f}, {0, 0}, {900, 420});
   AddImage(pickPanel->gameObject(), content, layout::kPanelSprite);
+  pickPanel->gameObject().AddComponent<LayoutPanel>();
   Ref<UIManager> panelUi(*ui);
   auto panelButton = [&](const char* name, float x, std::string_view icon, void (UIManager::*press)()) {
     RectTransform* rect = UiChild(engine, name, &pickPanel->gameObject(), {x, 0.55f}, {0, 0}, {200, 200});
@@ -249,7 +250,12 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
                                     layout::kStepMarkerSize, layout::kStepIdleSprite));
   }
   // The picture of what the customer wants, on the right under the coins.
-  RectTransform* reference = UiChild(engine, "ReferenceImage", canvas, {0.86f, 0.8f}, {0, 0}, layout::kReferenceImageSize);
+  // It grows from its top right corner when the player zooms it, so the zoom stays on
+  // screen; enlarged it is meant to lie over the HUD.
+  RectTransform* reference = UiChild(engine, "ReferenceImage", canvas, {0.86f, 0.8f},
+                                     layout::kReferenceImageSize * 0.5f, layout::kReferenceImageSize);
+  reference->pivot = {1, 1};
+  reference->gameObject().AddComponent<LayoutOverlay>();
   auto* referenceImage = reference->gameObject().AddComponent<Image>();
   referenceImage->preserveAspect = true;
   auto* referencePicture = reference->gameObject().AddComponent<RefrenceImage>();

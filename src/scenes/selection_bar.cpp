@@ -33,7 +33,8 @@ ScrollViewHolder* BuildSelectionBar(Engine& engine, const GameContent& content, 
   RectTransform* bar = UiChild(engine, spec.name.c_str(), &parent, spec.anchor, {0, 0}, kBarSize);
   GameObject& barObject = bar->gameObject();
   AddImage(barObject, content, layout::kPanelSprite);  // presses between the buttons still scroll
-  barObject.AddComponent<RectMask>();  // buttons scrolled past the bar's edges neither show nor take taps
+  barObject.AddComponent<RectMask>();
+  barObject.AddComponent<LayoutPanel>();  // buttons scrolled past the bar's edges neither show nor take taps
   barObject.AddComponent<CanvasGroup>();
   barObject.AddComponent<CanvasGroubAlphaAnim>();
 

@@ -151,12 +151,14 @@ void BuildShop(Engine& engine, const GameContent& content, GameObject& canvas, U
   RectTransform* panel = UiChild(engine, "ShopPanel", root, {0.5f, 0.5f}, {0, 0}, {0, 0});
   panel->Stretch();
   panel->gameObject().AddComponent<Image>()->color = kBackdrop;
+  panel->gameObject().AddComponent<LayoutOverlay>();
   shop->shopPannelRect = panel;
   shop->shopPanneCanvasGroup = panel->gameObject().AddComponent<CanvasGroup>();
   GameObject* panelObject = &panel->gameObject();
 
   RectTransform* card = UiChild(engine, "ShopCard", panelObject, kCardAnchor, {0, 0}, kCardSize);
   AddImage(card->gameObject(), content, layout::kPanelSprite, layout::kCard);
+  card->gameObject().AddComponent<LayoutPanel>();
   GameObject* cardObject = &card->gameObject();
   AddText(UiChild(engine, "Title", cardObject, {0.5f, 0.94f}, {0, 0}, {700, 130})->gameObject(), "Shop",
           kTitleFontSize, layout::kAccentDark);

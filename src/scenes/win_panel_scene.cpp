@@ -91,6 +91,7 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   root->Stretch();
   // The backdrop also keeps presses away from the HUD underneath.
   root->gameObject().AddComponent<Image>()->color = kBackdrop;
+  root->gameObject().AddComponent<LayoutOverlay>();
   GameObject* rootObject = &root->gameObject();
   auto* panel = rootObject->AddComponent<WinPanel>();
   panel->lockedItemsData = std::shared_ptr<const LockedItemsData>(data, &data->lockedItemsData);
@@ -107,6 +108,7 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
 
   RectTransform* card = UiChild(engine, "WinCard", rootObject, kCardAnchor, {0, 0}, kCardSize);
   AddImage(card->gameObject(), content, layout::kPanelSprite, layout::kCard);
+  card->gameObject().AddComponent<LayoutPanel>();
   panel->shareItemHolder = card->transform();
   GameObject* cardObject = &card->gameObject();
 
@@ -152,8 +154,10 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   RectTransform* prizes = UiChild(engine, "PrizePanel", rootObject, {0.5f, 0.5f}, {0, 0}, {0, 0});
   prizes->Stretch();
   prizes->gameObject().AddComponent<Image>()->color = kPrizeBackdrop;
+  prizes->gameObject().AddComponent<LayoutOverlay>();
   RectTransform* prizeCard = UiChild(engine, "PrizeCard", &prizes->gameObject(), {0.5f, 0.5f}, {0, 0}, kPrizeCardSize);
   AddImage(prizeCard->gameObject(), content, layout::kPanelSprite, layout::kCard);
+  prizeCard->gameObject().AddComponent<LayoutPanel>();
   AddText(UiChild(engine, "PrizeTitle", &prizeCard->gameObject(), {0.5f, 0.88f}, {0, 0}, {760, 120})->gameObject(),
           "New item!", kPrizeTitleFontSize, layout::kAccentDark);
   RectTransform* prizeContent =
