@@ -230,7 +230,10 @@ inline const std::array<Vector3, 2> kEndParticleSpots = {Vector3(-1, 2, 1), Vect
 
 // --- Screen layout (canvas units) ---------------------------------------------------------
 
-inline constexpr Color kStartScreenShade = {0.99f, 0.93f, 0.90f, 0.55f};
+inline constexpr Color kStartScreenShade = {0.99f, 0.93f, 0.90f, 0.0f};  // clear: no veil
+inline constexpr Color kTitleGlow = {1, 1, 1, 0.9f};
+inline constexpr float kStartTitleFontSize = 128;  // clear of the order picture in the corner
+inline const Vector2 kTitleGlowOffset{4, -6};
 inline constexpr float kTitleFontSize = 150;
 inline constexpr float kButtonFontSize = 80;
 inline const Vector2 kStartButtonSize{560, 200};

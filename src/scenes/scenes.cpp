@@ -270,9 +270,17 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   // The start screen, over everything else until the player starts the level.
   RectTransform* start = UiChild(engine, "StartScreen", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
   start->Stretch();
+  // No veil: the workshop shows in full colour behind the title and Start. The clear image
+  // still keeps the finger off the workshop until the level starts.
   start->gameObject().AddComponent<Image>()->color = layout::kStartScreenShade;
+  // The title stands on a soft light edge of its own, readable on whatever is behind it.
+  GameObject& glow =
+      UiChild(engine, "TitleGlow", &start->gameObject(), {0.5f, 0.8f}, layout::kTitleGlowOffset, {1000, 260})
+          ->gameObject();
+  AddText(glow, "Lustrabee", layout::kStartTitleFontSize, layout::kTitleGlow);
+  glow.AddComponent<LayoutOverlay>();  // the title's own edge, meant to lie under it
   AddText(UiChild(engine, "Title", &start->gameObject(), {0.5f, 0.8f}, {0, 0}, {1000, 260})->gameObject(),
-          "Lustrabee", layout::kTitleFontSize, layout::kAccentDark);
+          "Lustrabee", layout::kStartTitleFontSize, layout::kAccentDark);
   RectTransform* startButton = UiChild(engine, "StartButton", &start->gameObject(), {0.5f, 0.22f}, {0, 0},
                                        layout::kStartButtonSize);
   AddImage(startButton->gameObject(), content, layout::kButtonSprite);

@@ -400,10 +400,11 @@ TEST_F(ContentSceneTest, StartScreenCoversTheHudWithTitleAndStartButton) {
   ASSERT_NE(start, nullptr);
   ASSERT_NE(UIManager::instance.get(), nullptr);
   EXPECT_EQ(UIManager::instance->startGameHolder.get(), start);
+  // A clear image: no veil over the workshop, and the finger kept off it until Start.
   const Image* shade = start->GetComponent<Image>();
   ASSERT_NE(shade, nullptr);
-  EXPECT_GT(shade->color.a, 0.0f);
-  EXPECT_LT(shade->color.a, 1.0f);
+  EXPECT_EQ(shade->color.a, 0.0f);
+  EXPECT_TRUE(shade->raycastTarget);
   const Rect screen = start->GetComponent<RectTransform>()->ScreenRect();
   EXPECT_EQ(screen.size, Vector2(1080, 1920));
 
