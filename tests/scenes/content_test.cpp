@@ -422,10 +422,11 @@ TEST_F(ContentSceneTest, StartScreenCoversTheHudWithTitleAndStartButton) {
   ASSERT_NE(button->GetComponentInChildren<Text>(), nullptr);
   EXPECT_EQ(button->GetComponentInChildren<Text>()->text, "Start");
 
-  // Over everything: a press anywhere lands on the start screen, on the button over it.
+  // Over everything: a press anywhere lands on the start screen, on the button over it. (The
+  // photo icon belongs to the level and waits hidden under it.)
   EventSystem* events = EventSystem::current.get();
   ASSERT_NE(events, nullptr);
-  for (const char* name : {"CoinsText", "TakePhotoButton", "ReferenceImage"}) {
+  for (const char* name : {"CoinsText", "ReferenceImage"}) {
     GameObject* hud = engine().Find(name);
     ASSERT_NE(hud, nullptr) << name;
     GameObject* top = events->RaycastTop(hud->GetComponent<RectTransform>()->ScreenRect().center());
