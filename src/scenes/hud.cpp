@@ -16,6 +16,11 @@ using namespace scene;
 const Vector2 kGearAnchor{0.08f, 0.83f};
 const Vector2 kGearSize{130, 130};
 
+// The hint caption, the step's instruction, between the match line and the pendant.
+const Vector2 kCaptionAnchor{0.5f, 0.68f};
+const Vector2 kCaptionSize{900, 100};
+constexpr float kCaptionFontSize = 60;
+
 // The lock and "new" badges inside an item's button (140 units square).
 constexpr float kBadgeInset = 4;
 const Vector2 kLockIconSize{48, 48};
@@ -69,8 +74,8 @@ std::function<void()> Call(T* target, void (T::*operation)()) {
 
 }  // namespace
 
-void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSettings& settings, GameObject& canvas,
-                    UIManager& ui) {
+void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSettings& settings,
+                    const StepInstructions& instructions, GameObject& canvas, UIManager& ui) {
   ui.privacyPolicyUrl = settings.privacyPolicyUrl;
 
   // Progress tracker: a count and a fill bar, shown by the pouring and curing steps, between
@@ -207,11 +212,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   Image* handPicture = AddImage(handImage->gameObject(), content, layout::kHandSprite);
   handPicture->raycastTarget = false;
   hint->targetImgRect = handPicture;
-  RectTransform* caption = UiChild(engine, "HintCaption", &canvas, {0.5f, 0.7f}, {0, 0}, {900, 100});
-  hint->hintText = AddText(caption->gameObject(), "", 56);
-  hint->hintHolder = caption->gameObject();
   handImage->gameObject().SetActive(false);
-  caption->gameObject().SetActive(false);
 
   // The remaining HUD pieces: the in-level groups, the notice and bars, the fade, the
   // panels of later screens, and the badges the selection bars clone.
@@ -224,6 +225,15 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   RectTransform* levelGroup = UiChild(engine, "LevelHUD", &inLevel->gameObject(), {0.5f, 0.5f}, {0, 0}, {0, 0});
   levelGroup->Stretch();
   ui.inGameHolder = levelGroup->gameObject();
+  // The step's instruction on the first levels, under the match line: the hand's caption.
+  RectTransform* caption =
+      UiChild(engine, "HintCaption", &levelGroup->gameObject(), kCaptionAnchor, {0, 0}, kCaptionSize);
+  hint->hintText = AddText(caption->gameObject(), "", kCaptionFontSize, layout::kInk);
+  hint->hintHolder = caption->gameObject();
+  caption->gameObject().SetActive(false);
+  auto* steps = levelGroup->gameObject().AddComponent<StepInstructionCaption>();
+  static_assert(StepInstructionCaption::kSteps == StepInstructions::kSteps);
+  for (size_t i = 0; i < steps->instructions.size(); ++i) steps->instructions[i] = instructions.byStep[i];
   // The level's own gear, where the start screen's stood, and the restart under it: both
   // belong to the level being played, so they show when play begins and go with the step
   // markers when the win panel comes.

@@ -291,7 +291,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   AddText(UiChild(engine, "Label", &startButton->gameObject(), {0.5f, 0.5f}, {0, 10}, {520, 170})->gameObject(),
           "Start", layout::kButtonFontSize, {1, 1, 1, 1});
   ui->startGameHolder = start->gameObject();
-  BuildHudPanels(engine, content, data->settings, *canvas, *ui);
+  BuildHudPanels(engine, content, data->settings, data->stepInstructions, *canvas, *ui);
   for (const char* name : {"RestartButton", "ReloadButton"})
     if (GameObject* restart = engine.FindIncludingInactive(name))
       if (auto* button = restart->GetComponent<Button>()) ui->restartButtons.push_back(button);
