@@ -10,6 +10,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/native_gallery.h"
 #include "platform/ui.h"
 #include "screens/settings.h"
 #include "screens/win_panel.h"
@@ -346,6 +347,16 @@ void UIManager::LoadNextLevel() { StartRoutine(LoadNextLevelRotine()); }
 Routine UIManager::LoadNextLevelRotine() {
   co_await FadeIN();
   if (GameManager* game = GameManager::instance.get()) game->OnRestartLevel();
+}
+
+void PickImagePanelButtons::OnEnable() {
+  const NativeGallery* gallery = NativeGallery::Of(engine());
+  const bool camera = !gallery || gallery->DeviceHasCamera();
+  if (cameraButton) cameraButton->SetActive(camera);
+  if (RectTransform* rect = galleryButton.get()) {
+    const float x = camera ? galleryAnchorX : aloneAnchorX;
+    rect->anchorMin.x = rect->anchorMax.x = x;
+  }
 }
 
 }  // namespace lb

@@ -140,4 +140,18 @@ class UIManager : public Component {
   bool registered = false;
 };
 
+// The pick-image panel offers the camera only where the device has one (the desktop has
+// none): without it the camera button is hidden and the gallery button takes the middle.
+// Decided each time the panel shows.
+class PickImagePanelButtons : public Component {
+ public:
+  Ref<RectTransform> galleryButton;
+  Ref<GameObject> cameraButton;
+  float galleryAnchorX = 0.3f;  // where the gallery stands beside the camera
+  float aloneAnchorX = 0.5f;    // and where it stands alone
+
+ private:
+  void OnEnable() override;
+};
+
 }  // namespace lb
