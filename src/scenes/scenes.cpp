@@ -47,7 +47,7 @@ using namespace scene;
 // The pick-image panel's hint: the gallery button's beat and the hand pointing at it.
 constexpr float kPickHintPulseSeconds = 0.8f;
 constexpr float kPickHintPulseRest = 0.6f;
-const Vector2 kPickHintHandOffset{85, -60};
+const Vector2 kPickHintHandOffset{100, 20};  // by the picture, clear of its word
 const Vector2 kPickHintHandSize{120, 120};
 // The pick-image panel: two choice cards (picture and word) over the skip button.
 const Vector2 kPickPanelSize{900, 480};

@@ -178,6 +178,13 @@ TEST_F(DesktopInputTest, EscapeIsTheBackKeyResizingRescalesTheUiAndClosingEndsTh
   EXPECT_EQ(engine->app().screenHeight(), 640);
   EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.0f / 3.0f);
 
+  // A tall phone's shape fills the window, and the UI keeps its size by the width.
+  app->window().SetSize(360, 840);  // 9:21
+  Frame();
+  EXPECT_EQ(engine->app().screenWidth(), 360);
+  EXPECT_EQ(engine->app().screenHeight(), 840);
+  EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.0f / 3.0f);
+
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
