@@ -156,7 +156,7 @@ GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& fo
   window->anchorMax = Vector2(1.0f);
   window->sizeDelta = Vector2(-2 * kMargin);
   AddPlainImage(window->gameObject(), kWindow);
-  window->gameObject().AddComponent<LayoutPanel>();
+  window->gameObject().AddComponent<LayoutPanel>()->rim = 0;  // a plain card
 
   std::string title = "Choose a picture";
   if (total > pictures.size())

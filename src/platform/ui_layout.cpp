@@ -15,6 +15,10 @@ namespace {
 // Rounding of anchors and glyph metrics: a rectangle may poke this far (canvas units) out
 // of its bounds or into its neighbour before it counts.
 constexpr float kSlack = 1.0f;
+Rect Inset(const Rect& r, float share) {
+  const Vector2 by = r.size * share;
+  return {r.min + by, glm::max(r.size - 2.0f * by, Vector2(0.0f))};
+}
 
 bool Inside(const Rect& inner, const Rect& outer) {
   return inner.min.x >= outer.min.x - kSlack && inner.min.y >= outer.min.y - kSlack &&
@@ -124,7 +128,10 @@ std::vector<std::string> CheckLayout(const Engine& engine, const Font* font) {
     const RectTransform* view = canvas ? canvas->gameObject().GetComponent<RectTransform>() : nullptr;
     if (view && !Inside(e.rect, view->CanvasRect()))
       faults.push_back(name(e) + " is outside the view " + Describe(view->CanvasRect()));
-    if (const RectTransform* panel = PanelOf(*e.object); panel && !Inside(e.rect, panel->CanvasRect()))
+    // What lies on a card's rim reads as straddling its edge.
+    const RectTransform* panel = PanelOf(*e.object);
+    const float rim = panel ? panel->gameObject().GetComponent<LayoutPanel>()->rim : 0;
+    if (panel && !Inside(e.rect, Inset(panel->CanvasRect(), rim)))
       faults.push_back(name(e) + " leaves its panel " + panel->gameObject().name() + " " +
                        Describe(panel->CanvasRect()));
   }

@@ -140,7 +140,7 @@ void BuildDailyRewards(Engine& engine, const GameContent& content, GameObject& c
   auto* fadeIn = panel->AddComponent<CanvasGroubAlphaAnim>();
   fadeIn->canvasGroup = rewards->windowsCG;
   fadeIn->timeAll = 0.25f;
-  AddText(UiChild(engine, "Title", &window->gameObject(), {0.45f, 0.93f}, {0, 0}, {700, 120})->gameObject(),
+  AddText(UiChild(engine, "Title", &window->gameObject(), {0.45f, 0.89f}, {0, 0}, {700, 120})->gameObject(),
           "Daily rewards", kTitleFontSize, layout::kAccentDark);
 
   const int tileCount = static_cast<int>(kDayValues.size()) - 1;
@@ -160,7 +160,7 @@ void BuildDailyRewards(Engine& engine, const GameContent& content, GameObject& c
   claim->gameObject().SetActive(false);  // shown once the server says a reward is due
   rewards->claimButton = claim->gameObject();
 
-  RectTransform* close = UiChild(engine, "DailyRewardCloseButton", &window->gameObject(), {0.9f, 0.93f}, {0, 0},
+  RectTransform* close = UiChild(engine, "DailyRewardCloseButton", &window->gameObject(), {0.86f, 0.89f}, {0, 0},
                                  kCloseButtonSize);
   AddImage(close->gameObject(), content, "Icon.Close");
   close->gameObject().AddComponent<Button>()->AddListener(

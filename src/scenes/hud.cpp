@@ -141,7 +141,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   };
   float x = -layout::kSwitchSpacing;
   for (const Switch& s : switches) {
-    Button* button = ButtonWithIcon(engine, content, s.name, &panel->gameObject(), {0.5f, 0.58f}, {x, 0},
+    Button* button = ButtonWithIcon(engine, content, s.name, &panel->gameObject(), {0.5f, 0.6f}, {x, 0},
                                     layout::kSwitchSize, s.icon);
     button->AddListener(Call(holder, s.press));
     holder->*s.image = button->gameObject().GetComponent<Image>();
@@ -149,18 +149,18 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
     holder->*s.off = OffVariant(holder->*s.on);
     x += layout::kSwitchSpacing;
   }
-  ButtonWithLabel(engine, content, "ReloadButton", &panel->gameObject(), {0.3f, 0.25f}, {0, 0}, {300, 120}, "Reload")
+  ButtonWithLabel(engine, content, "ReloadButton", &panel->gameObject(), {0.3f, 0.32f}, {0, 0}, {300, 120}, "Reload")
       ->AddListener(Call(holder, &SettingsHolder::OnReloadButtonPressed));
-  Button* rate = ButtonWithLabel(engine, content, "RateButton", &panel->gameObject(), {0.7f, 0.25f}, {0, 0},
+  Button* rate = ButtonWithLabel(engine, content, "RateButton", &panel->gameObject(), {0.7f, 0.32f}, {0, 0},
                                  {300, 120}, "Rate us");
   auto* rateUs = rate->gameObject().AddComponent<Rateus_Button>();
   rateUs->androidUrl = settings.androidStoreUrl;
   rateUs->iosUrl = settings.iosStoreUrl;
   rate->AddListener(Call(rateUs, &Rateus_Button::OnButtonPressed));
-  ButtonWithIcon(engine, content, "SettingsCloseButton", &panel->gameObject(), {0.92f, 0.9f}, {0, 0}, {100, 100},
+  ButtonWithIcon(engine, content, "SettingsCloseButton", &panel->gameObject(), {0.85f, 0.85f}, {0, 0}, {100, 100},
                  "Icon.Close")
       ->AddListener(Call(holder, &SettingsHolder::CloseSettings));
-  ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.08f}, {0, 0}, {420, 90}, "Privacy")
+  ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.14f}, {0, 0}, {420, 90}, "Privacy")
       ->AddListener(Call(&ui, &UIManager::PrivacyPolicy));
   screen->gameObject().SetActive(false);
 

@@ -235,7 +235,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   auto* hint = pickPanel->gameObject().AddComponent<AddPhotoImage>();
   hint->handImage = handImage;
   hint->uIPulsingEffect = pulse;
-  RectTransform* skip = UiChild(engine, "SkipPhotoButton", &pickPanel->gameObject(), {0.5f, 0}, {0, 70}, {300, 90});
+  RectTransform* skip = UiChild(engine, "SkipPhotoButton", &pickPanel->gameObject(), {0.5f, 0}, {0, 85}, {300, 90});
   AddImage(skip->gameObject(), content, layout::kButtonSprite);
   AddText(UiChild(engine, "Label", &skip->gameObject(), {0.5f, 0.5f}, {0, 4}, {280, 80})->gameObject(), "Skip", 48,
           {1, 1, 1, 1});

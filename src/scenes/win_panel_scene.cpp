@@ -28,7 +28,7 @@ constexpr float kMiddleStarLift = 30;
 constexpr float kMiddleStarScale = 1.25f;
 constexpr float kPercentFontSize = 130;
 const Vector2 kBarSize{760, 56};
-const Vector2 kRewardButtonSize{400, 200};
+const Vector2 kRewardButtonSize{380, 200};  // two side by side inside the card's rim
 constexpr float kRewardNumberFontSize = 72;
 const Vector2 kShareButtonSize{360, 120};
 const Vector2 kPrizeCardSize{820, 980};
@@ -134,12 +134,12 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
 
   RectTransform* rewards = UiChild(engine, "RewardButtons", cardObject, {0.5f, 0.3f}, {0, 0}, {900, 220});
   panel->buttonsHolders = rewards->gameObject();
-  panel->earnedCoinsText = RewardButton(engine, content, "CollectButton", &rewards->gameObject(), -220, "Collect",
+  panel->earnedCoinsText = RewardButton(engine, content, "CollectButton", &rewards->gameObject(), -210, "Collect",
                                         Call(*panel, &WinPanel::OnNextLevelButtonPressed));
-  panel->doubleEarnText = RewardButton(engine, content, "DoubleCoinsButton", &rewards->gameObject(), 220, "Double",
+  panel->doubleEarnText = RewardButton(engine, content, "DoubleCoinsButton", &rewards->gameObject(), 210, "Double",
                                        Call(*panel, &WinPanel::OnDoubleCoinsButtonPressed));
 
-  RectTransform* share = LabelledButton(engine, content, "ShareButton", cardObject, {0.5f, 0.09f}, {0, 0},
+  RectTransform* share = LabelledButton(engine, content, "ShareButton", cardObject, {0.5f, 0.14f}, {0, 0},
                                         kShareButtonSize, "Share");
   share->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnShareScreen));
   // The picture shows the necklace and the rating, not the buttons or the balance.
@@ -165,7 +165,7 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   panel->prizesContent = prizeContent->transform();
   panel->prizePrefab = PrizeItemPrefab(content);
   RectTransform* unlock = LabelledButton(engine, content, "UnlockItemButton", &prizeCard->gameObject(),
-                                         {0.5f, 0.12f}, {0, 0}, kShareButtonSize, "Next");
+                                         {0.5f, 0.16f}, {0, 0}, kShareButtonSize, "Next");
   unlock->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnUnlockItemButton));
   prizes->gameObject().SetActive(false);
   panel->prizePanel = prizes->gameObject();
