@@ -222,6 +222,23 @@ Words_Data ReadWords(const Node& root) {
   return asset;
 }
 
+// The step names as the steps are known in the game, in step order.
+constexpr std::array<const char*, StepInstructions::kSteps> kInstructionSteps = {
+    "selectingRing", "puttingResin", "coloringResin", "puttingDecorations", "glitterPutting", "uvPart"};
+
+StepInstructions ReadHints(const Node& root) {
+  const JsonObject steps(JsonObject(root, {"stepInstructions"}).Field("stepInstructions"),
+                         {"selectingRing", "puttingResin", "coloringResin", "puttingDecorations", "glitterPutting",
+                          "uvPart"});
+  StepInstructions asset;
+  for (size_t i = 0; i < kInstructionSteps.size(); ++i) {
+    const Node field = steps.Field(kInstructionSteps[i]);
+    asset.byStep[i] = ReadString(field);
+    if (asset.byStep[i].find_first_not_of(" \t\n") == std::string::npos) field.Fail("an instruction cannot be blank");
+  }
+  return asset;
+}
+
 template <typename Asset>
 AssetResult<Asset> ParseAsset(std::string_view bytes, std::string_view label,
                               const std::function<Asset(const JsonNode&)>& read) {
@@ -304,6 +321,10 @@ AssetResult<Words_Data> ParseWords(std::string_view bytes, std::string_view labe
   return ParseAsset<Words_Data>(bytes, label, ReadWords);
 }
 
+AssetResult<StepInstructions> ParseHints(std::string_view bytes, std::string_view label) {
+  return ParseAsset<StepInstructions>(bytes, label, ReadHints);
+}
+
 AssetResult<BuildSettings> ParseSettings(std::string_view bytes, std::string_view label) {
   return ParseAsset<BuildSettings>(bytes, label, ReadSettings);
 }
@@ -329,7 +350,8 @@ GameDataResult LoadGameData(const std::filesystem::path& assetsDir, const AssetC
       LoadFile(assetsDir, kCharactersFile, error, into(data->charctersPrefabs_Data, withCatalog(ParseCharacters))) &&
       LoadFile(assetsDir, kPhrasesFile, error, into(data->textEffectData, ParsePhrases)) &&
       LoadFile(assetsDir, kWordsFile, error, into(data->words_Data, ParseWords)) &&
-      LoadFile(assetsDir, kSettingsFile, error, into(data->settings, ParseSettings));
+      LoadFile(assetsDir, kSettingsFile, error, into(data->settings, ParseSettings)) &&
+      LoadFile(assetsDir, kHintsFile, error, into(data->stepInstructions, ParseHints));
   if (!loaded) return {nullptr, error};
   return {std::move(data), ""};
 }

@@ -9,6 +9,7 @@
 // to it. A consumer that wants to hold just its own asset can alias the shared pointer:
 //   std::shared_ptr<const Words_Data> words(data, &data->words_Data);
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -80,6 +81,14 @@ struct Words_Data {
   std::vector<std::string> goodWords;
 };
 
+// The short instruction each crafting step shows while hints are on, by step number (the
+// frame, resin, colouring, decoration, glitter and curing steps, in that order). Every one
+// is a non-empty line.
+struct StepInstructions {
+  static constexpr int kSteps = 6;
+  std::array<std::string, kSteps> byStep;
+};
+
 // Settings of the build: addresses the game opens or asks. Web addresses must be https,
 // except plain http to this machine (local testing).
 struct BuildSettings {
@@ -98,6 +107,7 @@ struct GameData {
   TextEffectData textEffectData;
   Words_Data words_Data;
   BuildSettings settings;
+  StepInstructions stepInstructions;
 };
 
 // What the scene content offers to resolve the names used in the JSON files. An unset
@@ -119,6 +129,7 @@ inline constexpr std::string_view kCharactersFile = "characters.json";  // Charc
 inline constexpr std::string_view kPhrasesFile = "phrases.json";        // TextEffectData
 inline constexpr std::string_view kWordsFile = "words.json";            // Words_Data
 inline constexpr std::string_view kSettingsFile = "settings.json";      // BuildSettings
+inline constexpr std::string_view kHintsFile = "hints.json";            // StepInstructions
 
 // Exactly one of the two is set.
 struct GameDataResult {
@@ -149,6 +160,7 @@ AssetResult<CharctersPrefabs_Data> ParseCharacters(std::string_view bytes, std::
                                                    const AssetCatalog& catalog);
 AssetResult<TextEffectData> ParsePhrases(std::string_view bytes, std::string_view label);
 AssetResult<Words_Data> ParseWords(std::string_view bytes, std::string_view label);
+AssetResult<StepInstructions> ParseHints(std::string_view bytes, std::string_view label);
 AssetResult<BuildSettings> ParseSettings(std::string_view bytes, std::string_view label);
 
 }  // namespace lb

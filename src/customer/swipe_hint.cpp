@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/level_manager.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
@@ -450,6 +451,24 @@ Routine SecondHintImage::Show() {
   }
   co_await Phase(time, kFadeTime, kFadeTime, [&tint](float t) { tint(1.0f - t); });
   gameObject().SetActive(false);
+}
+
+// ---------------------------------------------------------------------------------------
+// StepInstructionCaption
+
+void StepInstructionCaption::OnEnable() { shownStep = -1; }
+
+void StepInstructionCaption::Update() {
+  LevelManager* level = LevelManager::instance.get();
+  SwipeHintImage* hand = SwipeHintImage::instance.get();
+  if (!level || !hand || !level->showHint) return;
+  const int step = static_cast<int>(level->currentStep);
+  if (step == shownStep) return;
+  shownStep = step;
+  if (step >= 0 && step < kSteps && !instructions[static_cast<size_t>(step)].empty())
+    hand->SetHandText(instructions[static_cast<size_t>(step)]);
+  else
+    hand->DisableHintText();
 }
 
 }  // namespace lb

@@ -17,6 +17,7 @@
 // the hand's own object, hiding would stop the hand's sequence); optionally a caption
 // holder with a Text, a camera, and a HintAnimateCanvas on the hand's object.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,21 @@ class SwipeHintImage : public Component {
   // Places the hand's pivot on a screen point (pixels, origin bottom left); z is unused.
   void SetHandScreenPosition(const Vector3& screen);
   Vector3 ScreenPointOf(const Vector3& world);
+};
+
+// Says what the current crafting step wants while hints are on (the first levels): each
+// time the step changes it hands the step's line to the hand's SetHandText, or hides the
+// caption for a step without one (the photo choice, the finale). The scene puts it on the
+// in-level HUD, so it says nothing before the level starts or once the win panel is up.
+class StepInstructionCaption : public Component {
+ public:
+  static constexpr int kSteps = 6;  // the frame, resin, colouring, decoration, glitter and curing steps
+  std::array<std::string, kSteps> instructions;  // by step number, from the hints asset
+
+ private:
+  void OnEnable() override;
+  void Update() override;
+  int shownStep = -1;  // the step whose line the caption holds, -1 for none yet
 };
 
 // A second hand that, each time it is shown, fades in at anchored (-175, -500), swipes to

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/image.h"
 #include "platform/native_gallery.h"
+#include "platform/scroll_view.h"
 #include "platform/ui.h"
 
 namespace lb {
@@ -22,14 +23,27 @@ constexpr Color kAccent{0xFF / 255.0f, 0x6F / 255.0f, 0xA8 / 255.0f, 1.0f};
 constexpr Color kPlaceholder{0.62f, 0.62f, 0.64f, 1.0f};
 constexpr Color kWhite{1, 1, 1, 1};
 
-// Canvas units, inside the 1080 x 1920 reference screen every canvas holds whole.
-const Vector2 kWindowSize{1040, 1880};
-constexpr float kTile = 150;
-constexpr float kGap = 10;
-constexpr float kTitleTop = 70;   // the title's centre below the window's top
-constexpr float kGridTop = 130;   // the first row's top edge below the window's top
+// Canvas units. The window fills the screen but for a margin, whatever its shape; the grid
+// fills the window between the title and the Cancel button, its columns sharing the width.
+constexpr float kMargin = 20;
+constexpr float kGap = 20;
+constexpr float kGridSide = 20;      // between the grid and the window's sides
+constexpr float kTitleTop = 70;      // the title's centre below the window's top
+constexpr float kGridTop = 130;      // the grid's top edge below the window's top
+constexpr float kGridBottom = 180;   // the grid's bottom edge above the window's bottom
 const Vector2 kCancelSize{360, 110};
 constexpr float kCancelBottom = 90;  // the button's centre above the window's bottom
+
+// The middle square of a picture, so every tile is filled edge to edge.
+std::shared_ptr<Texture> CentreSquare(const Texture& picture) {
+  const int side = std::min(picture.width, picture.height);
+  auto square = std::make_shared<Texture>(side, side);
+  const int x0 = (picture.width - side) / 2, y0 = (picture.height - side) / 2;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) square->At(x, y) = picture.At(x0 + x, y0 + y);
+  square->version = 1;
+  return square;
+}
 
 RectTransform* UiObject(Engine& engine, const char* name, GameObject* parent, Vector2 anchor, Vector2 position,
                         Vector2 size) {
@@ -97,9 +111,9 @@ void GalleryPicker::ShowThumbnail(size_t index, DecodedImage decoded) {
   Image* tile = tiles[index].get();
   // A file that does not decode keeps its placeholder; picking it is the game's to report.
   if (!tile || !decoded.texture || decoded.texture->width <= 0 || decoded.texture->height <= 0) return;
-  tile->sprite = std::make_shared<const Sprite>(Sprite{"GalleryThumbnail", std::move(decoded.texture)});
+  tile->sprite = std::make_shared<const Sprite>(Sprite{"GalleryThumbnail", CentreSquare(*decoded.texture)});
   tile->color = kWhite;
-  tile->preserveAspect = true;
+  tile->preserveAspect = false;
 }
 
 void GalleryPicker::DropThumbnails() {
@@ -128,6 +142,7 @@ GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& fo
   root->AddComponent<Canvas>()->sortingOrder = kGalleryPickerSortingOrder;
   root->AddComponent<RectTransform>()->Stretch();
   AddPlainImage(*root, kBackdrop)->raycastTarget = true;  // nothing under the panel takes a press
+  root->AddComponent<LayoutOverlay>();
   auto* picker = root->AddComponent<GalleryPicker>();
   picker->onAnswer = std::move(onAnswer);
   picker->shown = pictures;
@@ -136,24 +151,46 @@ GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& fo
     picker->thumbnails.push_back(picker->loader->Load(picture, kGalleryThumbnailSide, kDecodeMaxPixels));
   Ref<GalleryPicker> self(*picker);
 
-  RectTransform* window = UiObject(engine, "GalleryWindow", root, {0.5f, 0.5f}, {0, 0}, kWindowSize);
+  RectTransform* window = UiObject(engine, "GalleryWindow", root, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  window->anchorMin = Vector2(0.0f);
+  window->anchorMax = Vector2(1.0f);
+  window->sizeDelta = Vector2(-2 * kMargin);
   AddPlainImage(window->gameObject(), kWindow);
+  window->gameObject().AddComponent<LayoutPanel>()->rim = 0;  // a plain card
 
   std::string title = "Choose a picture";
   if (total > pictures.size())
     title += " (the first " + std::to_string(pictures.size()) + " of " + std::to_string(total) + ")";
+  const float windowWidth = Canvas::kReferenceWidth - 2 * kMargin;  // a canvas is always this wide
   AddLabel(UiObject(engine, "GalleryTitle", &window->gameObject(), {0.5f, 1}, {0, -kTitleTop},
-                    {kWindowSize.x - 60, 80})->gameObject(),
+                    {windowWidth - 60, 80})->gameObject(),
            title, 56, kInk);
 
-  const float step = kTile + kGap;
-  const float gridWidth = kGalleryPickerColumns * kTile + (kGalleryPickerColumns - 1) * kGap;
+  // The grid: a viewport between the title and Cancel that clips the rows scrolled past its
+  // edges, and the content of rows it scrolls up and down.
+  RectTransform* viewport = UiObject(engine, "GalleryGrid", &window->gameObject(), {0.5f, 0.5f},
+                                     {0, (kGridBottom - kGridTop) / 2}, {-2 * kGridSide, -(kGridTop + kGridBottom)});
+  viewport->anchorMin = Vector2(0.0f);
+  viewport->anchorMax = Vector2(1.0f);
+  AddPlainImage(viewport->gameObject(), kWindow)->raycastTarget = true;  // a press between tiles still scrolls
+  viewport->gameObject().AddComponent<RectMask>();
+  const float gridWidth = windowWidth - 2 * kGridSide;
+  const float tileSide = (gridWidth - (kGalleryPickerColumns - 1) * kGap) / kGalleryPickerColumns;
+  const float step = tileSide + kGap;
+  const int rows = (static_cast<int>(pictures.size()) + kGalleryPickerColumns - 1) / kGalleryPickerColumns;
+  RectTransform* content = UiObject(engine, "GalleryGridContent", &viewport->gameObject(), {0.5f, 1}, {0, 0},
+                                    {gridWidth, std::max(0.0f, rows * step - kGap)});
+  content->pivot = {0.5f, 1};
+  auto* scroll = viewport->gameObject().AddComponent<ScrollView>();
+  scroll->content = content;
+  scroll->vertical = true;
   for (size_t i = 0; i < pictures.size(); ++i) {
     const int column = static_cast<int>(i) % kGalleryPickerColumns;
     const int row = static_cast<int>(i) / kGalleryPickerColumns;
-    const Vector2 centre(-gridWidth / 2 + kTile / 2 + column * step, -kGridTop - kTile / 2 - row * step);
+    const Vector2 centre(-gridWidth / 2 + tileSide / 2 + column * step, -tileSide / 2 - row * step);
     const std::string name = "GalleryItem" + std::to_string(i);
-    RectTransform* tile = UiObject(engine, name.c_str(), &window->gameObject(), {0.5f, 1}, centre, {kTile, kTile});
+    RectTransform* tile =
+        UiObject(engine, name.c_str(), &content->gameObject(), {0.5f, 1}, centre, {tileSide, tileSide});
     picker->tiles.emplace_back(AddPlainImage(tile->gameObject(), kPlaceholder));
     tile->gameObject().AddComponent<Button>()->AddListener([self, i] {
       if (GalleryPicker* p = self.get()) p->Choose(i);
@@ -161,7 +198,7 @@ GalleryPicker* OpenGalleryPicker(Engine& engine, const std::filesystem::path& fo
   }
   if (pictures.empty())
     AddLabel(UiObject(engine, "GalleryEmptyText", &window->gameObject(), {0.5f, 0.5f}, {0, 0},
-                      {kWindowSize.x - 120, 400})->gameObject(),
+                      {windowWidth - 120, 400})->gameObject(),
              "No pictures in " + folder.string(), 52, kInk);
 
   RectTransform* cancel = UiObject(engine, "GalleryCancelButton", &window->gameObject(), {0.5f, 0},

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's in-game photo picker: a panel over everything in the active scene showing
-// a folder's pictures as a grid of thumbnails, standing in for the phone's own gallery.
+// a folder's pictures as a grid of square thumbnails that fills the panel and scrolls up and
+// down, standing in for the phone's own gallery.
 // A tap on a thumbnail answers with that file's path, the Cancel button with an empty path;
 // either closes the panel. The native gallery opens it for a pick and hears the answer
 // through the callback; the panel knows nothing of the gallery or the game.
@@ -42,8 +43,8 @@ class Image;
 class ImageLoader;
 struct DecodedImage;
 
-inline constexpr int kGalleryPickerColumns = 6;
-inline constexpr int kGalleryPickerMaxTiles = 60;  // ten rows: the grid fits the reference screen
+inline constexpr int kGalleryPickerColumns = 3;
+inline constexpr int kGalleryPickerMaxTiles = 60;  // twenty rows, scrolled
 inline constexpr int kGalleryThumbnailSide = 160;  // pixels, the largest side of a thumbnail
 inline constexpr int kGalleryPickerSortingOrder = 1000;  // over every canvas a scene builds
 

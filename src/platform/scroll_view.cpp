@@ -25,6 +25,17 @@ float ScrollView::ClampedContentX(float x) const {
   return current + std::clamp(x - current, lowest, highest);
 }
 
+float ScrollView::ClampedContentY(float y) const {
+  const RectTransform* view = Viewport();
+  if (!content || !view) return y;
+  const Rect c = content->UnscaledRect();
+  const Rect v = view->UnscaledRect();
+  const float current = content->anchoredPosition.y;
+  const float lowest = v.max().y - c.max().y;                    // top edges meet
+  const float highest = std::max(v.min.y - c.min.y, lowest);     // bottom edges meet
+  return current + std::clamp(y - current, lowest, highest);
+}
+
 bool ScrollView::PressLandsOnView(const Vector2& screen) const {
   const RectTransform* view = Viewport();
   if (!view || !view->ScreenRect().Contains(screen)) return false;
@@ -44,20 +55,24 @@ void ScrollView::Update() {
     for (const auto& listener : listeners)
       if (listener) listener();
     // After the listeners, which may stop an animation of the content where it stands.
-    if (content) contentStartX = content->anchoredPosition.x;
+    if (content) contentStart = vertical ? content->anchoredPosition.y : content->anchoredPosition.x;
   }
   // Only held frames move the content: the release frame is the event system's to decide,
   // and a drag that began only then could no longer hold back its click.
   if (!tracking || !input.GetMouseButton(0) || !content) return;
-  const float travel = input.mousePosition().x - pressPoint.x;
+  const int axis = vertical ? 1 : 0;
+  const float travel = input.mousePosition()[axis] - pressPoint[axis];
   if (!dragging && std::abs(travel) > dragThreshold) BeginDrag();
   if (!dragging) return;
   const RectTransform* view = Viewport();
-  const float unscaledWidth = view->UnscaledRect().size.x;
-  const float screenWidth = view->ScreenRect().size.x;
-  if (unscaledWidth <= 0 || screenWidth <= 0) return;
-  const float pixelsPerUnit = screenWidth / unscaledWidth;
-  content->anchoredPosition.x = ClampedContentX(contentStartX + travel / pixelsPerUnit);
+  const float unscaledLength = view->UnscaledRect().size[axis];
+  const float screenLength = view->ScreenRect().size[axis];
+  if (unscaledLength <= 0 || screenLength <= 0) return;
+  const float pixelsPerUnit = screenLength / unscaledLength;
+  if (vertical)
+    content->anchoredPosition.y = ClampedContentY(contentStart + travel / pixelsPerUnit);
+  else
+    content->anchoredPosition.x = ClampedContentX(contentStart + travel / pixelsPerUnit);
 }
 
 void ScrollView::LateUpdate() {

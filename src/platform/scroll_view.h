@@ -1,7 +1,7 @@
 #pragma once
-// A horizontal scroll view: a press that lands on the view and then travels further than
-// dragThreshold pixels sideways drags the content rectangle with the finger, kept inside
-// the viewport's bounds. A shorter press is a tap and reaches the buttons in the content as
+// A scroll view, horizontal or (with `vertical`) vertical: a press that lands on the view and
+// then travels further than dragThreshold pixels along its axis drags the content rectangle
+// with the finger, kept inside the viewport's bounds. A shorter press is a tap and reaches the buttons in the content as
 // if the view were not there.
 //
 // How a drag keeps a tap from turning into a click: the event system clicks a button when
@@ -33,7 +33,8 @@ class ScrollView : public Component {
  public:
   Ref<RectTransform> content;
   Ref<RectTransform> viewport;  // empty: the rectangle on this object
-  float dragThreshold = 10;     // screen pixels of sideways travel before a press drags
+  float dragThreshold = 10;     // screen pixels of travel along the axis before a press drags
+  bool vertical = false;        // scrolls up and down; content shorter than the view sits at its top
 
   // Run when a press lands on the view (the view is the topmost UI there), before any drag.
   std::vector<std::function<void()>> onTouch;
@@ -43,6 +44,9 @@ class ScrollView : public Component {
   // The anchored x that keeps the content covering the viewport, nearest to x. Content
   // narrower than the viewport sits at the viewport's left edge.
   float ClampedContentX(float x) const;
+  // The anchored y that keeps the content covering the viewport, nearest to y. Content
+  // shorter than the viewport sits at the viewport's top edge.
+  float ClampedContentY(float y) const;
 
  private:
   void Update() override;
@@ -57,7 +61,7 @@ class ScrollView : public Component {
   bool tracking = false;  // a press that began on the view is held
   bool dragging = false;
   Vector2 pressPoint{0.0f};
-  float contentStartX = 0;
+  float contentStart = 0;  // the content's anchored position along the axis at the press
   Ref<CanvasGroup> pressBlocker;
   bool blockerWasInteractable = true;
 };

@@ -127,6 +127,16 @@ class ModalBlocker : public Component {
   void OnDisable() override;
 };
 
+// Layout declarations a scene makes about its UI, read by the layout check (ui_layout.h).
+// A LayoutPanel is a card: the texts and buttons inside it must lie inside its rectangle.
+// A LayoutOverlay is drawn over the screen on purpose (a dialog, the hint hand, a badge on a
+// button, a picture enlarged on request): what it covers is meant to be covered.
+class LayoutPanel : public Component {
+ public:
+  float rim = 0.07f;  // the share of its width and height each side's rim takes; 0 for a plain card
+};
+class LayoutOverlay : public Component {};
+
 // Effective opacity: the product of the canvas groups above the object.
 float GroupAlpha(const GameObject& object);
 

@@ -26,10 +26,15 @@ using namespace scene;
 const std::vector<int> kDayValues = {50, 75, 100, 150, 200, 250, 500, 500};
 const std::vector<int> kSpecialDays = {7};
 
-constexpr Color kBackdrop = {0, 0, 0, 0.55f};
+constexpr Color kBackdrop = layout::kDialogBackdrop;
 constexpr Color kGlow = {1.0f, 0.85f, 0.3f, 0.55f};
 constexpr Color kCollectedTint = {0.55f, 0.85f, 0.55f, 1};
-const Vector2 kWindowSize{960, 1240};
+// Tall enough for three rows of tiles with the countdown and the claim button under them,
+// so neither lies over the seventh day.
+const Vector2 kWindowSize{960, 1400};
+constexpr float kFirstRowY = 330;      // the top row's centre above the window's middle
+constexpr float kTimerAboveBottom = 195;
+constexpr float kClaimAboveBottom = 90;
 const Vector2 kTileSize{250, 280};
 constexpr float kTileSpacingX = 290;
 constexpr float kTileSpacingY = 320;
@@ -53,7 +58,7 @@ Vector2 TilePosition(int index, int count) {
   const int row = index / 3;
   const int inRow = std::min(3, count - row * 3);
   const int column = index % 3;
-  return {(column - (inRow - 1) / 2.0f) * kTileSpacingX, 300 - row * kTileSpacingY};
+  return {(column - (inRow - 1) / 2.0f) * kTileSpacingX, kFirstRowY - row * kTileSpacingY};
 }
 
 DailyReward_Day* BuildTile(Engine& engine, const GameContent& content, GameObject& window, int dayNumber, int count,
@@ -61,6 +66,7 @@ DailyReward_Day* BuildTile(Engine& engine, const GameContent& content, GameObjec
   const std::string name = "DailyRewardDay" + std::to_string(dayNumber);
   RectTransform* rect = UiChild(engine, name.c_str(), &window, {0.5f, 0.5f}, TilePosition(dayNumber - 1, count), kTileSize);
   auto* tile = rect->gameObject().AddComponent<DailyReward_Day>();
+  rect->gameObject().AddComponent<LayoutPanel>();
 
   RectTransform* shine = UiChild(engine, "Shine", &rect->gameObject(), {0.5f, 0.5f}, {0, 0}, kTileSize * 1.15f);
   Image* glow = AddImage(shine->gameObject(), content, layout::kPanelSprite, kGlow);
@@ -123,27 +129,30 @@ void BuildDailyRewards(Engine& engine, const GameContent& content, GameObject& c
   GameObject* panel = Child(engine, "DailyRewardPanel", parent);
   panel->AddComponent<RectTransform>()->Stretch();
   panel->AddComponent<Image>()->color = kBackdrop;  // a plain shade that takes the taps meant for what lies below
+  panel->AddComponent<LayoutOverlay>();
   rewards->rewardPanelHolder = panel;
 
   RectTransform* window = UiChild(engine, "DailyRewardWindow", panel, {0.5f, 0.5f}, {0, 0}, kWindowSize);
   AddImage(window->gameObject(), content, layout::kPanelSprite);
+  window->gameObject().AddComponent<LayoutPanel>();
   rewards->windowsCG = window->gameObject().AddComponent<CanvasGroup>();
   // Closing leaves the window faded out; every opening fades it back in.
   auto* fadeIn = panel->AddComponent<CanvasGroubAlphaAnim>();
   fadeIn->canvasGroup = rewards->windowsCG;
   fadeIn->timeAll = 0.25f;
-  AddText(UiChild(engine, "Title", &window->gameObject(), {0.45f, 0.93f}, {0, 0}, {700, 120})->gameObject(),
+  AddText(UiChild(engine, "Title", &window->gameObject(), {0.45f, 0.89f}, {0, 0}, {700, 120})->gameObject(),
           "Daily rewards", kTitleFontSize, layout::kAccentDark);
 
   const int tileCount = static_cast<int>(kDayValues.size()) - 1;
   for (int n = 1; n <= tileCount; ++n)
     rewards->days.push_back(BuildTile(engine, content, window->gameObject(), n, tileCount, kDayValues[n - 1]));
 
-  RectTransform* timer = UiChild(engine, "DailyRewardTimer", &window->gameObject(), {0.5f, 0.2f}, {0, 0}, {600, 90});
+  RectTransform* timer =
+      UiChild(engine, "DailyRewardTimer", &window->gameObject(), {0.5f, 0}, {0, kTimerAboveBottom}, {600, 70});
   rewards->timerText = AddText(timer->gameObject(), "", kTimerFontSize);
 
-  RectTransform* claim = UiChild(engine, "ClaimRewardButton", &window->gameObject(), {0.5f, 0.09f}, {0, 0},
-                                 kClaimButtonSize);
+  RectTransform* claim = UiChild(engine, "ClaimRewardButton", &window->gameObject(), {0.5f, 0},
+                                 {0, kClaimAboveBottom}, kClaimButtonSize);
   AddImage(claim->gameObject(), content, layout::kButtonSprite);
   claim->gameObject().AddComponent<Button>()->AddListener(Call(*rewards, &DailyRewardsManagerScript::ClaimRewardButton));
   RectTransform* claimLabel = UiChild(engine, "Label", &claim->gameObject(), {0.5f, 0.5f}, {0, 6}, kClaimButtonSize * 0.9f);
@@ -151,11 +160,9 @@ void BuildDailyRewards(Engine& engine, const GameContent& content, GameObject& c
   claim->gameObject().SetActive(false);  // shown once the server says a reward is due
   rewards->claimButton = claim->gameObject();
 
-  RectTransform* close = UiChild(engine, "DailyRewardCloseButton", &window->gameObject(), {0.9f, 0.93f}, {0, 0},
+  RectTransform* close = UiChild(engine, "DailyRewardCloseButton", &window->gameObject(), {0.86f, 0.89f}, {0, 0},
                                  kCloseButtonSize);
-  AddImage(close->gameObject(), content, layout::kButtonSprite);
-  AddText(UiChild(engine, "Label", &close->gameObject(), {0.5f, 0.5f}, {0, 4}, kCloseButtonSize)->gameObject(), "X",
-          layout::kSmallButtonFontSize, {1, 1, 1, 1});
+  AddImage(close->gameObject(), content, "Icon.Close");
   close->gameObject().AddComponent<Button>()->AddListener(
       Call(*rewards, &DailyRewardsManagerScript::OnCloseButtonPressed));
 

@@ -16,6 +16,18 @@ using namespace scene;
 const Vector2 kGearAnchor{0.08f, 0.83f};
 const Vector2 kGearSize{130, 130};
 
+// The hint caption, the step's instruction, between the match line and the pendant.
+const Vector2 kCaptionAnchor{0.5f, 0.68f};
+const Vector2 kCaptionSize{900, 100};
+constexpr float kCaptionFontSize = 60;
+
+// The lock and "new" badges inside an item's button (140 units square).
+constexpr float kBadgeInset = 4;
+const Vector2 kLockIconSize{48, 48};
+const Vector2 kLockCaptionSize{132, 34};
+constexpr float kLockCaptionFontSize = 28;
+const Vector2 kNewTagSize{64, 32};
+
 // The "off" look of a switch icon: greyed, with a slash across it.
 SpriteRef OffVariant(const SpriteRef& on) {
   if (!on || !on->texture) return on;
@@ -62,14 +74,15 @@ std::function<void()> Call(T* target, void (T::*operation)()) {
 
 }  // namespace
 
-void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSettings& settings, GameObject& canvas,
-                    UIManager& ui) {
+void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSettings& settings,
+                    const StepInstructions& instructions, GameObject& canvas, UIManager& ui) {
   ui.privacyPolicyUrl = settings.privacyPolicyUrl;
 
   // Progress tracker: a count and a fill bar, shown by the pouring and curing steps, between
   // the step markers and the "Match the picture!" line.
   RectTransform* tracker = UiChild(engine, "ProgressTracker", &canvas, {0.5f, 0.81f}, {0, 0}, layout::kTrackerSize);
   AddImage(tracker->gameObject(), content, layout::kPanelSprite);
+  tracker->gameObject().AddComponent<LayoutPanel>();
   RectTransform* fill = UiChild(engine, "TrackerFill", &tracker->gameObject(), {0.5f, 0.3f}, {0, 0},
                                 {layout::kTrackerSize.x - 60, 36});
   Image* fillImage = AddImage(fill->gameObject(), content, layout::kPanelSprite, layout::kAccent);
@@ -87,16 +100,28 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   settingsObject->AddComponent<RectTransform>()->Stretch();
   auto* holder = settingsObject->AddComponent<SettingsHolder>();
   ui.settingsHolder = holder;
-  RectTransform* panel = UiChild(engine, "SettingsPanel", settingsObject, {0.5f, 0.55f}, {0, 0}, layout::kSettingsPanelSize);
-  AddImage(panel->gameObject(), content, layout::kPanelSprite);
-  auto* group = panel->gameObject().AddComponent<CanvasGroup>();
-  // Opening fades the panel in again after a close left it transparent.
-  auto* fadeIn = panel->gameObject().AddComponent<CanvasGroubAlphaAnim>();
+  // The opened settings: a dim backdrop over the whole screen (a tap on it closes them, as
+  // the gear under it would) and the panel on it. They fade in and out together.
+  RectTransform* screen = UiChild(engine, "SettingsScreen", settingsObject, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  screen->Stretch();
+  screen->gameObject().AddComponent<LayoutOverlay>();
+  auto* group = screen->gameObject().AddComponent<CanvasGroup>();
+  // Opening fades the screen in again after a close left it transparent.
+  auto* fadeIn = screen->gameObject().AddComponent<CanvasGroubAlphaAnim>();
   fadeIn->canvasGroup = group;
   fadeIn->timeAll = 0.2f;
+  RectTransform* backdrop = UiChild(engine, "SettingsBackdrop", &screen->gameObject(), {0.5f, 0.5f}, {0, 0}, {0, 0});
+  backdrop->Stretch();
+  backdrop->gameObject().AddComponent<Image>()->color = layout::kDialogBackdrop;
+  backdrop->gameObject().AddComponent<Button>()->AddListener(Call(holder, &SettingsHolder::CloseSettings));
+  RectTransform* panel =
+      UiChild(engine, "SettingsPanel", &screen->gameObject(), {0.5f, 0.55f}, {0, 0}, layout::kSettingsPanelSize);
+  AddImage(panel->gameObject(), content, layout::kPanelSprite);
+  panel->gameObject().AddComponent<LayoutPanel>();
+  panel->gameObject().AddComponent<LayoutOverlay>();  // over its own backdrop
   AddText(UiChild(engine, "Title", &panel->gameObject(), {0.5f, 0.86f}, {0, 0}, {700, 110})->gameObject(), "Settings",
           layout::kSmallButtonFontSize);
-  holder->buttonsHolder = panel->gameObject();
+  holder->buttonsHolder = screen->gameObject();
   holder->cv = group;
   struct Switch {
     const char* name;
@@ -116,7 +141,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   };
   float x = -layout::kSwitchSpacing;
   for (const Switch& s : switches) {
-    Button* button = ButtonWithIcon(engine, content, s.name, &panel->gameObject(), {0.5f, 0.58f}, {x, 0},
+    Button* button = ButtonWithIcon(engine, content, s.name, &panel->gameObject(), {0.5f, 0.6f}, {x, 0},
                                     layout::kSwitchSize, s.icon);
     button->AddListener(Call(holder, s.press));
     holder->*s.image = button->gameObject().GetComponent<Image>();
@@ -124,20 +149,20 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
     holder->*s.off = OffVariant(holder->*s.on);
     x += layout::kSwitchSpacing;
   }
-  ButtonWithLabel(engine, content, "ReloadButton", &panel->gameObject(), {0.3f, 0.25f}, {0, 0}, {300, 120}, "Reload")
+  ButtonWithLabel(engine, content, "ReloadButton", &panel->gameObject(), {0.3f, 0.32f}, {0, 0}, {300, 120}, "Reload")
       ->AddListener(Call(holder, &SettingsHolder::OnReloadButtonPressed));
-  Button* rate = ButtonWithLabel(engine, content, "RateButton", &panel->gameObject(), {0.7f, 0.25f}, {0, 0},
+  Button* rate = ButtonWithLabel(engine, content, "RateButton", &panel->gameObject(), {0.7f, 0.32f}, {0, 0},
                                  {300, 120}, "Rate us");
   auto* rateUs = rate->gameObject().AddComponent<Rateus_Button>();
   rateUs->androidUrl = settings.androidStoreUrl;
   rateUs->iosUrl = settings.iosStoreUrl;
   rate->AddListener(Call(rateUs, &Rateus_Button::OnButtonPressed));
-  ButtonWithIcon(engine, content, "SettingsCloseButton", &panel->gameObject(), {0.92f, 0.9f}, {0, 0}, {100, 100},
-                 "Icon.Next")
+  ButtonWithIcon(engine, content, "SettingsCloseButton", &panel->gameObject(), {0.85f, 0.85f}, {0, 0}, {100, 100},
+                 "Icon.Close")
       ->AddListener(Call(holder, &SettingsHolder::CloseSettings));
-  ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.08f}, {0, 0}, {420, 90}, "Privacy")
+  ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.14f}, {0, 0}, {420, 90}, "Privacy")
       ->AddListener(Call(&ui, &UIManager::PrivacyPolicy));
-  panel->gameObject().SetActive(false);
+  screen->gameObject().SetActive(false);
 
   // The back key's exit question: a canvas of its own over every other, whatever screen
   // or panel is up, and a shade over the whole screen that takes every press meant for
@@ -151,9 +176,11 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   exitShade->Stretch();
   exitShade->gameObject().AddComponent<Image>()->color = layout::kExitQuestionShade;
   exitShade->gameObject().AddComponent<ModalBlocker>();
+  exitShade->gameObject().AddComponent<LayoutOverlay>();
   RectTransform* exitPanel =
       UiChild(engine, "ExitDialog", &exitShade->gameObject(), {0.5f, 0.5f}, {0, 0}, layout::kExitPanelSize);
   AddImage(exitPanel->gameObject(), content, layout::kPanelSprite);
+  exitPanel->gameObject().AddComponent<LayoutPanel>();
   AddText(UiChild(engine, "Question", &exitPanel->gameObject(), {0.5f, 0.7f}, {0, 0}, {760, 120})->gameObject(),
           "Leave the workshop?", layout::kSmallButtonFontSize);
   ButtonWithLabel(engine, content, "ExitStayButton", &exitPanel->gameObject(), {0.28f, 0.28f}, {0, 0}, {300, 120}, "Stay")
@@ -179,16 +206,13 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   // The hint hand: the hand itself is a child, so hiding it never stops the hand's sequence.
   RectTransform* hand = UiChild(engine, "HintHand", &canvas, {0.5f, 0.5f}, {0, 0}, layout::kHandSize);
   hand->gameObject().AddComponent<CanvasGroup>();
+  hand->gameObject().AddComponent<LayoutOverlay>();
   auto* hint = hand->gameObject().AddComponent<SwipeHintImage>();
   RectTransform* handImage = UiChild(engine, "HandImage", &hand->gameObject(), {0.5f, 0.5f}, {0, 0}, layout::kHandSize);
   Image* handPicture = AddImage(handImage->gameObject(), content, layout::kHandSprite);
   handPicture->raycastTarget = false;
   hint->targetImgRect = handPicture;
-  RectTransform* caption = UiChild(engine, "HintCaption", &canvas, {0.5f, 0.7f}, {0, 0}, {900, 100});
-  hint->hintText = AddText(caption->gameObject(), "", 56);
-  hint->hintHolder = caption->gameObject();
   handImage->gameObject().SetActive(false);
-  caption->gameObject().SetActive(false);
 
   // The remaining HUD pieces: the in-level groups, the notice and bars, the fade, the
   // panels of later screens, and the badges the selection bars clone.
@@ -201,6 +225,15 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   RectTransform* levelGroup = UiChild(engine, "LevelHUD", &inLevel->gameObject(), {0.5f, 0.5f}, {0, 0}, {0, 0});
   levelGroup->Stretch();
   ui.inGameHolder = levelGroup->gameObject();
+  // The step's instruction on the first levels, under the match line: the hand's caption.
+  RectTransform* caption =
+      UiChild(engine, "HintCaption", &levelGroup->gameObject(), kCaptionAnchor, {0, 0}, kCaptionSize);
+  hint->hintText = AddText(caption->gameObject(), "", kCaptionFontSize, layout::kInk);
+  hint->hintHolder = caption->gameObject();
+  caption->gameObject().SetActive(false);
+  auto* steps = levelGroup->gameObject().AddComponent<StepInstructionCaption>();
+  static_assert(StepInstructionCaption::kSteps == StepInstructions::kSteps);
+  for (size_t i = 0; i < steps->instructions.size(); ++i) steps->instructions[i] = instructions.byStep[i];
   // The level's own gear, where the start screen's stood, and the restart under it: both
   // belong to the level being played, so they show when play begins and go with the step
   // markers when the win panel comes.
@@ -212,6 +245,9 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
       ->AddListener(Call(&ui, &UIManager::OnRestartButtonPressed));
   if (GameObject* markers = engine.FindIncludingInactive("StepMarkers"))
     markers->transform().SetParent(&levelGroup->transform(), false);
+  // The photo icon belongs to the level too: on the start screen it sat under the shop's bag.
+  if (GameObject* photo = engine.FindIncludingInactive("TakePhotoButton"))
+    photo->transform().SetParent(&levelGroup->transform(), false);
   RectTransform* match = UiChild(engine, "MatchText", &levelGroup->gameObject(), {0.5f, 0.74f}, {0, 0}, {900, 90});
   AddText(match->gameObject(), "Match the picture!", layout::kSmallButtonFontSize, layout::kAccentDark);
   ui.matchText = match->gameObject();
@@ -235,27 +271,39 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   fadeImage->color = {0, 0, 0, 0};
   fadeImage->raycastTarget = false;
   ui.fadeImage = fadeImage;
-  auto badge = [&content](const char* name, std::string_view sprite) {
-    return MakePrefab(name, [picture = content.FindSprite(sprite)](GameObject& root) {
-      auto* rect = root.AddComponent<RectTransform>();
-      rect->sizeDelta = {90, 90};
-      rect->anchorMin = rect->anchorMax = {1, 1};
-      Image* image = root.AddComponent<Image>();
-      image->sprite = picture;
-      image->raycastTarget = false;
-      // The lock badge's caption ("Day 3"); the new label ignores it.
-      GameObject* caption = root.engine().CreateObject("Caption", &root.transform());
-      auto* captionRect = caption->AddComponent<RectTransform>();
-      captionRect->anchorMin = captionRect->anchorMax = {0.5f, 0};
-      captionRect->anchoredPosition = {0, -24};
-      captionRect->sizeDelta = {160, 50};
-      Text* text = caption->AddComponent<Text>();
-      text->fontSize = 36;
-      text->color = layout::kInk;
-    });
-  };
-  ui.lockDayPrefab = badge("LockDayBadge", "Icon.Lock");
-  ui.newLabelPrefab = badge("NewLabel", "Icon.New");
+  // The badges sit inside a corner of the item's button, so its name stays readable: the
+  // lock covers the whole button (the button places it on its pivot) with the padlock in
+  // the top right and the day it opens along the bottom; "NEW" is a tag in the top left.
+  ui.lockDayPrefab = MakePrefab("LockDayBadge", [picture = content.FindSprite("Icon.Lock")](GameObject& root) {
+    root.AddComponent<RectTransform>()->Stretch();
+    GameObject* icon = root.engine().CreateObject("Padlock", &root.transform());
+    auto* iconRect = icon->AddComponent<RectTransform>();
+    iconRect->anchorMin = iconRect->anchorMax = iconRect->pivot = {1, 1};
+    iconRect->anchoredPosition = kBadgeInset * Vector2(-1, -1);
+    iconRect->sizeDelta = kLockIconSize;
+    Image* image = icon->AddComponent<Image>();
+    image->sprite = picture;
+    image->raycastTarget = false;
+    image->preserveAspect = true;
+    GameObject* caption = root.engine().CreateObject("Caption", &root.transform());
+    auto* captionRect = caption->AddComponent<RectTransform>();
+    captionRect->anchorMin = captionRect->anchorMax = captionRect->pivot = {0.5f, 0};
+    captionRect->anchoredPosition = {0, kBadgeInset};
+    captionRect->sizeDelta = kLockCaptionSize;
+    Text* text = caption->AddComponent<Text>();
+    text->fontSize = kLockCaptionFontSize;
+    text->color = layout::kInk;
+  });
+  ui.newLabelPrefab = MakePrefab("NewLabel", [picture = content.FindSprite("Icon.New")](GameObject& root) {
+    auto* rect = root.AddComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = {0, 1};
+    rect->anchoredPosition = kBadgeInset * Vector2(1, -1);
+    rect->sizeDelta = kNewTagSize;
+    Image* image = root.AddComponent<Image>();
+    image->sprite = picture;
+    image->raycastTarget = false;
+    image->preserveAspect = true;
+  });
 
   RectTransform* secondHand = UiChild(engine, "SecondHand", &canvas, {0.5f, 0.4f}, {0, 0}, layout::kHandSize);
   auto* second = secondHand->gameObject().AddComponent<SecondHintImage>();

@@ -12,7 +12,8 @@ class GameObject;
 class UIManager;
 struct GameContent;
 
-void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSettings& settings, GameObject& canvas,
-                    UIManager& ui);
+// instructions: the steps' lines the hint caption shows on the first levels.
+void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSettings& settings,
+                    const StepInstructions& instructions, GameObject& canvas, UIManager& ui);
 
 }  // namespace lb

@@ -164,10 +164,10 @@ inline constexpr std::string_view kStepCurrentSprite = "UI.StepCurrent";
 inline constexpr std::string_view kStepDoneSprite = "UI.StepDone";
 inline constexpr std::string_view kCustomerWaitingSprite = "UI.Customer";
 inline constexpr std::string_view kCustomerServedSprite = "UI.CustomerDone";
-inline constexpr std::array<std::string_view, 15> kIconSprites = {
+inline constexpr std::array<std::string_view, 17> kIconSprites = {
     "Icon.Coin",    "Icon.Gear",   "Icon.Sound",  "Icon.Music",    "Icon.Vibration", "Icon.Shop",     "Icon.Gift",
     "Icon.Next",    "Icon.Camera", "Icon.Gallery", "Icon.StarEmpty", "Icon.StarFull", "Icon.Lock", "Icon.New",
-    "Icon.Restart"};
+    "Icon.Restart", "Icon.Close", "Icon.Back"};
 inline constexpr std::string_view kRestartSprite = "Icon.Restart";
 
 // The reaction emojis: faces that pop up over the play screen, the good ones after a step
@@ -250,7 +250,10 @@ inline const std::array<Vector3, 2> kEndParticleSpots = {Vector3(-1, 2, 1), Vect
 
 // --- Screen layout (canvas units) ---------------------------------------------------------
 
-inline constexpr Color kStartScreenShade = {0.99f, 0.93f, 0.90f, 0.55f};
+inline constexpr Color kStartScreenShade = {0.99f, 0.93f, 0.90f, 0.0f};  // clear: no veil
+inline constexpr Color kTitleGlow = {1, 1, 1, 0.9f};
+inline constexpr float kStartTitleFontSize = 128;  // clear of the order picture in the corner
+inline const Vector2 kTitleGlowOffset{4, -6};
 inline constexpr float kTitleFontSize = 150;
 inline constexpr float kButtonFontSize = 80;
 inline const Vector2 kStartButtonSize{560, 200};
@@ -277,5 +280,10 @@ static_assert(kExitQuestionSortingOrder > kEndScreenSortingOrder);
 inline constexpr Color kExitQuestionShade = {0, 0, 0, 0.45f};
 inline const Vector2 kHandSize{160, 160};
 inline constexpr int kBurstPoolSize = 5;
+
+// --- Dialogs and the screens' fit ---------------------------------------------------------
+// The dim backdrop behind settings, the shop, the daily calendar and the exit question: the
+// screen under a dialog stays recognisable but steps back.
+inline constexpr Color kDialogBackdrop = {0.16f, 0.08f, 0.12f, 0.5f};
 
 }  // namespace lb::layout

@@ -22,6 +22,11 @@ constexpr float kEmojiFadeSeconds = 0.3f;
 const Vector2 kWordSize{700, 150};
 constexpr float kWordFontSize = 84;
 const Vector3 kWordBurstOffset{0, 0.3f, 0};  // over the pendant, towards the camera
+// The reactions pop up at random around the pendant, in the clear band between the selection
+// bars and the step's instruction: scaled so that their whole random range, faces included,
+// fits the band at every phone shape and keeps clear of the texts and the buttons.
+const Vector2 kAreaAnchor{0.5f, 0.44f};
+constexpr float kAreaScale = 0.65f;
 
 CanvasGroubAlphaAnim* Emoji(Engine& engine, const GameContent& content, GameObject& parent, std::string_view sprite) {
   const std::string name(sprite);
@@ -40,13 +45,21 @@ CanvasGroubAlphaAnim* Emoji(Engine& engine, const GameContent& content, GameObje
 
 void BuildReactions(Engine& engine, const GameContent& content, GameObject& canvas, GameObject& level,
                     EmojiParticles_Manager& emojis, const TextEffectData& words) {
+  // Inside the level's HUD: they belong to the play and go with it when the win panel comes,
+  // so a face never lands on the stars.
+  // The faces and the word live in a band inside the level's HUD: they belong to the play and
+  // go with it when the win panel comes, so a face never lands on the stars. The word's
+  // component stays on the canvas, registered from the scene's start.
   RectTransform* area = UiChild(engine, "Reactions", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  GameObject* hud = engine.FindIncludingInactive("LevelHUD");
+  RectTransform* band = UiChild(engine, "ReactionsBand", hud ? hud : &canvas, kAreaAnchor, {0, 0}, {0, 0});
+  band->transform().SetLocalScale(Vector3(kAreaScale, kAreaScale, 1));
   for (std::string_view sprite : layout::kGoodEmojiSprites)
-    emojis.goodEmojisAnimated.emplace_back(Emoji(engine, content, area->gameObject(), sprite));
+    emojis.goodEmojisAnimated.emplace_back(Emoji(engine, content, band->gameObject(), sprite));
   for (std::string_view sprite : layout::kBadEmojiSprites)
-    emojis.badEmojisAnimated.emplace_back(Emoji(engine, content, area->gameObject(), sprite));
+    emojis.badEmojisAnimated.emplace_back(Emoji(engine, content, band->gameObject(), sprite));
 
-  RectTransform* holder = UiChild(engine, "TextEffect", &area->gameObject(), {0.5f, 0.5f}, {0, 0}, kWordSize);
+  RectTransform* holder = UiChild(engine, "TextEffect", &band->gameObject(), {0.5f, 0.5f}, {0, 0}, kWordSize);
   auto* effect = area->gameObject().AddComponent<TextEffect>();
   effect->canvas = canvas.GetComponent<Canvas>();
   effect->holder = holder;

@@ -48,8 +48,14 @@ using namespace scene;
 // The pick-image panel's hint: the gallery button's beat and the hand pointing at it.
 constexpr float kPickHintPulseSeconds = 0.8f;
 constexpr float kPickHintPulseRest = 0.6f;
-const Vector2 kPickHintHandOffset{85, -60};
+const Vector2 kPickHintHandOffset{100, 20};  // by the picture, clear of its word
 const Vector2 kPickHintHandSize{120, 120};
+// The pick-image panel: two choice cards (picture and word) over the skip button.
+const Vector2 kPickPanelSize{900, 480};
+const Vector2 kPickButtonSize{260, 270};
+constexpr float kPickButtonAnchorY = 0.6f;
+const Vector2 kPickIconSize{150, 150};
+constexpr float kPickWordFontSize = 50;
 
 void BuildSplash(Engine& engine) {
   Child(engine, "EventSystem", nullptr)->AddComponent<EventSystem>();
@@ -198,33 +204,46 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   });
   next->gameObject().SetActive(false);
   ui->nextButton = next->gameObject();
-  RectTransform* pickPanel = UiChild(engine, "PickImagePanel", canvas, {0.5f, 0.25f}, {0, 0}, {900, 420});
+  RectTransform* pickPanel = UiChild(engine, "PickImagePanel", canvas, {0.5f, 0.25f}, {0, 0}, kPickPanelSize);
   AddImage(pickPanel->gameObject(), content, layout::kPanelSprite);
+  pickPanel->gameObject().AddComponent<LayoutPanel>();
   Ref<UIManager> panelUi(*ui);
-  auto panelButton = [&](const char* name, float x, std::string_view icon, void (UIManager::*press)()) {
-    RectTransform* rect = UiChild(engine, name, &pickPanel->gameObject(), {x, 0.55f}, {0, 0}, {200, 200});
-    AddImage(rect->gameObject(), content, icon);
+  // Each choice is a card with its picture and its word, so nobody has to guess the icons.
+  auto panelButton = [&](const char* name, float x, std::string_view icon, const char* word,
+                         void (UIManager::*press)()) {
+    RectTransform* rect = UiChild(engine, name, &pickPanel->gameObject(), {x, kPickButtonAnchorY}, {0, 0},
+                                  kPickButtonSize);
+    AddImage(rect->gameObject(), content, layout::kPanelSprite, layout::kCard);
+    Decal(engine, content, "Icon", &rect->gameObject(), {0.5f, 0.62f}, {0, 0}, kPickIconSize, icon);
+    AddText(UiChild(engine, "Label", &rect->gameObject(), {0.5f, 0.16f}, {0, 0}, {kPickButtonSize.x - 20, 60})
+                ->gameObject(),
+            word, kPickWordFontSize);
     rect->gameObject().AddComponent<Button>()->AddListener([panelUi, press] {
       if (UIManager* u = panelUi.get()) (u->*press)();
     });
     return rect;
   };
   RectTransform* galleryButton =
-      panelButton("GalleryButton", 0.3f, "Icon.Gallery", &UIManager::PickImageButtonPressedGallery);
-  panelButton("CameraButton", 0.7f, "Icon.Camera", &UIManager::PickImageButtonPressedCamera);
+      panelButton("GalleryButton", 0.3f, "Icon.Gallery", "Gallery", &UIManager::PickImageButtonPressedGallery);
+  RectTransform* cameraButton =
+      panelButton("CameraButton", 0.7f, "Icon.Camera", "Camera", &UIManager::PickImageButtonPressedCamera);
+  auto* choices = pickPanel->gameObject().AddComponent<PickImagePanelButtons>();
+  choices->galleryButton = galleryButton;
+  choices->cameraButton = cameraButton->gameObject();
   // The first time ever the hand points at the gallery; every later time the gallery pulses.
   auto* pulse = galleryButton->gameObject().AddComponent<UIPulsingEffect>();
   pulse->duration = kPickHintPulseSeconds;
   pulse->delay = kPickHintPulseRest;
   pulse->startAutomaticly = true;
-  RectTransform* hand = UiChild(engine, "PickImageHand", &pickPanel->gameObject(), {0.3f, 0.55f},
+  // On the gallery's card, so it points at the gallery wherever the card stands.
+  RectTransform* hand = UiChild(engine, "PickImageHand", &galleryButton->gameObject(), {0.5f, 0.5f},
                                 kPickHintHandOffset, kPickHintHandSize);
   Image* handImage = AddImage(hand->gameObject(), content, layout::kHandSprite);
   handImage->raycastTarget = false;  // the gallery under it takes the tap
   auto* hint = pickPanel->gameObject().AddComponent<AddPhotoImage>();
   hint->handImage = handImage;
   hint->uIPulsingEffect = pulse;
-  RectTransform* skip = UiChild(engine, "SkipPhotoButton", &pickPanel->gameObject(), {0.5f, 0.15f}, {0, 0}, {300, 90});
+  RectTransform* skip = UiChild(engine, "SkipPhotoButton", &pickPanel->gameObject(), {0.5f, 0}, {0, 85}, {300, 90});
   AddImage(skip->gameObject(), content, layout::kButtonSprite);
   AddText(UiChild(engine, "Label", &skip->gameObject(), {0.5f, 0.5f}, {0, 4}, {280, 80})->gameObject(), "Skip", 48,
           {1, 1, 1, 1});
@@ -257,10 +276,12 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
                                     layout::kStepMarkerSize, layout::kStepIdleSprite));
   }
   // The picture of what the customer wants, on the right under the coins.
-  RectTransform* reference = UiChild(engine, "ReferenceImage", canvas, {0.86f, 0.8f}, {0, 0}, layout::kReferenceImageSize);
-  // It grows from its top right corner, so that enlarged it opens over the screen rather
-  // than past the right edge; at rest it stays where it was.
+  // It grows from its top right corner when the player zooms it, so the zoom stays on
+  // screen; enlarged it is meant to lie over the HUD.
+  RectTransform* reference = UiChild(engine, "ReferenceImage", canvas, {0.86f, 0.8f},
+                                     layout::kReferenceImageSize * 0.5f, layout::kReferenceImageSize);
   reference->pivot = {1, 1};
+  reference->gameObject().AddComponent<LayoutOverlay>();
   auto* referenceImage = reference->gameObject().AddComponent<Image>();
   referenceImage->preserveAspect = true;
   auto* referencePicture = reference->gameObject().AddComponent<RefrenceImage>();
@@ -276,9 +297,17 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   // The start screen, over everything else until the player starts the level.
   RectTransform* start = UiChild(engine, "StartScreen", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
   start->Stretch();
+  // No veil: the workshop shows in full colour behind the title and Start. The clear image
+  // still keeps the finger off the workshop until the level starts.
   start->gameObject().AddComponent<Image>()->color = layout::kStartScreenShade;
+  // The title stands on a soft light edge of its own, readable on whatever is behind it.
+  GameObject& glow =
+      UiChild(engine, "TitleGlow", &start->gameObject(), {0.5f, 0.8f}, layout::kTitleGlowOffset, {1000, 260})
+          ->gameObject();
+  AddText(glow, "Lustrabee", layout::kStartTitleFontSize, layout::kTitleGlow);
+  glow.AddComponent<LayoutOverlay>();  // the title's own edge, meant to lie under it
   AddText(UiChild(engine, "Title", &start->gameObject(), {0.5f, 0.8f}, {0, 0}, {1000, 260})->gameObject(),
-          "Lustrabee", layout::kTitleFontSize, layout::kAccentDark);
+          "Lustrabee", layout::kStartTitleFontSize, layout::kAccentDark);
   RectTransform* startButton = UiChild(engine, "StartButton", &start->gameObject(), {0.5f, 0.22f}, {0, 0},
                                        layout::kStartButtonSize);
   AddImage(startButton->gameObject(), content, layout::kButtonSprite);
@@ -289,7 +318,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   AddText(UiChild(engine, "Label", &startButton->gameObject(), {0.5f, 0.5f}, {0, 10}, {520, 170})->gameObject(),
           "Start", layout::kButtonFontSize, {1, 1, 1, 1});
   ui->startGameHolder = start->gameObject();
-  BuildHudPanels(engine, content, data->settings, *canvas, *ui);
+  BuildHudPanels(engine, content, data->settings, data->stepInstructions, *canvas, *ui);
   // Enlarged, the picture opens over the HUD's own lines ("Match the picture!"), not under
   // them; the panels built after the HUD still cover it.
   if (ui->matchText) {

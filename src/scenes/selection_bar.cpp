@@ -16,9 +16,10 @@ using namespace scene;
 
 // The bar is narrower than six buttons, so a longer list scrolls.
 const Vector2 kBarSize{820, 200};
+constexpr float kBarRim = 0.07f;  // the share of each side the bar picture's rim takes
 constexpr float kContentHeight = 180;
 const Vector2 kButtonSize{140, 140};
-constexpr float kFirstButtonX = 115;  // half the padding and half a cell from the left
+constexpr float kFirstButtonX = 78;  // half the padding and half a cell from the viewport's left
 constexpr float kButtonSpacing = 155;
 constexpr float kLabelFontSize = 34;
 // The authored look of a button (kept while it is locked), the unlocked and the selected.
@@ -33,12 +34,21 @@ ScrollViewHolder* BuildSelectionBar(Engine& engine, const GameContent& content, 
   RectTransform* bar = UiChild(engine, spec.name.c_str(), &parent, spec.anchor, {0, 0}, kBarSize);
   GameObject& barObject = bar->gameObject();
   AddImage(barObject, content, layout::kPanelSprite);  // presses between the buttons still scroll
-  barObject.AddComponent<RectMask>();  // buttons scrolled past the bar's edges neither show nor take taps
+  barObject.AddComponent<LayoutPanel>();
+  // The buttons scroll inside the bar's rim: scrolled past its inner edges they neither
+  // show nor take taps, so none lies on the rim.
+  const std::string viewportName = spec.name + "Viewport";
+  RectTransform* viewport = UiChild(engine, viewportName.c_str(), &barObject, {0.5f, 0.5f}, {0, 0},
+                                    -2.0f * kBarSize * kBarRim);
+  viewport->anchorMin = Vector2(0.0f);
+  viewport->anchorMax = Vector2(1.0f);
+  viewport->gameObject().AddComponent<RectMask>();
   barObject.AddComponent<CanvasGroup>();
   barObject.AddComponent<CanvasGroubAlphaAnim>();
 
   const std::string contentName = spec.name + "Content";
-  RectTransform* contentRect = UiChild(engine, contentName.c_str(), &barObject, {0, 0.5f}, {0, 0}, {0, kContentHeight});
+  RectTransform* contentRect =
+      UiChild(engine, contentName.c_str(), &viewport->gameObject(), {0, 0.5f}, {0, 0}, {0, kContentHeight});
   contentRect->pivot = {0, 0.5f};
 
   auto* holder = barObject.AddComponent<ScrollViewHolder>();
@@ -49,6 +59,7 @@ ScrollViewHolder* BuildSelectionBar(Engine& engine, const GameContent& content, 
 
   auto* scroll = barObject.AddComponent<ScrollView>();
   scroll->content = contentRect;
+  scroll->viewport = viewport;
   Ref<ScrollViewHolder> touched(*holder);
   scroll->AddTouchListener([touched] {
     if (touched) touched->StopAnim();

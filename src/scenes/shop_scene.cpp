@@ -38,12 +38,17 @@ constexpr int kRandomUnlockPrice = 120;
 // The skins' names, in the shop's order (layout::kToolSkins).
 constexpr std::array<const char*, 4> kSkinNames = {"Rose", "Sky", "Mint", "Honey"};
 
-constexpr Color kBackdrop = {0, 0, 0, 0.35f};
+constexpr Color kBackdrop = layout::kDialogBackdrop;
 constexpr Color kTabIdle = layout::kCardEdge;
 const Vector2 kCardAnchor{0.5f, 0.47f};
 const Vector2 kCardSize{980, 1500};
-const Vector2 kTabSize{290, 120};
-constexpr float kTabSpacing = 310;
+// Inside the card's rim: the tabs, the title row and the random unlock keep off its edges.
+const Vector2 kTabSize{270, 100};
+constexpr float kTabSpacing = 285;
+constexpr float kTabsAnchorY = 0.827f;  // between the title row and the owned count
+constexpr float kTitleRowY = 0.895f;
+const Vector2 kCloseSize{100, 100};
+constexpr float kUnlockAnchorY = 0.125f;
 const Vector2 kItemSize{400, 400};
 const Vector2 kItemSpacing{440, 440};
 const Vector2 kSwatchSize{200, 200};
@@ -151,20 +156,21 @@ void BuildShop(Engine& engine, const GameContent& content, GameObject& canvas, U
   RectTransform* panel = UiChild(engine, "ShopPanel", root, {0.5f, 0.5f}, {0, 0}, {0, 0});
   panel->Stretch();
   panel->gameObject().AddComponent<Image>()->color = kBackdrop;
+  panel->gameObject().AddComponent<LayoutOverlay>();
   shop->shopPannelRect = panel;
   shop->shopPanneCanvasGroup = panel->gameObject().AddComponent<CanvasGroup>();
   GameObject* panelObject = &panel->gameObject();
 
   RectTransform* card = UiChild(engine, "ShopCard", panelObject, kCardAnchor, {0, 0}, kCardSize);
   AddImage(card->gameObject(), content, layout::kPanelSprite, layout::kCard);
+  card->gameObject().AddComponent<LayoutPanel>();
   GameObject* cardObject = &card->gameObject();
-  AddText(UiChild(engine, "Title", cardObject, {0.5f, 0.94f}, {0, 0}, {700, 130})->gameObject(), "Shop",
+  AddText(UiChild(engine, "Title", cardObject, {0.5f, kTitleRowY}, {0, 0}, {600, 130})->gameObject(), "Shop",
           kTitleFontSize, layout::kAccentDark);
 
-  RectTransform* closeButton = UiChild(engine, "ShopCloseButton", cardObject, {0.9f, 0.94f}, {0, 0}, {120, 120});
-  AddImage(closeButton->gameObject(), content, layout::kButtonSprite);
-  AddText(UiChild(engine, "Label", &closeButton->gameObject(), {0.5f, 0.5f}, {0, 4}, {110, 110})->gameObject(), "X",
-          layout::kSmallButtonFontSize, {1, 1, 1, 1});
+  RectTransform* closeButton = UiChild(engine, "ShopCloseButton", cardObject, {0.86f, kTitleRowY}, {0, 0}, kCloseSize);
+  // Back to the start screen the shop was opened from.
+  AddImage(closeButton->gameObject(), content, "Icon.Back");
   closeButton->gameObject().AddComponent<Button>()->AddListener(Call(*shop, &ShopManager::OnCloseStoreButtonPressed));
 
   // The balance inside the panel, above the card (the HUD's counter lies under the backdrop).
@@ -179,7 +185,8 @@ void BuildShop(Engine& engine, const GameContent& content, GameObject& canvas, U
   shop->coinsShake = shake;
 
   // The random unlock, shared by the tabs: each one sets whether it can be pressed.
-  RectTransform* unlock = UiChild(engine, "UnlockRandomButton", cardObject, {0.5f, 0.07f}, {0, 0}, kUnlockButtonSize);
+  RectTransform* unlock =
+      UiChild(engine, "UnlockRandomButton", cardObject, {0.5f, kUnlockAnchorY}, {0, 0}, kUnlockButtonSize);
   AddImage(unlock->gameObject(), content, layout::kButtonSprite);
   AddText(UiChild(engine, "Label", &unlock->gameObject(), {0.38f, 0.5f}, {0, 4}, {300, 110})->gameObject(), "Random",
           layout::kSmallButtonFontSize, {1, 1, 1, 1});
@@ -198,7 +205,7 @@ void BuildShop(Engine& engine, const GameContent& content, GameObject& canvas, U
     const int type = static_cast<int>(look.type);
     const float x = (static_cast<float>(t) - (kTabs.size() - 1) / 2.0f) * kTabSpacing;
     RectTransform* tabRect =
-        UiChild(engine, ("ShopTab" + std::to_string(type)).c_str(), cardObject, {0.5f, 0.84f}, {x, 0}, kTabSize);
+        UiChild(engine, ("ShopTab" + std::to_string(type)).c_str(), cardObject, {0.5f, kTabsAnchorY}, {x, 0}, kTabSize);
     Image* tabImage = AddImage(tabRect->gameObject(), content, layout::kButtonSprite, t == 0 ? layout::kAccent : kTabIdle);
     AddText(UiChild(engine, "Label", &tabRect->gameObject(), {0.5f, 0.5f}, {0, 4}, kTabSize * 0.9f)->gameObject(),
             look.caption, kLabelFontSize, {1, 1, 1, 1});

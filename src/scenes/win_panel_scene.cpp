@@ -28,7 +28,7 @@ constexpr float kMiddleStarLift = 30;
 constexpr float kMiddleStarScale = 1.25f;
 constexpr float kPercentFontSize = 130;
 const Vector2 kBarSize{760, 56};
-const Vector2 kRewardButtonSize{400, 200};
+const Vector2 kRewardButtonSize{380, 200};  // two side by side inside the card's rim
 constexpr float kRewardNumberFontSize = 72;
 const Vector2 kShareButtonSize{360, 120};
 const Vector2 kPrizeCardSize{820, 980};
@@ -91,6 +91,7 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   root->Stretch();
   // The backdrop also keeps presses away from the HUD underneath.
   root->gameObject().AddComponent<Image>()->color = kBackdrop;
+  root->gameObject().AddComponent<LayoutOverlay>();
   GameObject* rootObject = &root->gameObject();
   auto* panel = rootObject->AddComponent<WinPanel>();
   panel->lockedItemsData = std::shared_ptr<const LockedItemsData>(data, &data->lockedItemsData);
@@ -107,6 +108,7 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
 
   RectTransform* card = UiChild(engine, "WinCard", rootObject, kCardAnchor, {0, 0}, kCardSize);
   AddImage(card->gameObject(), content, layout::kPanelSprite, layout::kCard);
+  card->gameObject().AddComponent<LayoutPanel>();
   panel->shareItemHolder = card->transform();
   GameObject* cardObject = &card->gameObject();
 
@@ -132,12 +134,12 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
 
   RectTransform* rewards = UiChild(engine, "RewardButtons", cardObject, {0.5f, 0.3f}, {0, 0}, {900, 220});
   panel->buttonsHolders = rewards->gameObject();
-  panel->earnedCoinsText = RewardButton(engine, content, "CollectButton", &rewards->gameObject(), -220, "Collect",
+  panel->earnedCoinsText = RewardButton(engine, content, "CollectButton", &rewards->gameObject(), -210, "Collect",
                                         Call(*panel, &WinPanel::OnNextLevelButtonPressed));
-  panel->doubleEarnText = RewardButton(engine, content, "DoubleCoinsButton", &rewards->gameObject(), 220, "Double",
+  panel->doubleEarnText = RewardButton(engine, content, "DoubleCoinsButton", &rewards->gameObject(), 210, "Double",
                                        Call(*panel, &WinPanel::OnDoubleCoinsButtonPressed));
 
-  RectTransform* share = LabelledButton(engine, content, "ShareButton", cardObject, {0.5f, 0.09f}, {0, 0},
+  RectTransform* share = LabelledButton(engine, content, "ShareButton", cardObject, {0.5f, 0.14f}, {0, 0},
                                         kShareButtonSize, "Share");
   share->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnShareScreen));
   // The picture shows the necklace and the rating, not the buttons or the balance.
@@ -152,8 +154,10 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   RectTransform* prizes = UiChild(engine, "PrizePanel", rootObject, {0.5f, 0.5f}, {0, 0}, {0, 0});
   prizes->Stretch();
   prizes->gameObject().AddComponent<Image>()->color = kPrizeBackdrop;
+  prizes->gameObject().AddComponent<LayoutOverlay>();
   RectTransform* prizeCard = UiChild(engine, "PrizeCard", &prizes->gameObject(), {0.5f, 0.5f}, {0, 0}, kPrizeCardSize);
   AddImage(prizeCard->gameObject(), content, layout::kPanelSprite, layout::kCard);
+  prizeCard->gameObject().AddComponent<LayoutPanel>();
   AddText(UiChild(engine, "PrizeTitle", &prizeCard->gameObject(), {0.5f, 0.88f}, {0, 0}, {760, 120})->gameObject(),
           "New item!", kPrizeTitleFontSize, layout::kAccentDark);
   RectTransform* prizeContent =
@@ -161,7 +165,7 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   panel->prizesContent = prizeContent->transform();
   panel->prizePrefab = PrizeItemPrefab(content);
   RectTransform* unlock = LabelledButton(engine, content, "UnlockItemButton", &prizeCard->gameObject(),
-                                         {0.5f, 0.12f}, {0, 0}, kShareButtonSize, "Next");
+                                         {0.5f, 0.16f}, {0, 0}, kShareButtonSize, "Next");
   unlock->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnUnlockItemButton));
   prizes->gameObject().SetActive(false);
   panel->prizePanel = prizes->gameObject();

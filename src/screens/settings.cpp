@@ -113,7 +113,10 @@ void SettingsHolder::OnSettingsButtonPressed() {
   } else {
     isOpen = true;
     if (buttonsHolder) buttonsHolder->SetActive(true);
-    if (cv) cv->interactable = true;
+    if (cv) {
+      cv->interactable = true;
+      cv->blocksRaycasts = true;
+    }
   }
 }
 
@@ -127,6 +130,8 @@ void SettingsHolder::CloseSettings() {
     return;
   }
   cv->interactable = false;
+  // The backdrop fading out lets presses through to the screen it uncovers.
+  cv->blocksRaycasts = false;
   Ref<GameObject> holder = buttonsHolder;
   DOFade(engine(), *cv, 0, kCloseFadeSeconds).OnComplete([holder] {
     if (holder) holder->SetActive(false);

@@ -10,6 +10,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/native_gallery.h"
 #include "platform/ui.h"
 #include "screens/settings.h"
 #include "screens/win_panel.h"
@@ -94,13 +95,16 @@ void UIManager::ChangeLevelNumber(int value) {
     // Levels below 1 never reach here from the game; they read as the first day too.
     showDay(1);
     serve(value - 1);
+    currentCustomerIndex = std::max(0, value - 1);
     if (customerImages.size() > 2 && customerImages[2]) customerImages[2]->gameObject().SetActive(false);
   } else if (value == 3) {
     showDay(2);
+    currentCustomerIndex = 0;
   } else {
     const int q = (value - 3) / 3;
     showDay(q + 2);
     serve((value - 3) - 3 * q);
+    currentCustomerIndex = (value - 3) - 3 * q;
   }
 }
 
@@ -279,6 +283,10 @@ void UIManager::LevelCompleted(float progressValue) {
   for (const Ref<Button>& button : restartButtons)
     if (button) button->interactable = false;
   ChangeProgressState(kMarkerCount);
+  // The customer just served shows as served at once: the tracker would otherwise keep
+  // them waiting until the next level loads.
+  if (currentCustomerIndex >= 0 && currentCustomerIndex < static_cast<int>(customerImages.size()))
+    SetSprite(customerImages[static_cast<size_t>(currentCustomerIndex)], completeCustomerSprite);
   // The game manager's day and last-customer flags stay as they were until the next load,
   // so the win panel still sees the day of the level just finished. The coins the panel
   // will pay (at least: the normal reward) are owed from now, in the level's own commit.
@@ -359,6 +367,16 @@ void UIManager::LoadNextLevel() { StartRoutine(LoadNextLevelRotine()); }
 Routine UIManager::LoadNextLevelRotine() {
   co_await FadeIN();
   if (GameManager* game = GameManager::instance.get()) game->OnRestartLevel();
+}
+
+void PickImagePanelButtons::OnEnable() {
+  const NativeGallery* gallery = NativeGallery::Of(engine());
+  const bool camera = !gallery || gallery->DeviceHasCamera();
+  if (cameraButton) cameraButton->SetActive(camera);
+  if (RectTransform* rect = galleryButton.get()) {
+    const float x = camera ? galleryAnchorX : aloneAnchorX;
+    rect->anchorMin.x = rect->anchorMax.x = x;
+  }
 }
 
 }  // namespace lb

@@ -113,6 +113,7 @@ class UIManager : public Component {
   void LevelCompleted(float progressValue);
   float completedPercent = -1;  // the rating LevelCompleted was given, -1 before
   bool levelComplete = false;   // LevelCompleted has run in this load
+  int currentCustomerIndex = -1;  // this level's customer among customerImages, once known
   Ref<WinPanel> winPanel;
   // A level-selection button opens its holder; the end screen shows on demand.
   void OnLevelSelectionButtonPressed();
@@ -140,6 +141,20 @@ class UIManager : public Component {
   Routine NoAdAvailble();
   void ShowOnCoinLabels(int value);
   bool registered = false;
+};
+
+// The pick-image panel offers the camera only where the device has one (the desktop has
+// none): without it the camera button is hidden and the gallery button takes the middle.
+// Decided each time the panel shows.
+class PickImagePanelButtons : public Component {
+ public:
+  Ref<RectTransform> galleryButton;
+  Ref<GameObject> cameraButton;
+  float galleryAnchorX = 0.3f;  // where the gallery stands beside the camera
+  float aloneAnchorX = 0.5f;    // and where it stands alone
+
+ private:
+  void OnEnable() override;
 };
 
 }  // namespace lb

@@ -44,11 +44,17 @@ void WinPanel::SetProgreesVale(float value) {
   earnedValue = static_cast<int>(value);  // toward zero: 25.9 pays 25
   if (earnedCoinsText) earnedCoinsText->text = std::to_string(earnedValue);
   if (doubleEarnText) doubleEarnText->text = std::to_string(2 * earnedValue);
+  // The stars light as the counting percentage passes them (see AnimProgressValue), so a
+  // player never sees three stars over "12%".
   StartRoutine(AnimProgressValue(value));
+}
+
+void WinPanel::LightStarsUpTo(int shownPercent) {
   // Unearned stars keep the sprite the scene gave them.
+  const int reached = std::min(shownPercent, earnedValue);
   starsImages[0]->sprite = completeStarSprite;
-  if (earnedValue >= kSecondStarAt) starsImages[1]->sprite = completeStarSprite;
-  if (earnedValue >= kThirdStarAt) starsImages[2]->sprite = completeStarSprite;
+  if (reached >= kSecondStarAt) starsImages[1]->sprite = completeStarSprite;
+  if (reached >= kThirdStarAt) starsImages[2]->sprite = completeStarSprite;
 }
 
 Routine WinPanel::AnimProgressValue(float value) {
@@ -59,10 +65,12 @@ Routine WinPanel::AnimProgressValue(float value) {
     const float k = std::clamp(elapsed / kProgressSeconds, 0.0f, 1.0f);
     if (progressText) progressText->text = Percent(k * value);
     if (progresssSlider) progresssSlider->fillAmount = k * value / 100;
+    LightStarsUpTo(static_cast<int>(k * value));
     co_await NextFrame();
   }
   if (progressText) progressText->text = Percent(value);
   if (progresssSlider) progresssSlider->fillAmount = value / 100;
+  LightStarsUpTo(earnedValue);
 }
 
 bool WinPanel::TakeReward() {

@@ -87,6 +87,9 @@ class WinPanel : public Component {
  private:
   void Awake() override;
   Routine AnimProgressValue(float value);
+  // Lights the first star, and the second and third once shownPercent (never beyond the
+  // earned value) reaches them.
+  void LightStarsUpTo(int shownPercent);
   Routine LoadNextLevelWait();
   Routine LoadNextLevelWait1();
   Routine TakeScreenshotAndShare();

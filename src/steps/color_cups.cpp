@@ -79,7 +79,8 @@ void ColorCupHolder::CheckIfItemIsLocked() {
   if (!level || !level->colorPickerLockObject) return;
   GameObject* badge = engine().Instantiate(level->colorPickerLockObject, &transform());
   lockBadge = badge;
-  if (Text* label = badge->GetComponentInChildren<Text>(true)) label->text = "Day " + std::to_string(requirmentCount);
+  // The day the cup opens, as the frame bar's locks say it.
+  if (Text* label = badge->GetComponentInChildren<Text>(true)) label->text = "Day " + std::to_string(itemLockState == ItemLockState::days ? requirmentCount + 1 : requirmentCount);
 }
 
 void ColorCupHolder::OnPressed() {

@@ -147,8 +147,8 @@ void NeaclesSelectButton::Start() {
       break;
     }
     case ItemLockState::none:
+      // Free from the first play: nothing about it is new, so a first play badges nothing.
       unlock();
-      if (!skipLabel) CheckNewItem();
       break;
     case ItemLockState::coins:
       break;  // no unlocking rule: isLocked stays as authored
@@ -162,7 +162,11 @@ void NeaclesSelectButton::ShowLockBadge() {
   if (ui && ui->lockDayPrefab) {
     GameObject* badge = engine().Instantiate(ui->lockDayPrefab, &transform());
     if (badge) {
-      if (Text* label = badge->GetComponentInChildren<Text>(true)) label->text = "Day " + std::to_string(requirmentCount);
+      // The day it opens, the one after the day that must be completed: a lock that said
+      // "Day 1" on day 1 read as a promise the game did not keep.
+      if (Text* label = badge->GetComponentInChildren<Text>(true))
+        label->text =
+            "Day " + std::to_string(itemLockState == ItemLockState::days ? requirmentCount + 1 : requirmentCount);
       badge->SetActive(true);
       if (auto* rect = badge->GetComponent<RectTransform>())
         PlaceAtParentPivot(*rect);
@@ -178,6 +182,10 @@ void NeaclesSelectButton::CheckNewItem() {
   const UIManager* ui = UIManager::instance.get();
   if (!ui || !ui->newLabelPrefab) return;
   newLabel = engine().Instantiate(ui->newLabelPrefab, &transform());
+  // Seen now: the marker stays for this level (until chosen) and is gone from the next.
+  PersistentStore& store = engine().store();
+  store.SetInt(NewItemKey(), 1);
+  store.Save();
 }
 
 void NeaclesSelectButton::OnButtonPressed() {

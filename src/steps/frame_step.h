@@ -78,8 +78,10 @@ class NeaclesSelectButton : public Component {
   // 1 and 2 and unlocks from day 3 on.
   int requirmentCount = 0;
   bool isLocked = false;   // computed for none and days, as authored for coins
-  Ref<GameObject> newLabel;  // the cloned "new" marker while the button was never tapped
-  bool skipLabel = false;    // a none button that never gets the marker
+  // The cloned "new" marker: on a days button from the level it opens, until it has been
+  // seen for a level or chosen. A button free from the start is never new.
+  Ref<GameObject> newLabel;
+  bool skipLabel = false;    // a none button that never gets the marker (none never does now)
 
   // The button's click; nothing while locked.
   void OnButtonPressed();

@@ -347,7 +347,7 @@ TEST_F(HeadlessCliTest, APressANamedObjectCannotTakeIsLoggedWithItsActionAndReas
       {"under the exit question", R"([{"t": 1.2, "key": "back"}, {"t": 1.5, "tap": "StartButton"}])",
        R"(action 1: "StartButton" is under ExitPanel, the press goes to what is there)"},
       {"scrolled past the bar's edge", R"([{"t": 1.2, "tap": "StartButton"}, {"t": 2.5, "hold": {"at": "FrameButton5", "for": 0.2}}])",
-       R"(action 1: "FrameButton5" is masked out by FrameBar, the press goes to what is there)"},
+       R"(action 1: "FrameButton5" is masked out by FrameBarViewport, the press goes to what is there)"},
       {"locked", R"([{"t": 1.2, "tap": "StartButton"}, {"t": 2.5, "down": "FrameButton2"}, {"t": 2.6, "up": "FrameButton2"}])",
        R"(action 1: "FrameButton2" is not interactable, the press goes to what is there)"},
       {"free", R"([{"t": 1.2, "tap": "StartButton"}, {"t": 2.5, "tap": "FrameButton1"}])", ""},
@@ -562,10 +562,10 @@ TEST_F(RewardScriptSpotsTest, TheScriptsSpotsAreTheWinPanelsButtons) {
   const struct {
     const char* name;
     Vector2 spot;  // as the script writes it
-  } spots[] = {{"CollectButton", {320, 372}},
-               {"DoubleCoinsButton", {760, 372}},
-               {"ShareButton", {540, 158}},
-               {"UnlockItemButton", {540, 588}}};
+  } spots[] = {{"CollectButton", {330, 372}},
+               {"DoubleCoinsButton", {750, 372}},
+               {"ShareButton", {540, 208.8f}},
+               {"UnlockItemButton", {540, 626.8f}}};
   for (const auto& spot : spots) {
     SCOPED_TRACE(spot.name);
     const std::optional<Vector2> at = session->ScreenPointOf(spot.name);

@@ -85,6 +85,9 @@ const Json& BaseFile(std::string_view file) {
       {kSettingsFile, Json::parse(R"({ "timeEndpoint": "http://127.0.0.1:8080",
           "privacyPolicyUrl": "https://shop.test/privacy", "androidStoreUrl": "https://store.test/dev",
           "iosStoreUrl": "https://store.test/ios", "shareLink": "https://shop.test/get" })")},
+      {kHintsFile, Json::parse(R"({ "stepInstructions": { "selectingRing": "Frame", "puttingResin": "Pour",
+          "coloringResin": "Colour", "puttingDecorations": "Decorate", "glitterPutting": "Glitter",
+          "uvPart": "Cure" } })")},
   };
   return files.at(file);
 }
@@ -146,6 +149,10 @@ TEST_F(LevelDataTest, TheRealAssetsLoad) {
   EXPECT_FALSE(data.charctersPrefabs_Data.charcterPrefabs.empty());
   EXPECT_FALSE(data.textEffectData.phrases.empty());
   EXPECT_FALSE(data.words_Data.goodWords.empty());
+  // The steps' instructions, as the first levels show them.
+  EXPECT_EQ(data.stepInstructions.byStep,
+            (std::array<std::string, 6>{"Pick a frame", "Hold to pour", "Tap a colour, then paint", "Drop a decoration",
+                                        "Shake the glitter", "Hold to cure"}));
   for (const RequestData& request : data.requestInGameData.data) {
     EXPECT_FALSE(request.sprites.empty()) << "day " << request.level;
     for (const std::string& name : Names(request.sprites)) EXPECT_TRUE(name.starts_with("Reference.")) << name;
@@ -156,7 +163,7 @@ TEST_F(LevelDataTest, TheRealAssetsLoad) {
 
 TEST_F(LevelDataTest, EveryValueIsReadAsWritten) {
   for (std::string_view file :
-       {kOrdersFile, kRequestsFile, kPrizesFile, kCharactersFile, kPhrasesFile, kWordsFile, kSettingsFile})
+       {kOrdersFile, kRequestsFile, kPrizesFile, kCharactersFile, kPhrasesFile, kWordsFile, kSettingsFile, kHintsFile})
     WriteBase(file);
   const GameDataResult result = Load();
   ASSERT_NE(result.data, nullptr) << result.error;
@@ -189,6 +196,8 @@ TEST_F(LevelDataTest, EveryValueIsReadAsWritten) {
   EXPECT_EQ(customers, (std::vector<std::string>{"Customer.Maya", "Customer.Theo"}));
   EXPECT_EQ(result.data->textEffectData.phrases, (std::vector<std::string>{"So shiny!", "Love it!"}));
   EXPECT_EQ(result.data->words_Data.goodWords, std::vector<std::string>{"Lovely"});
+  EXPECT_EQ(result.data->stepInstructions.byStep,
+            (std::array<std::string, 6>{"Frame", "Pour", "Colour", "Decorate", "Glitter", "Cure"}));
 
   const LockedItemsData& prizes = result.data->lockedItemsData;
   EXPECT_EQ(Names(prizes.GetSpriteForLevel(2)), (std::vector<std::string>{"Prize.A", "Prize.B", "Prize.D"}));
@@ -355,6 +364,19 @@ std::vector<BrokenCase> BrokenCases() {
       {"HostWithAPercentSign", kSettingsFile,
        Edited(kSettingsFile, [](Json& j) { j["timeEndpoint"] = "https://time%zz.example"; }), "timeEndpoint",
        "is not an https address with a well-formed host"},
+      // Every step that takes a gesture says what it wants, in a line of its own.
+      {"InstructionMissing", kHintsFile, Edited(kHintsFile, [](Json& j) { j["stepInstructions"].erase("uvPart"); }),
+       "stepInstructions", "missing field \"uvPart\""},
+      {"InstructionBlank", kHintsFile,
+       Edited(kHintsFile, [](Json& j) { j["stepInstructions"]["puttingResin"] = "  "; }),
+       "stepInstructions.puttingResin", "an instruction cannot be blank"},
+      {"InstructionForAnUnknownStep", kHintsFile,
+       Edited(kHintsFile, [](Json& j) { j["stepInstructions"]["polishing"] = "Polish"; }), "stepInstructions",
+       "unknown field \"polishing\""},
+      {"InstructionNotText", kHintsFile,
+       Edited(kHintsFile, [](Json& j) { j["stepInstructions"]["glitterPutting"] = 3; }),
+       "stepInstructions.glitterPutting", "expected a string"},
+      {"HintsFileMissing", kHintsFile, std::nullopt, "", "cannot be read"},
       {"ColourWithThreeChannels", kOrdersFile,
        Edited(kOrdersFile, [](Json& j) { j["neackleasVariationDatas"][0]["colors"][1] = {0, 0, 1}; }),
        "neackleasVariationDatas[0].colors[1]", "found 3 channels"},

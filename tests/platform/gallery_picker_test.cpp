@@ -196,11 +196,13 @@ TEST_F(GalleryPickerTest, ThumbnailsFillInOneAFrameAtASmallSizeAndABrokenFileKee
     int item;
     int width, height;  // 0: no thumbnail
   };
+  // Decoded no larger than the thumbnail side, then cut to their middle square, so every
+  // tile is a filled square whatever the picture's shape.
   const Case cases[] = {
-      {0, 160, 80},   // scaled to the largest side
-      {1, 64, 160},
-      {2, 0, 0},      // broken
-      {3, 20, 30},    // never scaled up
+      {0, 80, 80},   // 160 x 80 at the largest side
+      {1, 64, 64},   // 64 x 160
+      {2, 0, 0},     // broken
+      {3, 20, 20},   // 20 x 30, never scaled up
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -349,7 +351,7 @@ TEST_F(GalleryPickerTest, ReloadingTheSceneUnderTheOpenPanelCancelsThePick) {
   EXPECT_EQ(answers, std::vector<std::string>{(dir / "a_wide.png").string()});
 }
 
-TEST_F(GalleryPickerTest, AHugeFolderShowsItsFirstTilesAndTheyAllFitOnScreen) {
+TEST_F(GalleryPickerTest, AHugeFolderShowsItsFirstTilesInAGridThatScrolls) {
   constexpr int kFiles = kGalleryPickerMaxTiles + 5;
   for (int i = 0; i < kFiles; ++i) {
     char name[32];
@@ -365,27 +367,55 @@ TEST_F(GalleryPickerTest, AHugeFolderShowsItsFirstTilesAndTheyAllFitOnScreen) {
   const std::string title = engine.Find("GalleryTitle")->GetComponent<Text>()->text;
   EXPECT_NE(title.find("60 of 65"), std::string::npos) << title;
 
-  // Portrait and landscape windows: every tile and the button lie on screen, apart.
-  for (auto [w, h] : {std::pair{540, 960}, std::pair{1280, 720}, std::pair{1080, 1920}}) {
+  // Phone shapes: square tiles, three to a row, filling the grid's width; the rows that show
+  // lie inside the grid, apart from each other and from the Cancel button.
+  for (auto [w, h] : {std::pair{540, 960}, std::pair{540, 1260}, std::pair{1080, 1920}}) {
     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
     engine.app().SetScreenSize(w, h);
-    std::vector<Rect> rects;
-    for (int i = 0; i < kGalleryPickerMaxTiles; ++i)
-      rects.push_back(engine.Find("GalleryItem" + std::to_string(i))->GetComponent<RectTransform>()->ScreenRect());
-    rects.push_back(engine.Find("GalleryCancelButton")->GetComponent<RectTransform>()->ScreenRect());
-    for (size_t i = 0; i < rects.size(); ++i) {
-      const Rect& r = rects[i];
-      EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.max().x <= w && r.max().y <= h) << i;
-      for (size_t j = i + 1; j < rects.size(); ++j) {
-        const Rect& o = rects[j];
+    const Rect grid = engine.Find("GalleryGrid")->GetComponent<RectTransform>()->ScreenRect();
+    const Rect cancel = engine.Find("GalleryCancelButton")->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_TRUE(grid.min.x >= 0 && grid.min.y >= 0 && grid.max().x <= w && grid.max().y <= h);
+    EXPECT_LE(cancel.max().y, grid.min.y);
+    std::vector<Rect> shown;
+    for (int i = 0; i < kGalleryPickerMaxTiles; ++i) {
+      const Rect r = engine.Find("GalleryItem" + std::to_string(i))->GetComponent<RectTransform>()->ScreenRect();
+      EXPECT_NEAR(r.size.x, r.size.y, 0.01f) << i;
+      if (i < kGalleryPickerColumns) {
+        EXPECT_GT(r.size.x * kGalleryPickerColumns, grid.size.x * 0.9f) << "the row fills the grid";
+      }
+      if (r.min.y >= grid.min.y && r.max().y <= grid.max().y) shown.push_back(r);
+    }
+    EXPECT_GE(shown.size(), static_cast<size_t>(2 * kGalleryPickerColumns)) << "at least two rows show";
+    EXPECT_LT(shown.size(), static_cast<size_t>(kGalleryPickerMaxTiles)) << "the rest wait below, to scroll to";
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const Rect& r = shown[i];
+        const Rect& o = shown[j];
         const bool apart = r.max().x <= o.min.x || o.max().x <= r.min.x || r.max().y <= o.min.y || o.max().y <= r.min.y;
         EXPECT_TRUE(apart) << i << " and " << j;
       }
-    }
   }
   engine.app().SetScreenSize(540, 960);
   Frame();
-  Tap(CentreOf(last));
+
+  // The last tile is below the grid's edge and takes no tap there; dragging the grid up
+  // brings it into view, and then a tap picks it.
+  const Rect grid = engine.Find("GalleryGrid")->GetComponent<RectTransform>()->ScreenRect();
+  EXPECT_LT(CentreOf(last).y, grid.min.y);
+  const Vector2 from = grid.center() - Vector2(0, grid.size.y * 0.4f);
+  engine.input().PointerDown(from);
+  Frame();
+  for (int i = 1; i <= 40; ++i) {
+    engine.input().PointerMove(from + Vector2(0, 400.0f * static_cast<float>(i)));
+    Frame();
+  }
+  engine.input().PointerUp(from + Vector2(0, 16000));
+  Frame(2);
+  EXPECT_TRUE(answers.empty()) << "a drag picks nothing";
+  const Vector2 lastAt = CentreOf(last);
+  EXPECT_GT(lastAt.y, grid.min.y);
+  EXPECT_LT(lastAt.y, grid.max().y);
+  Tap(lastAt);
   EXPECT_EQ(answers, std::vector<std::string>{(dir / "photo059.png").string()});
 }
 

@@ -402,10 +402,11 @@ TEST_F(ContentSceneTest, StartScreenCoversTheHudWithTitleAndStartButton) {
   ASSERT_NE(start, nullptr);
   ASSERT_NE(UIManager::instance.get(), nullptr);
   EXPECT_EQ(UIManager::instance->startGameHolder.get(), start);
+  // A clear image: no veil over the workshop, and the finger kept off it until Start.
   const Image* shade = start->GetComponent<Image>();
   ASSERT_NE(shade, nullptr);
-  EXPECT_GT(shade->color.a, 0.0f);
-  EXPECT_LT(shade->color.a, 1.0f);
+  EXPECT_EQ(shade->color.a, 0.0f);
+  EXPECT_TRUE(shade->raycastTarget);
   const Rect screen = start->GetComponent<RectTransform>()->ScreenRect();
   EXPECT_EQ(screen.size, Vector2(1080, 1920));
 
@@ -423,10 +424,11 @@ TEST_F(ContentSceneTest, StartScreenCoversTheHudWithTitleAndStartButton) {
   ASSERT_NE(button->GetComponentInChildren<Text>(), nullptr);
   EXPECT_EQ(button->GetComponentInChildren<Text>()->text, "Start");
 
-  // Over everything: a press anywhere lands on the start screen, on the button over it.
+  // Over everything: a press anywhere lands on the start screen, on the button over it. (The
+  // photo icon belongs to the level and waits hidden under it.)
   EventSystem* events = EventSystem::current.get();
   ASSERT_NE(events, nullptr);
-  for (const char* name : {"CoinsText", "TakePhotoButton", "ReferenceImage"}) {
+  for (const char* name : {"CoinsText", "ReferenceImage"}) {
     GameObject* hud = engine().Find(name);
     ASSERT_NE(hud, nullptr) << name;
     GameObject* top = events->RaycastTop(hud->GetComponent<RectTransform>()->ScreenRect().center());

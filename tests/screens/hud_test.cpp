@@ -160,6 +160,40 @@ TEST_F(HudTest, AColourCupUnderTheQuestionKeepsItsColour) {
   EXPECT_EQ(picked.size(), before + 1) << "the cup takes a tap again once the question is gone";
 }
 
+// --- Dialogs over the start screen --------------------------------------------------------
+
+// Each dialog dims the whole screen behind it: a press in a corner, far from its card, lands
+// on a dark, see-through shade.
+TEST_F(HudTest, EveryDialogDimsTheScreenBehindIt) {
+  // The button that opens each one, or the back key for the exit question.
+  const struct {
+    const char* name;
+    const char* button;
+  } dialogs[] = {{"settings", "SettingsButton"},
+                 {"shop", "ShopButton"},
+                 {"daily calendar", "DailyRewardButton"},
+                 {"exit question", nullptr}};
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog.name);
+    Launch();
+    if (dialog.button)
+      Tap(dialog.button);
+    else
+      engine().input().PressBack();
+    StepSeconds(0.5);
+    const Vector2 corner(10, 10);
+    GameObject* top = EventSystem::current->RaycastTop(corner);
+    ASSERT_NE(top, nullptr);
+    const Image* shade = top->GetComponent<Image>();
+    ASSERT_NE(shade, nullptr) << top->name();
+    const float luma = 0.3f * shade->color.r + 0.6f * shade->color.g + 0.1f * shade->color.b;
+    EXPECT_LT(luma, 0.4f) << top->name() << " is not a dim shade";
+    EXPECT_GE(shade->color.a * GroupAlpha(*top), 0.3f) << top->name();
+    EXPECT_LT(shade->color.a, 0.9f) << top->name() << " hides the screen instead of dimming it";
+    session.reset();
+  }
+}
+
 // --- The settings gear -------------------------------------------------------------------
 
 TEST_F(HudTest, TheGearOpensTheSettingsOnTheStartScreenAndInTheLevel) {
@@ -203,6 +237,34 @@ TEST_F(HudTest, RestartHasAnIconOfItsOwnAndRestartsTheLevel) {
   Tap("RestartButton");
   StepSeconds(0.5);
   EXPECT_EQ(engine().sceneLoadCount(), loads + 1);
+}
+
+// Restart, the settings' close, next and the shop's back each say what they do by their
+// own picture: no two of them drawn alike.
+TEST_F(HudTest, RestartCloseNextAndBackHaveDistinctIcons) {
+  Launch();
+  const char* buttons[] = {"RestartButton", "SettingsCloseButton", "NextButton", "ShopCloseButton",
+                           "DailyRewardCloseButton"};
+  std::vector<SpriteRef> icons;
+  for (const char* name : buttons) {
+    GameObject* object = engine().FindIncludingInactive(name);
+    ASSERT_NE(object, nullptr) << name;
+    // The picture is the button's own, or a decal on it (the next button's label sits on one).
+    const Image* image = object->GetComponent<Image>();
+    ASSERT_TRUE(image && image->sprite && image->sprite->texture) << name;
+    icons.push_back(image->sprite);
+  }
+  // Nothing that closes or goes back wears the arrow that moves on.
+  const SpriteRef nextArrow = session->content().FindSprite("Icon.Next");
+  for (size_t i = 0; i < icons.size(); ++i)
+    EXPECT_TRUE(icons[i]->texture->pixels != nextArrow->texture->pixels) << buttons[i] << " wears the next arrow";
+  for (size_t a = 0; a < icons.size(); ++a)
+    for (size_t b = a + 1; b < icons.size(); ++b) {
+      if (std::string(buttons[a]) == "SettingsCloseButton" && std::string(buttons[b]) == "DailyRewardCloseButton")
+        continue;  // both close a panel with the same cross
+      EXPECT_TRUE(icons[a]->texture->pixels != icons[b]->texture->pixels)
+          << buttons[a] << " is drawn like " << buttons[b];
+    }
 }
 
 // --- The progress tracker's count ---------------------------------------------------------

@@ -55,6 +55,20 @@ TEST_F(UIManagerTest, DayCounterAndServedCustomersByLevel) {
   }
 }
 
+TEST_F(UIManagerTest, TheCustomerServedShowsServedWhenTheLevelCompletes) {
+  const struct {
+    int level;
+    const char* served;  // after the level completes
+  } cases[] = {{1, "So-"}, {2, "SS-"}, {3, "Soo"}, {5, "SSS"}, {10, "SSo"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    engine().LoadScene(1);
+    ui().ChangeLevelNumber(c.level);
+    ui().LevelCompleted(80);
+    EXPECT_EQ(Served(), c.served);
+  }
+}
+
 TEST_F(UIManagerTest, ProgressMarkersAndTheirVibration) {
   const struct {
     int value;

@@ -68,10 +68,6 @@ TEST_F(WinPanelTest, RatingSetsCoinsStarsAndCountsThePercentageUp) {
     ShowPanel(c.value);
     EXPECT_EQ(panel().earnedCoinsText->text, c.coins);
     EXPECT_EQ(panel().doubleEarnText->text, c.doubled);
-    EXPECT_EQ(StarsEarned(), c.stars);
-    // Unearned stars keep the scene's empty star.
-    for (size_t i = static_cast<size_t>(c.stars); i < 3; ++i)
-      EXPECT_EQ(panel().starsImages[i]->sprite, session->content().FindSprite("Icon.StarEmpty"));
 
     // The bar fills steadily over 1.5 s and never passes the rating.
     float previous = -1;
@@ -89,8 +85,30 @@ TEST_F(WinPanelTest, RatingSetsCoinsStarsAndCountsThePercentageUp) {
     }
     EXPECT_EQ(panel().progressText->text, c.finalText);
     EXPECT_FLOAT_EQ(panel().progresssSlider->fillAmount, c.value / 100);
+    EXPECT_EQ(StarsEarned(), c.stars);
+    // Unearned stars keep the scene's empty star.
+    for (size_t i = static_cast<size_t>(c.stars); i < 3; ++i)
+      EXPECT_EQ(panel().starsImages[i]->sprite, session->content().FindSprite("Icon.StarEmpty"));
     session.reset();
   }
+}
+
+TEST_F(WinPanelTest, EachStarLightsAsTheCountingPercentagePassesIt) {
+  Launch();
+  ShowPanel(90);
+  bool sawOneStar = false, sawTwoStars = false;
+  for (int frame = 0; frame < 100; ++frame) {
+    Step();
+    const int shown = std::stoi(panel().progressText->text);
+    const int lit = StarsEarned();
+    const int due = shown >= 66 ? 3 : shown >= 26 ? 2 : 1;
+    ASSERT_EQ(lit, due) << "at " << panel().progressText->text;
+    sawOneStar |= lit == 1;
+    sawTwoStars |= lit == 2;
+  }
+  EXPECT_TRUE(sawOneStar);
+  EXPECT_TRUE(sawTwoStars);
+  EXPECT_EQ(StarsEarned(), 3);
 }
 
 TEST_F(WinPanelTest, NormalRewardCountsThenPaysAfterTwoAndAHalfSecondsAndMovesOn) {

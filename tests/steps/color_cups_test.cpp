@@ -133,8 +133,9 @@ TEST(ColorCupsLock, DecidedByLockStateAndDay) {
   };
   const Case cases[] = {
       {"free cup", 1, {kRed, ItemLockState::none, 5, true}, false, ""},
-      {"day 2 cup on day 1", 1, {kRed, ItemLockState::days, 2}, true, "Day 2"},
-      {"day 2 cup on day 2", 2, {kRed, ItemLockState::days, 2}, true, "Day 2"},
+      // A lock reads the day the cup opens.
+      {"day 2 cup on day 1", 1, {kRed, ItemLockState::days, 2}, true, "Day 3"},
+      {"day 2 cup on day 2", 2, {kRed, ItemLockState::days, 2}, true, "Day 3"},
       {"day 2 cup on day 3", 3, {kRed, ItemLockState::days, 2}, false, ""},
       {"day lock overrides the authored flag", 3, {kRed, ItemLockState::days, 2, true}, false, ""},
       {"coins cup authored locked", 9, {kRed, ItemLockState::coins, 7, true}, true, "Day 7"},
@@ -162,7 +163,7 @@ TEST(ColorCupsLock, CheckedOneFrameAfterFirstActivationAndOnlyOnce) {
   EXPECT_FALSE(bench.cups[0]->lockBadge);
   bench.engine->Step(kDt);  // one frame later: the lock
   EXPECT_TRUE(bench.cups[0]->isLocked);
-  EXPECT_EQ(bench.BadgeText(0), "Day 1");
+  EXPECT_EQ(bench.BadgeText(0), "Day 2");
 
   // Hiding and showing again neither re-decides nor clones a second badge.
   bench.gameManager->currentDay = 4;
@@ -321,7 +322,7 @@ TEST(ColorCupsScene, BuildsTappableCupsWiredToTheStepsWithDayBadges) {
       ASSERT_TRUE(holder->lockBadge);
       const Text* label = holder->lockBadge->GetComponentInChildren<Text>(true);
       ASSERT_NE(label, nullptr);
-      EXPECT_EQ(label->text, "Day " + std::to_string(day));
+      EXPECT_EQ(label->text, "Day " + std::to_string(day + 1));
     }
   }
   EXPECT_GT(locked, 0) << "some cups wait for a later day";

@@ -286,7 +286,7 @@ TEST_F(FrameStepTest, LockedButtonDoesNothing) {
   EXPECT_FLOAT_EQ(dimmed->alpha, 0.6f);
   const std::vector<GameObject*> badges = ClonesOf(star, ui().lockDayPrefab);
   ASSERT_EQ(badges.size(), 1u);
-  EXPECT_EQ(badges[0]->GetComponentInChildren<Text>()->text, "Day 1");
+  EXPECT_EQ(badges[0]->GetComponentInChildren<Text>()->text, "Day 2");  // the day it opens
   // The badge sits on the middle of the button.
   const Vector2 badgeCentre = badges[0]->GetComponent<RectTransform>()->ScreenRect().center();
   const Vector2 buttonCentre = star.gameObject().GetComponent<RectTransform>()->ScreenRect().center();
@@ -324,7 +324,7 @@ TEST_P(FrameLocksByDayTest, DaysButtonsUnlockTheDayAfterTheirDay) {
     const std::vector<GameObject*> badges = ClonesOf(button, ui().lockDayPrefab);
     ASSERT_EQ(badges.size(), locked ? 1u : 0u);
     if (locked) {
-      EXPECT_EQ(badges[0]->GetComponentInChildren<Text>()->text, "Day " + std::to_string(button.requirmentCount));
+      EXPECT_EQ(badges[0]->GetComponentInChildren<Text>()->text, "Day " + std::to_string(button.requirmentCount + 1));
     } else {
       EXPECT_EQ(button.gameObject().GetComponent<Image>()->sprite, bar().unlockedSprite);
     }
@@ -338,25 +338,36 @@ INSTANTIATE_TEST_SUITE_P(Days, FrameLocksByDayTest,
                                          DayCase{6, {4}},        // day 3
                                          DayCase{9, {}}));       // day 4
 
-TEST_F(FrameStepTest, NewMarkersGoAfterTheFirstTapForGood) {
-  // Day 2. Circle never shows one; Star, unlocked today, shows one although it skips
-  // labels while locked; Drop and Hexagon are locked; Square was tapped on an earlier level.
-  LaunchAtLevel(3, {{"Frame5", 1}});
+TEST_F(FrameStepTest, AFirstPlayBadgesNothing) {
+  LaunchAtLevel(1);
   BeginLevel();
-  EXPECT_EQ(ButtonsWithMarker(), (std::set<int>{1, 2}));
+  EXPECT_EQ(ButtonsWithMarker(), (std::set<int>{}));
+}
 
-  Tap(1);
+TEST_F(FrameStepTest, NewMarksAnOpenedItemUntilSeenForALevelOrChosen) {
+  // Day 2: Star opens today and is new; the free frames never are; Drop and Hexagon are locked.
+  LaunchAtLevel(3);
+  BeginLevel();
   EXPECT_EQ(ButtonsWithMarker(), (std::set<int>{2}));
-  EXPECT_EQ(StoredInt("Frame1", 0), 1);  // saved, not only in memory
-  EXPECT_EQ(StoredInt("Frame2", 0), 0);
-  Tap(1);  // a second tap changes nothing
-  EXPECT_EQ(StoredInt("Frame1", 0), 1);
+  EXPECT_EQ(StoredInt("Frame2", 0), 1);  // seen, saved at once
+  Tap(1);  // choosing another frame leaves Star's marker up for this level
+  EXPECT_EQ(ButtonsWithMarker(), (std::set<int>{2}));
 
-  // The next customer (the scene reloads): the tapped button stays without its marker.
+  // The next customer: Star was seen, so it is not new any more.
   engine().LoadScene(1);
   Step();
   BeginLevel();
-  EXPECT_EQ(ButtonsWithMarker(), (std::set<int>{2}));
+  EXPECT_EQ(ButtonsWithMarker(), (std::set<int>{}));
+}
+
+TEST_F(FrameStepTest, ChoosingANewItemTakesItsMarkerAtOnce) {
+  LaunchAtLevel(3);
+  BeginLevel();
+  ASSERT_EQ(ButtonsWithMarker(), (std::set<int>{2}));
+  Tap(2);
+  EXPECT_EQ(ButtonsWithMarker(), (std::set<int>{}));
+  Tap(2);  // a second tap changes nothing
+  EXPECT_EQ(StoredInt("Frame2", 0), 1);
 }
 
 TEST_F(FrameStepTest, HintHandSwipesOverTheBarUntilTheFirstChoice) {

@@ -28,6 +28,14 @@ PixelRect LetterboxedView(int drawableWidth, int drawableHeight, int aspectWidth
   return view;
 }
 
+PixelRect FittedView(int drawableWidth, int drawableHeight) {
+  if (drawableWidth <= 0 || drawableHeight <= 0) return {};
+  const long long w = drawableWidth, h = drawableHeight;
+  if (w * 16 > h * 9) return LetterboxedView(drawableWidth, drawableHeight, 9, 16);   // wider than 9:16
+  if (w * 21 < h * 9) return LetterboxedView(drawableWidth, drawableHeight, 9, 21);   // taller than 9:21
+  return {0, 0, drawableWidth, drawableHeight};
+}
+
 namespace {
 
 bool IsInvisibleDriver(const char* name) {

@@ -2,9 +2,9 @@
 // The desktop window: SDL2 with an OpenGL 3.3 core context (or OpenGL ES 3.0 where asked
 // for or where core is not offered), its events, and the portrait game view inside it.
 //
-// The game always sees a 9:16 view: whatever shape the window takes, the view is the
-// largest 9:16 rectangle centred in it (bars fill the rest), and the engine's screen size
-// is that view's size in pixels.
+// The game sees a portrait view shaped like a phone: a window from 9:16 to 9:21 is the view
+// whole; a wider one gets the largest 9:16 rectangle centred in it and a taller one the
+// largest 9:21 (bars fill the rest). The engine's screen size is that view's size in pixels.
 
 #include <memory>
 #include <string>
@@ -37,6 +37,9 @@ struct PixelRect {
 // The largest aspectWidth:aspectHeight rectangle centred in a drawable of the given size
 // (rounded to whole pixels, never empty for a non-empty drawable).
 PixelRect LetterboxedView(int drawableWidth, int drawableHeight, int aspectWidth = 9, int aspectHeight = 16);
+// The game's view in a drawable: the whole of it from 9:16 to 9:21, else the largest 9:16
+// (a wider drawable) or 9:21 (a taller one) rectangle centred in it.
+PixelRect FittedView(int drawableWidth, int drawableHeight);
 
 // What the window reports between frames, in the order it happened. Pointer positions
 // are drawable pixels with the origin at the bottom left.
@@ -64,7 +67,7 @@ class Window {
 
   int drawableWidth() const { return drawableW; }
   int drawableHeight() const { return drawableH; }
-  PixelRect view() const { return LetterboxedView(drawableW, drawableH); }
+  PixelRect view() const { return FittedView(drawableW, drawableH); }
   // True for an OpenGL ES context (shaders take the "#version 300 es" prefix).
   bool gles() const { return isGles; }
   // The display's refresh rate in Hz; 0 when it does not say.

@@ -446,6 +446,16 @@ TextureRef IconPicture(std::string_view name) {
     paint.Fill([](Vector2 p) { return Circle(p, {0, 0}, 0.92f); }, layout::kAccent);
     paint.Fill([](Vector2 p) { return Arc(p, {0, 0}, 0.48f, 225, 135, 0.09f); }, kWhite);
     paint.Fill([](Vector2 p) { return Polygon(p, {{-0.04f, 0.8f}, {0.3f, 0.48f}, {-0.04f, 0.16f}}) - 0.03f; }, kWhite);
+  } else if (name == "Icon.Close") {
+    // A cross on a soft disc: it closes a panel, unlike the green arrow that moves on.
+    paint.Fill([](Vector2 p) { return Circle(p, {0, 0}, 0.92f); }, layout::kAccentDark);
+    paint.Fill([](Vector2 p) { return std::min(Segment(p, {-0.38f, -0.38f}, {0.38f, 0.38f}, 0.12f), Segment(p, {-0.38f, 0.38f}, {0.38f, -0.38f}, 0.12f)); },
+               kWhite);
+  } else if (name == "Icon.Back") {
+    // The next arrow's mirror on the ink's colour: back to where the player came from.
+    paint.Fill([](Vector2 p) { return Circle(p, {0, 0}, 0.92f); }, Mix(ink, kWhite, 0.35f));
+    paint.Fill([](Vector2 p) { return Polygon(p, {{0.5f, -0.17f}, {-0.05f, -0.17f}, {-0.05f, -0.45f}, {-0.55f, 0}, {-0.05f, 0.45f}, {-0.05f, 0.17f}, {0.5f, 0.17f}}) - 0.04f; },
+               kWhite);
   } else if (name == "Icon.Camera") {
     paint.Fill([](Vector2 p) { return RoundBox(p, {-0.1f, 0.45f}, {0.25f, 0.14f}, 0.06f); }, ink);
     paint.Fill([](Vector2 p) { return RoundBox(p, {0, -0.05f}, {0.8f, 0.5f}, 0.16f); }, layout::kIconBlue);

@@ -50,6 +50,29 @@ TEST(LetterboxedViewTest, KeepsNineBySixteenCentredInAnyDrawable) {
   }
 }
 
+TEST(FittedViewTest, FollowsThePhoneShapesFromNineBySixteenToNineByTwentyOne) {
+  struct Case {
+    const char* name;
+    int width, height;
+    PixelRect expected;
+  };
+  const Case cases[] = {
+      {"9:16", 540, 960, {0, 0, 540, 960}},
+      {"9:19.5", 540, 1170, {0, 0, 540, 1170}},
+      {"9:21", 540, 1260, {0, 0, 540, 1260}},
+      {"square: 9:16 with bars beside", 400, 400, {87, 0, 225, 400}},
+      {"landscape display", 1920, 1080, {656, 0, 608, 1080}},
+      {"taller than 9:21: 9:21 with bars above and below", 90, 1000, {0, 395, 90, 210}},
+      {"never empty", 1, 1, {0, 0, 1, 1}},
+      {"minimised", 0, 600, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PixelRect view = FittedView(c.width, c.height);
+    EXPECT_EQ(view, c.expected) << c.name << ": " << c.width << " x " << c.height << " gave " << view.x << ", "
+                                << view.y << ", " << view.width << " x " << view.height;
+  }
+}
+
 // A bare engine in a square offscreen window, so the view has bars beside it.
 class DesktopInputTest : public ::testing::Test {
  protected:
@@ -153,6 +176,13 @@ TEST_F(DesktopInputTest, EscapeIsTheBackKeyResizingRescalesTheUiAndClosingEndsTh
   Frame();
   EXPECT_EQ(engine->app().screenWidth(), 360);
   EXPECT_EQ(engine->app().screenHeight(), 640);
+  EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.0f / 3.0f);
+
+  // A tall phone's shape fills the window, and the UI keeps its size by the width.
+  app->window().SetSize(360, 840);  // 9:21
+  Frame();
+  EXPECT_EQ(engine->app().screenWidth(), 360);
+  EXPECT_EQ(engine->app().screenHeight(), 840);
   EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.0f / 3.0f);
 
   SDL_Event quit{};

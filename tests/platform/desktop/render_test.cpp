@@ -791,7 +791,17 @@ TEST_P(GameScreensTest, SplashShowsItsBackgroundAndTheVersionLabel) {
   EXPECT_GT(DistinctColours(picture), 3u);
 }
 
-TEST_P(GameScreensTest, StartScreenShowsThePanelAndTheStartButtonOverTheWorkshop) {
+// The mean HSV saturation of a picture, 0 (grey) to 1.
+double MeanSaturation(const Texture& picture) {
+  double sum = 0;
+  for (const Color32& p : picture.pixels) {
+    const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+    sum += high > 0 ? static_cast<double>(high - low) / high : 0.0;
+  }
+  return picture.pixels.empty() ? 0 : sum / static_cast<double>(picture.pixels.size());
+}
+
+TEST_P(GameScreensTest, StartScreenShowsTheWorkshopInFullColourBehindTitleAndStart) {
   const Texture picture = PictureAt(2.0, "start_screen");
   ASSERT_EQ(session->engine().activeSceneIndex(), kGameScene);
   EXPECT_GT(DistinctColours(picture), 50u) << "a real picture, not a flat one";
@@ -803,8 +813,10 @@ TEST_P(GameScreensTest, StartScreenShowsThePanelAndTheStartButtonOverTheWorkshop
   EXPECT_TRUE(Near(inButton, Opaque(layout::kAccent), 12));
   EXPECT_FALSE(Near(inButton, besideButton, 24));
 
-  // The panel is a translucent shade over the workshop: the same frame without it shows
-  // the world the shade was blended over.
+  // No veil washes the workshop out: the screen is as colourful as a pastel workshop is
+  // (about 0.22 here; the 55 % pale veil it once had brought it to 0.15), and away from the title and the buttons
+  // the frame is the world itself.
+  EXPECT_GT(MeanSaturation(picture), 0.18) << "the start screen reads washed out";
   GameObject* panel = session->engine().Find("StartScreen");
   ASSERT_NE(panel, nullptr);
   panel->SetActive(false);
@@ -812,11 +824,9 @@ TEST_P(GameScreensTest, StartScreenShowsThePanelAndTheStartButtonOverTheWorkshop
   Texture world;
   app->renderer().ReadFrame(world);
   panel->SetActive(true);
-  for (const auto& [fx, fy] : {std::pair{0.1f, 0.6f}, {0.9f, 0.5f}, {0.5f, 0.45f}}) {
-    const Color below = ToColor(testing::PixelAt(world, fx, fy));
-    EXPECT_TRUE(Near(testing::PixelAt(picture, fx, fy), Opaque(Over(layout::kStartScreenShade, below))))
+  for (const auto& [fx, fy] : {std::pair{0.1f, 0.6f}, {0.9f, 0.45f}, {0.5f, 0.45f}})
+    EXPECT_TRUE(Near(testing::PixelAt(picture, fx, fy), testing::PixelAt(world, fx, fy), 4))
         << "at (" << fx << ", " << fy << ")";
-  }
 }
 
 TEST_P(GameScreensTest, TheMouseClicksTheStartButtonWhereItIsDrawn) {
