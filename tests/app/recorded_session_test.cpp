@@ -82,7 +82,12 @@ class RecordedSessionTest : public ::testing::Test {
     EXPECT_TRUE(replayed["errors"].empty()) << replayed["errors"].dump();
     EXPECT_EQ(replayed["store"], recorded["store"]);
     EXPECT_EQ(replayed["level"], recorded["level"]);
-    EXPECT_EQ(replayed["hud"], recorded["hud"]);
+    // The order picture is drawn by the GPU in the window and flat headless; the rest of
+    // the HUD is the game's state.
+    json recordedHud = recorded["hud"], replayedHud = replayed["hud"];
+    recordedHud.erase("referencePicture");
+    replayedHud.erase("referencePicture");
+    EXPECT_EQ(replayedHud, recordedHud);
     EXPECT_EQ(replayed["analytics"], recorded["analytics"]);
   }
 
