@@ -272,8 +272,8 @@ void ResinStep_Manager::MouseDown(Vector3 pos) {
   if (currentPainter) {
     Brush stamp = brush;
     // Poured resin spreads around the stream as the frame fills, so by the time it is full
-    // it covers the frame wherever the player poured.
-    if (!resinColorStep && neacleasHolder && neacleasHolder->riseTime > 0) {
+    // it covers the frame wherever the player poured; a full frame needs no more spreading.
+    if (!resinColorStep && neacleasHolder && !neacleasHolder->done && neacleasHolder->riseTime > 0) {
       const float fill = Clamp01(neacleasHolder->currentRiseTime / neacleasHolder->riseTime);
       stamp.scale = brush.scale + (std::max(pourSpread, brush.scale) - brush.scale) * fill * fill;
     }

@@ -898,8 +898,8 @@ TEST_P(GameScreensTest, LockedColourCupsShowTheirDayBadgeFromThePlayCamera) {
     const Vector3 cupStep = Vector3(layout::kCupSpacing * row->transform().lossyScale().x, 0, 0);
     const float spacing = std::abs(camera->WorldToScreenPoint(cup.transform().position() + cupStep).x - cupAt.x);
     // Only a badge wholly in view (the row slides to bring the others in).
-    if (at.z <= 0 || at.x < spacing / 2 || at.x > picture.width - spacing / 2 || at.y < spacing / 2 ||
-        at.y > picture.height - spacing / 2)
+    const float margin = 0.35f * spacing;  // half a label's width
+    if (at.z <= 0 || at.x < margin || at.x > picture.width - margin || at.y < margin || at.y > picture.height - margin)
       continue;
     SCOPED_TRACE(cup.name());
     ++seen;
