@@ -11,12 +11,14 @@
 namespace lb {
 namespace {
 
-// Peak drift of the swirl at flowSpeed 1, in pixels per second: visible over a few
-// seconds, never a stir.
-constexpr float kFlowPixelsPerSecond = 4.0f;
+// Peak drift of the swirl at flowSpeed 1, in pixels per second of fresh paint: the edge of
+// a stroke creeps a few pixels while it dries, the stroke itself stays put.
+constexpr float kFlowPixelsPerSecond = 2.5f;
 // Share of the gap to the neighbours' mean closed per second at flowSpeed 1: enough to
-// blur the edges between poured colours, not enough to wash them out.
+// soften the edges between poured colours, not enough to wash them out.
 constexpr float kDiffusionPerSecond = 0.6f;
+// Pixels round a stamp's box that turn wet with it: as far as its edge can creep.
+constexpr int kWetRim = 4;
 // The second vortex pair breathes slowly so the swirl does not settle into one circle.
 constexpr float kSecondModeStrength = 0.35f;
 constexpr float kSecondModeRate = 0.4f;  // radians per second of flow
@@ -90,6 +92,7 @@ PaintableSurface::PaintableSurface(int width, int height, Color baseColor) {
   surfaceTexture = std::make_shared<Texture>(width, height);
   field.resize(count);
   scratch.resize(count);
+  wetUntil.resize(count, 0.0f);
   FillTerms(columnTerms, width);
   FillTerms(rowTerms, height);
   Clear(baseColor);
@@ -104,56 +107,98 @@ void PaintableSurface::Awake() {
   if (!target) SetRenderer(gameObject().GetComponent<MeshRenderer>());
 }
 
-void PaintableSurface::Paint(const Brush& brush, Vector2 textureCoord) {
+void PaintableSurface::Paint(const Brush& brush, Vector2 textureCoord) { PaintStroke(brush, textureCoord, textureCoord); }
+
+void PaintableSurface::PaintStroke(const Brush& brush, Vector2 from, Vector2 to) {
   const int w = width();
   const int h = height();
   const float radius = brush.scale * static_cast<float>(w);
   const float alpha = Clamp01(brush.color.a) * Clamp01(brush.opacity);
-  if (!(radius > 0.0f) || !(alpha > 0.0f) || !std::isfinite(textureCoord.x) || !std::isfinite(textureCoord.y))
+  if (!(radius > 0.0f) || !(alpha > 0.0f) || !std::isfinite(from.x) || !std::isfinite(from.y) ||
+      !std::isfinite(to.x) || !std::isfinite(to.y))
     return;
 
-  const float cx = textureCoord.x * static_cast<float>(w);
-  const float cy = textureCoord.y * static_cast<float>(h);
+  // In pixels; the segment from a to b, a single stamp when they meet.
+  const Vector2 a(from.x * static_cast<float>(w), from.y * static_cast<float>(h));
+  const Vector2 b(to.x * static_cast<float>(w), to.y * static_cast<float>(h));
+  const Vector2 ab = b - a;
+  const float length2 = glm::dot(ab, ab);
   // Clamp in float first: a stamp far off the texture must not overflow the int bounds.
-  const int x0 = static_cast<int>(std::clamp(std::floor(cx - radius), 0.0f, static_cast<float>(w)));
-  const int x1 = static_cast<int>(std::clamp(std::ceil(cx + radius), 0.0f, static_cast<float>(w)));
-  const int y0 = static_cast<int>(std::clamp(std::floor(cy - radius), 0.0f, static_cast<float>(h)));
-  const int y1 = static_cast<int>(std::clamp(std::ceil(cy + radius), 0.0f, static_cast<float>(h)));
+  const auto bound = [](float v, int size) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(size))); };
+  const int x0 = bound(std::floor(std::min(a.x, b.x) - radius), w);
+  const int x1 = bound(std::ceil(std::max(a.x, b.x) + radius), w);
+  const int y0 = bound(std::floor(std::min(a.y, b.y) - radius), h);
+  const int y1 = bound(std::ceil(std::max(a.y, b.y) + radius), h);
 
   const Color color{Clamp01(brush.color.r), Clamp01(brush.color.g), Clamp01(brush.color.b), 1};
+  const Color32 solid = FastColor32(color);
   Texture& texture = *surfaceTexture;
   const bool round = brush.shape != BrushShape::square;
+  const bool single = length2 <= 0.0f;
   for (int y = y0; y < y1; ++y) {
-    const float dy = static_cast<float>(y) + 0.5f - cy;
-    // A round brush covers only the chord of this row; the pixels either side of it would
+    const float py = static_cast<float>(y) + 0.5f;
+    // A round stamp covers only the chord of this row; the pixels either side of it would
     // come out uncovered anyway, so skipping them saves a fifth of the stamp and changes
     // no pixel. Half a pixel of slack keeps every pixel centre of the chord inside.
     int rowX0 = x0, rowX1 = x1;
-    if (round) {
+    if (round && single) {
+      const float dy = py - a.y;
       const float left = radius * radius - dy * dy;
       if (left < 0.0f) continue;
       const float half = std::sqrt(left) + 0.5f;
-      rowX0 = std::max(x0, static_cast<int>(std::floor(cx - half)));
-      rowX1 = std::min(x1, static_cast<int>(std::ceil(cx + half)));
+      rowX0 = std::max(x0, static_cast<int>(std::floor(a.x - half)));
+      rowX1 = std::min(x1, static_cast<int>(std::ceil(a.x + half)));
     }
     for (int x = rowX0; x < rowX1; ++x) {
-      const float cover = Coverage(brush, static_cast<float>(x) + 0.5f - cx, dy, radius);
+      const Vector2 p(static_cast<float>(x) + 0.5f, py);
+      // The nearest point of the sweep.
+      Vector2 nearest = a;
+      if (!single) nearest = a + ab * std::clamp(glm::dot(p - a, ab) / length2, 0.0f, 1.0f);
+      const float cover = Coverage(brush, p.x - nearest.x, p.y - nearest.y, radius);
       if (cover <= 0.0f) continue;
       const size_t i = static_cast<size_t>(y) * w + x;
-      field[i] = SourceOver(color, alpha * cover, field[i]);
-      const Color32 pixel = FastColor32(field[i]);
+      const float strength = alpha * cover;
+      // Opaque paint at full strength replaces what was there: a wide pour covers most of
+      // the resin at once, and skipping the blend keeps that cheap.
+      field[i] = strength >= 1.0f ? color : SourceOver(color, strength, field[i]);
+      const Color32 pixel = strength >= 1.0f ? solid : FastColor32(field[i]);
       if (texture.pixels[i] != pixel) {
         texture.pixels[i] = pixel;
         changed = true;
       }
     }
   }
+  // The paint and a rim round it are wet, so fresh paint can blend into what is next to it.
+  if (x1 > x0 && y1 > y0)
+    Wet(std::max(x0 - kWetRim, 0), std::max(y0 - kWetRim, 0), std::min(x1 + kWetRim, w), std::min(y1 + kWetRim, h));
+}
+
+void PaintableSurface::Wet(int x0, int y0, int x1, int y1) {
+  const double until = clock + kWetSeconds;
+  const int w = width();
+  for (int y = y0; y < y1; ++y)
+    std::fill_n(&wetUntil[static_cast<size_t>(y) * w + x0], x1 - x0, static_cast<float>(until));
+  if (!wet()) {
+    wetX0 = x0;
+    wetY0 = y0;
+    wetX1 = x1;
+    wetY1 = y1;
+  } else {
+    wetX0 = std::min(wetX0, x0);
+    wetY0 = std::min(wetY0, y0);
+    wetX1 = std::max(wetX1, x1);
+    wetY1 = std::max(wetY1, y1);
+  }
+  wetBoxUntil = until;
 }
 
 void PaintableSurface::Clear(const Color& color) {
   const Color clamped{Clamp01(color.r), Clamp01(color.g), Clamp01(color.b), Clamp01(color.a)};
   std::fill(field.begin(), field.end(), clamped);
   std::fill(surfaceTexture->pixels.begin(), surfaceTexture->pixels.end(), ToColor32(clamped));
+  // An even colour has nothing to flow.
+  std::fill(wetUntil.begin(), wetUntil.end(), 0.0f);
+  wetX0 = wetY0 = wetX1 = wetY1 = 0;
   changed = true;
 }
 
@@ -170,7 +215,21 @@ Color32 PaintableSurface::ReadPixel(Vector2 textureCoord) const {
 
 void PaintableSurface::Update() {
   const float dt = engine().time().deltaTime;
-  if (flowSpeed > 0.0f && dt > 0.0f) AdvanceFlow(dt);
+  if (!(dt > 0.0f)) return;
+  clock += dt;
+  if (wet() && clock >= wetBoxUntil) wetX0 = wetY0 = wetX1 = wetY1 = 0;
+  if (!(flowSpeed > 0.0f) || !wet()) {
+    flowDebt = 0;
+    return;
+  }
+  // A fixed step, so the flow looks and costs the same at any frame rate; a long frame
+  // runs at most a few steps rather than catching up for ever.
+  constexpr float kStep = 1.0f / kFlowStepsPerSecond;
+  flowDebt = std::min(flowDebt + dt, 4 * kStep);
+  while (flowDebt >= kStep) {
+    flowDebt -= kStep;
+    AdvanceFlow(kStep);
+  }
 }
 
 void PaintableSurface::LateUpdate() {
@@ -180,28 +239,40 @@ void PaintableSurface::LateUpdate() {
 }
 
 void PaintableSurface::AdvanceFlow(float deltaTime) {
-  if (!(flowSpeed > 0.0f) || !(deltaTime > 0.0f)) return;
+  if (!(flowSpeed > 0.0f) || !(deltaTime > 0.0f) || !wet()) return;
   flowTime += deltaTime;
   const int w = width();
   const int h = height();
   const float maxX = static_cast<float>(w - 1);
   const float maxY = static_cast<float>(h - 1);
+  // The wet box, and one more pixel round it that the diffusion reads.
+  const int bx0 = std::max(wetX0 - 1, 0), by0 = std::max(wetY0 - 1, 0);
+  const int bx1 = std::min(wetX1 + 1, w), by1 = std::min(wetY1 + 1, h);
+  for (int y = by0; y < by1; ++y)
+    std::copy_n(&field[static_cast<size_t>(y) * w + bx0], bx1 - bx0, &scratch[static_cast<size_t>(y) * w + bx0]);
+  const auto wetness = [this](size_t i) {
+    return std::clamp(static_cast<float>((wetUntil[i] - clock) / kWetSeconds), 0.0f, 1.0f);
+  };
 
-  // Advection: every pixel takes the colour that the swirl carries into it, read
-  // bilinearly from where it was a frame ago. The swirl is the curl of a stream function
-  // of two vortex modes that vanish on the border, so no colour leaks out or piles up.
+  // Advection: every wet pixel takes the colour that the swirl carries into it, read
+  // bilinearly from where it was a step ago; the wetter, the further. The swirl is the curl
+  // of a stream function of two vortex modes that vanish on the border, so no colour leaks
+  // out or piles up.
   const float second = 2.0f * kSecondModeStrength * std::cos(kSecondModeRate * static_cast<float>(flowTime));
   const float pixelScale = flowSpeed * kFlowPixelsPerSecond * static_cast<float>(std::min(w, h)) * deltaTime;
   const float stepX = pixelScale / static_cast<float>(h);
   const float stepY = pixelScale / static_cast<float>(w);
-  for (int y = 0; y < h; ++y) {
+  for (int y = wetY0; y < wetY1; ++y) {
     const float* row = &rowTerms[static_cast<size_t>(y) * 4];
-    for (int x = 0; x < w; ++x) {
+    for (int x = wetX0; x < wetX1; ++x) {
+      const size_t here = static_cast<size_t>(y) * w + x;
+      const float wetHere = wetness(here);
+      if (wetHere <= 0.0f) continue;
       const float* column = &columnTerms[static_cast<size_t>(x) * 4];
       const float alongV = column[0] * row[1] + second * column[2] * row[3];
       const float alongU = column[1] * row[0] + second * column[3] * row[2];
-      const float sx = std::clamp(static_cast<float>(x) - stepX * alongV, 0.0f, maxX);
-      const float sy = std::clamp(static_cast<float>(y) + stepY * alongU, 0.0f, maxY);
+      const float sx = std::clamp(static_cast<float>(x) - stepX * wetHere * alongV, 0.0f, maxX);
+      const float sy = std::clamp(static_cast<float>(y) + stepY * wetHere * alongU, 0.0f, maxY);
       const int ix = std::min(static_cast<int>(sx), w - 2 < 0 ? 0 : w - 2);
       const int iy = std::min(static_cast<int>(sy), h - 2 < 0 ? 0 : h - 2);
       const int jx = std::min(ix + 1, w - 1);
@@ -213,18 +284,20 @@ void PaintableSurface::AdvanceFlow(float deltaTime) {
       const Color& c = field[static_cast<size_t>(jy) * w + ix];
       const Color& d = field[static_cast<size_t>(jy) * w + jx];
       // Lerps rather than four weights: an even colour stays exactly itself.
-      scratch[static_cast<size_t>(y) * w + x] = Mix(Mix(a, b, fx), Mix(c, d, fx), fy);
+      scratch[here] = Mix(Mix(a, b, fx), Mix(c, d, fx), fy);
     }
   }
 
-  // Diffusion: each pixel moves a little towards the mean of its four neighbours (the
-  // border repeats itself). Capped at a quarter so a long frame cannot overshoot.
+  // Diffusion: each wet pixel moves a little towards the mean of its four neighbours (the
+  // border repeats itself). Capped at a quarter so a long step cannot overshoot.
   const float k = std::min(kDiffusionPerSecond * flowSpeed * deltaTime, 0.25f);
-  for (int y = 0; y < h; ++y) {
+  for (int y = wetY0; y < wetY1; ++y) {
     const size_t up = static_cast<size_t>(std::min(y + 1, h - 1)) * w;
     const size_t down = static_cast<size_t>(std::max(y - 1, 0)) * w;
     const size_t here = static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) {
+    for (int x = wetX0; x < wetX1; ++x) {
+      const float wetHere = wetness(here + x);
+      if (wetHere <= 0.0f) continue;
       const int left = std::max(x - 1, 0);
       const int right = std::min(x + 1, w - 1);
       const Color& c = scratch[here + x];
@@ -234,21 +307,24 @@ void PaintableSurface::AdvanceFlow(float deltaTime) {
       const Color& o = scratch[here + left];
       const Color mean{(n.r + s.r + e.r + o.r) * 0.25f, (n.g + s.g + e.g + o.g) * 0.25f,
                        (n.b + s.b + e.b + o.b) * 0.25f, (n.a + s.a + e.a + o.a) * 0.25f};
-      field[here + x] = Mix(c, mean, k);
+      field[here + x] = Mix(c, mean, k * wetHere);
     }
   }
-  WriteBack();
+  WriteBack(wetX0, wetY0, wetX1, wetY1);
 }
 
-void PaintableSurface::WriteBack() {
+void PaintableSurface::WriteBack(int x0, int y0, int x1, int y1) {
   std::vector<Color32>& pixels = surfaceTexture->pixels;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const Color32 pixel = FastColor32(field[i]);
-    if (pixels[i] != pixel) {
-      pixels[i] = pixel;
-      changed = true;
+  const int w = width();
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const Color32 pixel = FastColor32(field[i]);
+      if (pixels[i] != pixel) {
+        pixels[i] = pixel;
+        changed = true;
+      }
     }
-  }
 }
 
 }  // namespace lb

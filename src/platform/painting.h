@@ -1,13 +1,18 @@
 #pragma once
 // Texture painting: brushes stamped onto a paintable surface, the CPU texture that the
-// resin steps pour resin and colours into, and the slow fluid flow that makes the poured
-// colours drift and mix on the pendant.
+// resin steps pour resin and colours into, and the slow fluid flow that makes freshly
+// poured colours drift and blend where they meet.
 //
 // Texture coordinates run from 0 to 1 with the origin at the bottom left, the same way up
-// as Texture stores its rows. A stamp touches only the pixels inside the brush's square
+// as Texture stores its rows. A stamp touches only the pixels inside the brush's reach
 // and allocates nothing; the flow reuses buffers made when the surface is created. The
-// texture's version is bumped at most once per frame (in LateUpdate), so any number of
-// stamps in a frame cost the renderer one upload.
+// texture's version is bumped at most once per frame (in LateUpdate), and only when an
+// 8-bit pixel changed, so any number of stamps in a frame cost the renderer one upload
+// and a surface at rest costs none.
+//
+// Paint is wet for kWetSeconds after it lands and only wet paint flows: the flow works on
+// the box around what is still wet, at kFlowStepsPerSecond, and sleeps once all of it has
+// dried. So a stroke blends a few pixels into its neighbours and then stays as it is.
 
 #include <cstdint>
 #include <vector>
@@ -46,9 +51,12 @@ class PaintableSurface : public Component {
  public:
   explicit PaintableSurface(int width = 256, int height = 256, Color baseColor = {1, 1, 1, 1});
 
-  // How fast the painted colours drift and mix: 0 stops the flow, 1 is the resin's gentle
-  // swirl of a few pixels per second. Each Update advances it by the frame's scaled time.
+  // How fast wet paint drifts and mixes: 0 stops the flow, 1 is the resin's gentle swirl
+  // of a couple of pixels per second. Update advances it by the frame's scaled time.
   float flowSpeed = 0;
+
+  static constexpr float kWetSeconds = 2.5f;        // paint flows this long after it lands
+  static constexpr float kFlowStepsPerSecond = 30;  // the flow's own rate, below the frames'
 
   const TextureRef& texture() const { return surfaceTexture; }
   int width() const { return surfaceTexture->width; }
@@ -64,6 +72,10 @@ class PaintableSurface : public Component {
   void Paint(const Brush& brush, Vector2 textureCoord);
   // The same at a ray hit on this surface's collider, given the hit's texture coordinate.
   void PaintAtHit(const Brush& brush, Vector2 hitTextureCoord) { Paint(brush, hitTextureCoord); }
+  // The brush swept from one texture coordinate to another in one pass, each pixel covered
+  // as by the nearest stamp along the way: a finger that moves far in a frame leaves an
+  // unbroken stroke, and no pixel is blended twice.
+  void PaintStroke(const Brush& brush, Vector2 from, Vector2 to);
   // Fills the whole texture with one colour.
   void Clear(const Color& color);
 
@@ -80,9 +92,12 @@ class PaintableSurface : public Component {
 
   // Pixels changed since the last LateUpdate, so the next one bumps the version.
   bool dirty() const { return changed; }
+  // Some paint is still wet, so a flow switched on would move it.
+  bool wet() const { return wetX1 > wetX0 && wetY1 > wetY0; }
 
-  // One step of the flow over deltaTime seconds at the current flowSpeed. Update calls it;
-  // it is public so benchmarks can time it without an engine frame around it.
+  // One step of the flow over deltaTime seconds at the current flowSpeed, over the wet
+  // paint only. Update calls it kFlowStepsPerSecond times a second; it is public so
+  // benchmarks can time it without an engine frame around it.
   void AdvanceFlow(float deltaTime);
 
  private:
@@ -90,12 +105,21 @@ class PaintableSurface : public Component {
   void Update() override;
   void LateUpdate() override;
 
-  void WriteBack();  // field -> texture pixels, noting whether any changed
+  // field -> texture pixels inside the box, noting whether any changed.
+  void WriteBack(int x0, int y0, int x1, int y1);
+  // Marks the pixels of a box (half open) wet from now on and widens the wet box to hold it.
+  void Wet(int x0, int y0, int x1, int y1);
 
   TextureRef surfaceTexture;
   Ref<MeshRenderer> target;
   std::vector<Color> field;    // the colours in float, one per pixel, rows bottom-up
   std::vector<Color> scratch;  // the flow's second buffer
+  std::vector<float> wetUntil;  // per pixel: the clock time its paint dries
+  // The box holding every wet pixel, half open; empty when all is dry.
+  int wetX0 = 0, wetY0 = 0, wetX1 = 0, wetY1 = 0;
+  double wetBoxUntil = 0;  // when the last of it dries
+  double clock = 0;        // seconds of scaled time this surface has lived
+  float flowDebt = 0;      // seconds of flow owed to the next step
   // The swirl's separable terms per column and row: sin and cos of pi*u and 2*pi*u.
   std::vector<float> columnTerms;
   std::vector<float> rowTerms;

@@ -19,22 +19,37 @@ namespace lb {
 
 namespace {
 
-// How far the row may slide either way from its spot: enough to bring the outer cups to
-// the middle of the view.
-constexpr float kRowSlide = 0.5f;
+// The row at rest, as the play camera sees it on a 9:16 screen (about 1.07 units across at
+// the cups): the first six cups stand whole inside the edges with a margin and the rest
+// wait wholly past the right edge, so no cup is cut at rest; sliding the row left by
+// kRowSlide brings the last two in (the spacing is in the row's own units; it grows to 0.7).
+constexpr float kRowRestShift = 0.1755f;  // world units right of the cups' spot
+constexpr float kRowSlide = 0.35f;
+// The other way the row gives a little, so a slide towards the start still answers.
+constexpr float kRowGive = 0.05f;
 // The cup's tap box, in the cup's own units: the glass with a little margin.
 const Vector3 kCupBoxSize{0.16f, 0.2f, 0.16f};
 const Vector3 kCupBoxCenter{0, 0.08f, 0};
-// The badge's label floats just above the cup's rim, turned to face the play camera. At
-// this scale "Day 7" is about 0.16 units wide, inside the spacing of the cups, with capitals
-// about 0.04 units high (over 20 pixels on a 1920-pixel-high screen from the play camera).
-const Vector3 kBadgeLabelSpot{0, 0.22f, 0};
+// The badge lies in front of the cup (below it on screen), never over the colour: a lock
+// and beside it the day it opens, both turned to face the play camera. At this scale
+// "Day 7" is about 0.16 units wide with capitals about 0.04 units high (over 20 pixels on a
+// 1920-pixel-high screen), so lock and label together fit inside the spacing of the cups.
+const Vector3 kBadgeLockSpot{-0.078f, 0.01f, -0.13f};
+const Vector3 kBadgeLabelSpot{0.032f, 0.01f, -0.13f};
+constexpr float kBadgeLockSize = 0.05f;  // the lock icon's width in the cup's units
 constexpr float kBadgeFontSize = 24;
 constexpr float kBadgeLabelScale = 0.25f;
 
-PrefabRef LockBadgeTemplate() {
-  return MakePrefab("ColorPickerLock", [](GameObject& root) {
+PrefabRef LockBadgeTemplate(SpriteRef lock) {
+  return MakePrefab("ColorPickerLock", [lock](GameObject& root) {
     Engine& engine = root.engine();
+    if (lock && lock->texture && lock->texture->width > 0) {
+      GameObject* icon = scene::Child(engine, "Lock", &root, kBadgeLockSpot);
+      icon->transform().SetLocalEulerAngles(layout::kCameraPlayEuler);
+      auto* sprite = icon->AddComponent<SpriteRenderer>();
+      sprite->sprite = lock;
+      sprite->pixelsPerUnit = static_cast<float>(lock->texture->width) / kBadgeLockSize;
+    }
     GameObject* label = scene::Child(engine, "Label", &root, kBadgeLabelSpot);
     label->transform().SetLocalEulerAngles(layout::kCameraPlayEuler);
     label->transform().SetLocalScale(Vector3(kBadgeLabelScale));
@@ -48,7 +63,8 @@ ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, Game
                                 LevelManager& levelManager, ResinStep_Manager& resinStep) {
   using scene::AddMesh;
   using scene::Child;
-  GameObject* row = Child(engine, "ColorCups", &parent, layout::kCupsSpot);
+  const Vector3 rest = layout::kCupsSpot + Vector3(kRowRestShift, 0, 0);
+  GameObject* row = Child(engine, "ColorCups", &parent, rest);
   const size_t count = layout::kResinPalette.size();
   std::vector<Color> colors;
   for (size_t i = 0; i < count; ++i) {
@@ -56,8 +72,9 @@ ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, Game
     const std::string name = "ColorCup" + std::to_string(i);
     GameObject* cup = Child(engine, name.c_str(), row, {x, 0, 0});
     cup->SetLayer(kColorCupsLayer);
-    AddMesh(*Child(engine, "Paint", cup), content, meshgen::kCupPaintMesh, layout::kResinPalette[i].color);
-    AddMesh(*Child(engine, "Glass", cup), content, meshgen::kCupMesh, layout::kCupGlass);
+    AddMesh(*Child(engine, "Paint", cup), content, meshgen::kCupPaintMesh, layout::kResinPalette[i].color)
+        ->material.shader = "Glossy";
+    AddMesh(*Child(engine, "Glass", cup), content, meshgen::kCupMesh, layout::kCupGlass)->material.shader = "Glossy";
     auto* box = cup->AddComponent<BoxCollider>();
     box->size = kCupBoxSize;
     box->center = kCupBoxCenter;
@@ -74,9 +91,9 @@ ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, Game
   row->SetActive(false);
 
   levelManager.colorCubs = cubs;
-  levelManager.colorPickerLockObject = LockBadgeTemplate();
+  levelManager.colorPickerLockObject = LockBadgeTemplate(content.FindSprite("Icon.Lock"));
   resinStep.containersParent = &row->transform();
-  resinStep.containersMoveRange = {layout::kCupsSpot.x - kRowSlide, layout::kCupsSpot.x + kRowSlide};
+  resinStep.containersMoveRange = {rest.x - kRowSlide, rest.x + kRowGive};
   resinStep.colorContainerMask = 1 << kColorCupsLayer;
   return cubs;
 }

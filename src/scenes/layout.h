@@ -56,14 +56,16 @@ inline constexpr Color kWall = Rgb(0xFF, 0xE9, 0xE0);
 inline constexpr Color kSheet = {0.92f, 0.95f, 0.98f, 0.6f};
 inline constexpr Color kFrameMetal = kMetalGold;
 // The resin's material lets a little of the sheet through, so painted colours read as
-// cast in resin rather than printed; kResinPour is clear resin's own faint blue, the
-// colour the surface starts with and the pour paints until a cup is picked.
+// cast in resin rather than printed; kResinPour is clear resin's own aqua tint, what the
+// pour lays into the empty frame and paints until a cup is picked: light enough to read
+// as clear, strong enough to stand out from the white sheet.
 inline constexpr Color kResinClear = {1, 1, 1, 0.82f};
-inline constexpr Color kResinPour = Rgb(0xCF, 0xE9, 0xFA);
+inline constexpr Color kResinPour = Rgb(0xA6, 0xDE, 0xEA);
 inline constexpr Color kPhotoBorder = Rgb(0xF4, 0xD6, 0x8A);
 inline constexpr Color kBoxColor = Rgb(0xF6, 0xC9, 0xD8);
 inline constexpr Color kHolderColor = Rgb(0xE6, 0xB4, 0xA6);  // rose gold: warm, never lit to white
-inline constexpr Color kCupGlass = {0.95f, 0.97f, 1.0f, 0.85f};
+// Mostly see-through, so the paint inside shows as liquid in a glass.
+inline constexpr Color kCupGlass = {0.95f, 0.97f, 1.0f, 0.35f};
 inline constexpr Color kEyeColor = Rgb(0x2B, 0x20, 0x28);
 inline constexpr Color kSmileColor = Rgb(0xC4, 0x4E, 0x62);
 inline constexpr Color kUvLight = Rgb(0xA8, 0x6B, 0xFF);
@@ -229,7 +231,7 @@ inline const Vector3 kCameraEndEuler{12, 0, 0};
 inline const Vector3 kCustomerSpot{0, 0, 3.4f};
 inline constexpr float kCustomerScale = 1.25f;
 inline const Vector3 kCupsSpot{0, kBenchTop, -0.55f};
-inline constexpr float kCupSpacing = 0.2f;
+inline constexpr float kCupSpacing = 0.25f;  // in the cup row's own units
 inline const Vector3 kSheetMoveOut{0, -0.2f, 0};
 inline const Vector3 kKeyLightPosition{2, 6, -3};
 inline const Vector3 kKeyLightEuler{50, -30, 0};

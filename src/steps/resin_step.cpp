@@ -84,6 +84,7 @@ void ResinStep_Manager::StartStepPlaying(NeacleasHolder* holder, bool hintActive
     fillerStartPos = fillerTransform->transform().position();
     fillerTransform->gameObject().SetActive(true);
   }
+  HideStream();
   if (UIManager::instance) UIManager::instance->SetProgessTrackerActive(true);
   if (showHint && SwipeHintImage::instance)
     SwipeHintImage::instance->SwipeBetweenPoints({{-100, 200}, {100, 75}, {-100, -75}, {100, -200}}, kHintMoveTime);
@@ -103,6 +104,13 @@ void ResinStep_Manager::ToResinColorStep() {
 
 void ResinStep_Manager::StopPlaying() {
   isPlaying = false;
+  StopRoutine(parking);
+  HideStream();
+  stroking = false;
+  // The flow shows only while the player colours; afterwards the resin sets as it is and
+  // costs nothing more.
+  if (neacleasHolder)
+    if (auto* flow = neacleasHolder->gameObject().GetComponentInChildren<PaintableSurface>(true)) flow->flowSpeed = 0;
   if (fillerTransform) fillerTransform->gameObject().SetActive(false);
   if (cameraZoomEffect) cameraZoomEffect->DeactivateZoom();
   playSound = false;
@@ -155,8 +163,7 @@ void ResinStep_Manager::Update() {
       }
       case TouchPhase::moved:
       case TouchPhase::stationary:
-        if (mainCamera)
-          newPos = mainCamera->ScreenToWorldPoint(Vector3(touch.position.x, touch.position.y, castDistance));
+        newPos = FingerPoint(touch.position);
         MouseDown(Vector3(touch.position.x, touch.position.y, 0));
         break;
       case TouchPhase::ended:
@@ -177,8 +184,55 @@ void ResinStep_Manager::Update() {
   }
 }
 
+Vector3 ResinStep_Manager::FingerPoint(Vector2 screen) const {
+  if (!mainCamera) return newPos;
+  const Ray ray = mainCamera->ScreenPointToRay(screen);
+  const float level = currentPainter ? currentPainter->transform().position().y : ray.origin.y - 1;
+  // A finger above the horizon never meets the resin's level: take the point at the cast
+  // distance, as far in front of the camera as the resin.
+  if (ray.direction.y < -1e-4f) {
+    const float along = (level - ray.origin.y) / ray.direction.y;
+    if (along > 0) return ray.origin + ray.direction * along;
+  }
+  return mainCamera->ScreenToWorldPoint(Vector3(screen.x, screen.y, castDistance));
+}
+
+void ResinStep_Manager::ShowStream(const Vector3& from, const Vector3& to) {
+  if (!stream) return;
+  const Vector3 along = to - from;
+  const float length = glm::length(along);
+  if (!(length > 1e-4f)) return HideStream();
+  Transform& t = stream->transform();
+  t.SetPosition(from);
+  t.SetRotation(Quaternion(Vector3(0, 1, 0), along / length));  // the turn from +y onto the stream
+  // The stream's parent may be scaled; its own scale makes up for it.
+  const Vector3 parentScale = t.parent() ? t.parent()->lossyScale() : Vector3(1.0f);
+  t.SetLocalScale(Vector3(streamWidth, length, streamWidth) / parentScale);
+  stream->material.color = Color{brush.color.r, brush.color.g, brush.color.b, stream->material.color.a};
+  if (!stream->gameObject().activeSelf()) stream->gameObject().SetActive(true);
+}
+
+void ResinStep_Manager::HideStream() {
+  if (stream && stream->gameObject().activeSelf()) stream->gameObject().SetActive(false);
+}
+
+Routine ResinStep_Manager::Park() {
+  if (!fillerTransform) co_return;
+  Transform& tool = fillerTransform->transform();
+  const Vector3 from = tool.position();
+  float t = 0;
+  while (t < parkTime) {
+    t += engine().time().deltaTime;
+    const float k = std::clamp(t / parkTime, 0.0f, 1.0f);
+    tool.SetPosition(from + (fillerStartPos - from) * (k * (2 - k)));
+    co_await NextFrame();
+  }
+  tool.SetPosition(fillerStartPos);
+}
+
 void ResinStep_Manager::MousePressed(Vector3 pos) {
   engine().app().haptics().Vibrate(25);
+  stroking = false;
   if (resinColorStep) {
     fingerUp = fingerDown = Vector2(pos.x, pos.y);
     PhysicsWorld* world = PhysicsWorld::Of(engine());
@@ -198,21 +252,38 @@ void ResinStep_Manager::MouseDown(Vector3 pos) {
     checkSwipe();
     return;
   }
+  StopRoutine(parking);
   if (fillerTransform) fillerTransform->transform().SetPosition(newPos + offset);
-  // The ray starts at the finger's height: offset.y moves the drawn tool only.
-  const Ray ray{Vector3(newPos.x + offset.x, newPos.y, newPos.z + offset.z), Vector3(0, -1, 0)};
+  // The finger's own ray: the resin lands under the finger, the tool pours from beside it.
   PhysicsWorld* world = PhysicsWorld::Of(engine());
   std::optional<RaycastHit> found;
-  if (world) found = world->Raycast(ray, kPourRayLength, targetLayer);
+  if (world && mainCamera)
+    found = world->Raycast(mainCamera->ScreenPointToRay(Vector2(pos.x, pos.y)), kPourRayLength, targetLayer);
   if (!found) {
     playSound = false;
+    stroking = false;
+    HideStream();
     return;
   }
   hit = *found;
   if (hit.collider)
     if (auto* surface = hit.collider->gameObject().GetComponent<PaintableSurface>()) currentPainter = surface;
   engine().app().haptics().Vibrate(4);
-  if (currentPainter) currentPainter->PaintAtHit(brush, hit.textureCoord);
+  if (currentPainter) {
+    Brush stamp = brush;
+    // Poured resin spreads around the stream as the frame fills, so by the time it is full
+    // it covers the frame wherever the player poured; a full frame needs no more spreading.
+    if (!resinColorStep && neacleasHolder && !neacleasHolder->done && neacleasHolder->riseTime > 0) {
+      const float fill = Clamp01(neacleasHolder->currentRiseTime / neacleasHolder->riseTime);
+      stamp.scale = brush.scale + (std::max(pourSpread, brush.scale) - brush.scale) * fill * fill;
+    }
+    const Vector2 from = stroking && currentPainter == lastPainter ? lastStrokeCoord : hit.textureCoord;
+    currentPainter->PaintStroke(stamp, from, hit.textureCoord);
+    lastPainter = currentPainter;
+  }
+  stroking = true;
+  lastStrokeCoord = hit.textureCoord;
+  ShowStream(newPos + offset, hit.point);
   if (neacleasHolder) neacleasHolder->Rise();
   if (fillerTransform) fillerTransform->DeccreaseLiquid();
   colorColored = true;
@@ -225,6 +296,11 @@ void ResinStep_Manager::MouseDown(Vector3 pos) {
 
 void ResinStep_Manager::MouseReleased() {
   if (resinColorStep && colorColored && UIManager::instance) UIManager::instance->ActivateNextButton();
+  stroking = false;
+  HideStream();
+  // The finger is up: the tool goes back beside the pendant so the whole piece shows.
+  StopRoutine(parking);
+  if (isPlaying && fillerTransform) parking = StartRoutine(Park());
   if (cameraZoomEffect) cameraZoomEffect->DeactivateZoom();
   playSound = false;
   hitContainers = false;

@@ -1,12 +1,19 @@
 #pragma once
 // The resin steps: pouring resin into the pendant, then colouring it from the colour cups.
 // One controller runs both sub-steps with the same tool and the same touch handling: the
-// tool hovers in front of the camera a little off the finger, and every frame in which a
-// ray dropped straight down from it lands on the pendant's paintable surface, the brush
-// stamps there, the resin rises, the tool's liquid sinks and the pouring sound plays.
+// tool hovers a little off the finger, tilted so it pours sideways onto the spot under the
+// finger, and every frame in which the finger's ray from the camera lands on the pendant's
+// paintable surface, the brush stamps there, a thin stream runs from the tool's tip to the
+// spot, the resin rises, the tool's liquid sinks and the pouring sound plays. When the
+// finger lifts the tool glides back to its rest spot beside the pendant.
 //
-// Per frame of touch it casts one ray and stamps the brush at most once, and allocates
-// nothing of its own.
+// The finger's ray, not one dropped from the tool, decides where paint lands: a ray down
+// from a point in front of the camera meets the pendant at only part of the finger's
+// distance from the view's middle, so the colour appeared well inside where the player
+// touched.
+//
+// Per frame of touch it casts one ray and sweeps the brush once (from the last spot, so a
+// quick drag leaves an unbroken stroke), and allocates nothing of its own.
 
 #include <vector>
 
@@ -70,6 +77,15 @@ class ResinStep_Manager : public Component {
   Brush brush;
   Ref<CameraZoomEffect> cameraZoomEffect;
   Ref<AudioSource> pouringSound;
+  // The thin stream from the tool's tip to where the resin lands: a mesh one unit long
+  // along its +y, shown only on frames that pour.
+  Ref<MeshRenderer> stream;
+  float streamWidth = 0.01f;
+  // While pouring, the resin spreads around the stream: the pour stamps at the brush's
+  // scale at first and at this scale once the frame is full, so a full frame is covered
+  // wherever it was poured.
+  float pourSpread = 1.5f;
+  float parkTime = 0.2f;  // seconds the tool takes back to its rest spot
 
   Ref<NeacleasHolder> neacleasHolder;  // the pendant handed in at the start
   Ref<PaintableSurface> currentPainter;  // the pendant's surface, then the one hit last
@@ -84,6 +100,9 @@ class ResinStep_Manager : public Component {
   bool showHint = false;
   Ref<GameObject> fillerPrefab;  // the clone of the current skin
   int toolSkin = 0;              // the skin index last asked for
+  bool stroking = false;         // the last frame of this touch poured, at lastStrokeCoord
+  Vector2 lastStrokeCoord{0.0f};
+  Ref<PaintableSurface> lastPainter;  // the surface lastStrokeCoord lies on
 
   // Colouring sub-step.
   int colorContainerMask = 0;             // layers of the colour cups
@@ -125,6 +144,13 @@ class ResinStep_Manager : public Component {
   void Update() override;
   void UpdateCastDistance();
   void MoveContainers(float deltaX);
+  // The finger's world point: where its ray from the camera meets the level of the resin,
+  // so the tool keeps the same place beside the finger all over the pendant.
+  Vector3 FingerPoint(Vector2 screen) const;
+  void ShowStream(const Vector3& from, const Vector3& to);
+  void HideStream();
+  Routine Park();
+  RoutineHandle parking;
 };
 
 }  // namespace lb

@@ -283,36 +283,81 @@ PaintMass MeasurePaint(const Texture& texture) {
   return mass;
 }
 
-TEST_F(PaintingTest, FlowCarriesAndSpreadsPaintOnlyWhileOn) {
+TEST_F(PaintingTest, FlowMovesFreshPaintALittleOnlyWhileOnAndSleepsOnceItHasDried) {
+  // Off: fresh paint stays exactly where it landed and nothing is uploaded.
   surface->Paint(MakeBrush(BrushShape::roundHard), {0.3f, 0.5f});
   engine.Step(kFrame);
   const std::vector<Color32> painted = surface->texture()->pixels;
-  const PaintMass before = MeasurePaint(*surface->texture());
-  const int tintedBefore = surface->CountPixels(Tinted);
-
-  // Off: two seconds change nothing and upload nothing.
-  const std::uint64_t version = surface->texture()->version;
-  for (int i = 0; i < 120; ++i) engine.Step(kFrame);
+  std::uint64_t version = surface->texture()->version;
+  for (int i = 0; i < 30; ++i) engine.Step(kFrame);
   EXPECT_EQ(surface->texture()->pixels, painted);
   EXPECT_EQ(surface->texture()->version, version);
 
-  // On: two seconds carry the dot a few pixels and blur its edge, keeping its paint.
+  // On, over fresh paint: a second carries the dot a little and softens its edge, keeping
+  // its paint, at the flow's own rate of uploads, below the frame rate.
+  surface->Clear(kWhite);
+  surface->Paint(MakeBrush(BrushShape::roundHard), {0.3f, 0.5f});
+  engine.Step(kFrame);
+  const PaintMass before = MeasurePaint(*surface->texture());
+  const int tintedBefore = surface->CountPixels(Tinted);
   surface->flowSpeed = 1;
-  for (int i = 0; i < 120; ++i) engine.Step(kFrame);
+  version = surface->texture()->version;
+  for (int i = 0; i < 60; ++i) engine.Step(kFrame);
   const PaintMass after = MeasurePaint(*surface->texture());
   const double moved = std::hypot(after.x - before.x, after.y - before.y);
-  EXPECT_GT(moved, 2.0);
-  EXPECT_LT(moved, 20.0) << "the resin drifts gently, it is not stirred";
+  EXPECT_GT(moved, 0.3);
+  EXPECT_LT(moved, 4.0) << "the edge creeps, the dot stays put";
   EXPECT_GT(surface->CountPixels(Tinted), tintedBefore);
   EXPECT_NEAR(after.total, before.total, 0.1 * before.total);
-  EXPECT_EQ(surface->texture()->version, version + 120) << "one upload per frame of flow";
+  const std::uint64_t uploads = surface->texture()->version - version;
+  EXPECT_GT(uploads, 10u);
+  EXPECT_LE(uploads, static_cast<std::uint64_t>(PaintableSurface::kFlowStepsPerSecond) + 1);
 
-  // Back off: it stays where it is.
-  surface->flowSpeed = 0;
-  engine.Step(kFrame);
+  // Dry: the flow sleeps, however long it stays on.
+  for (int i = 0; i < 120; ++i) engine.Step(kFrame);
+  EXPECT_FALSE(surface->wet());
   const std::vector<Color32> settled = surface->texture()->pixels;
-  for (int i = 0; i < 30; ++i) engine.Step(kFrame);
+  version = surface->texture()->version;
+  for (int i = 0; i < 60; ++i) engine.Step(kFrame);
   EXPECT_EQ(surface->texture()->pixels, settled);
+  EXPECT_EQ(surface->texture()->version, version) << "a surface at rest is not uploaded";
+}
+
+// Strokes the player paints stay: the flow blends their edges while they are wet, and
+// 15 seconds later each keeps its colour over at least 80 % of the pixels it covered.
+TEST_F(PaintingTest, StrokesKeepTheirColourAndAreaFifteenSecondsLater) {
+  surface->flowSpeed = 1;
+  const Brush red = MakeBrush(BrushShape::roundSoft, kRed, 0.05f);
+  const Brush blue = MakeBrush(BrushShape::roundSoft, Color{0, 0.3f, 1, 1}, 0.05f);
+  for (int i = 0; i <= 20; ++i) {
+    surface->Paint(red, {0.2f + 0.025f * static_cast<float>(i), 0.4f});
+    surface->Paint(blue, {0.2f + 0.025f * static_cast<float>(i), 0.55f});
+    engine.Step(kFrame);
+  }
+  const auto isRed = [](Color32 c) { return c.r > 200 && c.g < 90 && c.b < 90; };
+  const auto isBlue = [](Color32 c) { return c.b > 200 && c.r < 90 && c.g < 140; };
+  const int redBefore = surface->CountPixels(isRed);
+  const int blueBefore = surface->CountPixels(isBlue);
+  ASSERT_GT(redBefore, 800);
+  ASSERT_GT(blueBefore, 800);
+  for (int i = 0; i < 15 * 60; ++i) engine.Step(kFrame);
+  EXPECT_GE(surface->CountPixels(isRed), 0.8 * redBefore);
+  EXPECT_GE(surface->CountPixels(isBlue), 0.8 * blueBefore);
+}
+
+TEST_F(PaintingTest, AStrokeSweptFarInOneFrameIsUnbroken) {
+  const Brush brush = MakeBrush(BrushShape::roundSoft, kRed, 0.03f);
+  surface->PaintStroke(brush, {0.1f, 0.2f}, {0.9f, 0.7f});
+  for (int i = 0; i <= 100; ++i) {
+    const float t = static_cast<float>(i) / 100;
+    EXPECT_EQ(surface->ReadPixel({0.1f + 0.8f * t, 0.2f + 0.5f * t}), kRed32) << t;
+  }
+  EXPECT_EQ(surface->ReadPixel({0.9f, 0.2f}), kWhite32);
+  // A sweep that does not move is one stamp.
+  PaintableSurface alone(kSize, kSize, kWhite), swept(kSize, kSize, kWhite);
+  alone.Paint(brush, {0.4f, 0.6f});
+  swept.PaintStroke(brush, {0.4f, 0.6f}, {0.4f, 0.6f});
+  EXPECT_EQ(alone.texture()->pixels, swept.texture()->pixels);
 }
 
 TEST_F(PaintingTest, FlowOverAnEvenColourChangesNothing) {

@@ -397,6 +397,50 @@ TEST_P(CupTouchGameTest, ATouchBeginningOnAFreeCupPicksItWhereverItLifts) {
   if (c.slideX == 0) EXPECT_EQ(row.localPosition().x, rowX);
 }
 
+// The row at rest fits the screen: each cup is wholly in view or wholly past the edge, most
+// of them in view; sliding the row all the way brings the last cup wholly in.
+TEST_F(CupTouchGameTest, CupsAtRestAreWholeOnScreenOrWhollyOffAndTheRowScrollsToTheRest) {
+  Launch();
+  PlayToColouring();
+  const Camera* camera = Camera::Main(engine());
+  ASSERT_NE(camera, nullptr);
+  const float width = static_cast<float>(engine().app().screenWidth());
+  const Transform& row = *resin().containersParent;
+  // The glass's rim, left and right of the cup's middle, on screen.
+  const auto extent = [&](int i) {
+    const Transform& cup = *row.GetChild(i);
+    const Vector3 rim(0.08f * cup.lossyScale().x, 0.1f * cup.lossyScale().y, 0);
+    return std::pair{camera->WorldToScreenPoint(cup.position() - Vector3(rim.x, -rim.y, 0)).x,
+                     camera->WorldToScreenPoint(cup.position() + rim).x};
+  };
+  int whole = 0;
+  for (int i = 0; i < row.childCount(); ++i) {
+    const auto [left, right] = extent(i);
+    SCOPED_TRACE(i);
+    const bool inside = left >= 0 && right <= width;
+    const bool outside = right < 0 || left > width;
+    EXPECT_TRUE(inside || outside) << "cut at the edge: " << left << " to " << right;
+    whole += inside;
+  }
+  EXPECT_GE(whole, 5);
+  EXPECT_LT(whole, row.childCount()) << "some cups wait to be scrolled to";
+
+  // Slid to the far end, the last cup shows whole.
+  const std::optional<Vector2> at = session->ScreenPointOf("ColorCup1");
+  ASSERT_TRUE(at);
+  engine().input().PointerDown(*at);
+  Step();
+  for (int i = 1; i <= 120; ++i) {
+    engine().input().PointerMove(*at + Vector2(4.0f * static_cast<float>(i), 0));
+    Step();
+  }
+  engine().input().PointerUp(*at + Vector2(480, 0));
+  Step(2);
+  const auto [left, right] = extent(row.childCount() - 1);
+  EXPECT_GE(left, 0);
+  EXPECT_LE(right, width);
+}
+
 INSTANTIATE_TEST_SUITE_P(Touches, CupTouchGameTest,
                          ::testing::Values(CupTouch{"tap_on_a_free_cup", 2, 0, true},
                                            CupTouch{"free_cup_slid_left", 2, -300, true},

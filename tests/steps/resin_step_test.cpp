@@ -175,6 +175,53 @@ TEST_F(ResinStepTest, HoldingStillOverThePendantKeepsPouringOncePerFrame) {
   EXPECT_FALSE(nextButton->activeSelf());
 }
 
+// The tool pours from beside the finger through a stream to the spot under it, and once the
+// finger lifts it goes back to where it rested, leaving the pendant's face free.
+TEST_F(ResinStepTest, ToolPoursBesideTheFingerThroughAStreamAndGoesBackToRestOnRelease) {
+  GameObject* streamObject = engine->CreateObject("Stream", &tool->transform());
+  step->stream = streamObject->AddComponent<MeshRenderer>();
+  streamObject->SetActive(false);
+  step->offset = Vector3(0.1f, 0.5f, 0.1f);
+  StartPouring();
+  const Vector3 rest = tool->transform().position();
+
+  engine->input().PointerDown(Centre());
+  Step(10);
+  // Under the finger is the pendant's middle; the tool's tip hangs off it by the offset.
+  const Vector3 tip = tool->transform().position();
+  EXPECT_NEAR(glm::length(tip - Vector3(0.1f, 0.5f, 0.1f)), 0, 1e-3f);
+  ASSERT_TRUE(streamObject->activeSelf());
+  EXPECT_NEAR(glm::length(streamObject->transform().position() - tip), 0, 1e-3f);
+  // One unit of the stream's mesh along its +y reaches from the tip to the spot.
+  const Vector3 end = streamObject->transform().TransformPoint(Vector3(0, 1, 0));
+  EXPECT_NEAR(glm::length(end - Vector3(0, 0, 0)), 0, 1e-3f);
+
+  // Off the pendant there is no stream.
+  engine->input().PointerMove(OffPendant());
+  Step(2);
+  EXPECT_FALSE(streamObject->activeSelf());
+  engine->input().PointerMove(Centre());
+  Step(2);
+  EXPECT_TRUE(streamObject->activeSelf());
+
+  engine->input().PointerUp(Centre());
+  Step();
+  EXPECT_FALSE(streamObject->activeSelf());
+  Step(static_cast<int>(step->parkTime / kDt) + 2);
+  EXPECT_NEAR(glm::length(tool->transform().position() - rest), 0, 1e-4f) << "back at rest";
+}
+
+// The flow shows only while the player colours: it starts with the colouring and stops
+// with it, so nothing flows (or costs) in the later steps.
+TEST_F(ResinStepTest, TheFlowRunsFromTheColouringUntilItEnds) {
+  StartPouring();
+  EXPECT_FLOAT_EQ(surface->flowSpeed, 0);
+  step->ToResinColorStep();
+  EXPECT_FLOAT_EQ(surface->flowSpeed, 1);
+  step->StopPlaying();
+  EXPECT_FLOAT_EQ(surface->flowSpeed, 0);
+}
+
 TEST_F(ResinStepTest, SoundPausesOnceTheOffTimeSinceItStartedPassesATenth) {
   StartPouring();
   engine->input().PointerDown(Centre());

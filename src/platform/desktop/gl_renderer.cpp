@@ -34,6 +34,11 @@ constexpr int kAtlasGapRows = 1;
 constexpr int kAtlasWhiteRows = 4;
 constexpr float kShininess = 32;
 constexpr float kSpecularStrength = 0.35f;
+// The "Glossy" material (clear resin, glass): a tight highlight and a soft box's mirror.
+constexpr float kGlossShininess = 180;
+constexpr float kGlossSpecular = 1.4f;
+constexpr float kGlossBox = 0.18f;
+constexpr std::string_view kGlossyShader = "Glossy";
 // Text layouts and particle bursts not drawn for this many frames are forgotten.
 constexpr std::uint64_t kForgetAfterFrames = 120;
 constexpr int kDotTextureSize = 64;
@@ -70,6 +75,7 @@ uniform vec3 uKeyColor;
 uniform int uPointCount;
 uniform vec4 uPointPositionRange[MAX_POINT_LIGHTS];
 uniform vec3 uPointColor[MAX_POINT_LIGHTS];
+uniform int uGlossy;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -81,7 +87,8 @@ vec3 Highlight(vec3 n, vec3 l, vec3 v, float diffuse) {
 }
 
 void main() {
-  vec4 base = uColor * texture(uTexture, vUv);
+  vec4 tex = texture(uTexture, vUv);
+  vec4 base = uColor * tex;
   vec3 n = normalize(vNormal);
   vec3 v = normalize(uEye - vWorld);
   // Drawn from both sides: the side facing the eye is the lit one.
@@ -105,7 +112,25 @@ void main() {
     diffuseLight += uPointColor[i] * d * fade;
     specular += uPointColor[i] * Highlight(n, l, v, d) * fade;
   }
-  fragColor = vec4(base.rgb * diffuseLight + specular, base.a);
+  if (uGlossy == 0) {
+    fragColor = vec4(base.rgb * diffuseLight + specular, base.a);
+    return;
+  }
+  // A clear cast surface: a sharp highlight of every light on top of the soft one, a
+  // studio's soft box mirrored in it, more mirror towards grazing angles, and a bright
+  // lip where a layer thins out at its edge (the texture's alpha falls off there).
+  vec3 r = reflect(-v, n);
+  // The soft box: a tall window up and to the side, seen as a slanted band of light.
+  float slant = r.x + 0.35 * r.z;
+  float box = smoothstep(0.5, 0.8, r.y) * smoothstep(0.035, 0.01, abs(slant - 0.2));
+  float fresnel = 0.08 + 0.92 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+  vec3 sharp = vec3(0.0);
+  if (uKeyOn == 1) sharp += uKeyColor * pow(max(dot(n, normalize(v - uKeyDirection)), 0.0), GLOSS_SHININESS);
+  float lip = clamp(4.0 * tex.a * (1.0 - tex.a), 0.0, 1.0);
+  vec3 mirror = vec3(box * GLOSS_BOX + fresnel * 0.25);
+  vec3 colour = base.rgb * diffuseLight * (1.0 - 0.5 * fresnel) + specular + sharp * GLOSS_SPECULAR + mirror + lip * 0.3;
+  float alpha = clamp(base.a + (box * GLOSS_BOX + fresnel) * 0.5 * tex.a + lip * 0.25 * uColor.a, 0.0, 1.0);
+  fragColor = vec4(colour, alpha);
 }
 )";
 
@@ -150,6 +175,9 @@ std::string Prefix(bool gles) {
   prefix += "#define MAX_POINT_LIGHTS " + std::to_string(GlRenderer::kMaxPointLights) + "\n";
   prefix += "#define SHININESS " + std::to_string(kShininess) + "\n";
   prefix += "#define SPECULAR " + std::to_string(kSpecularStrength) + "\n";
+  prefix += "#define GLOSS_SHININESS " + std::to_string(kGlossShininess) + "\n";
+  prefix += "#define GLOSS_SPECULAR " + std::to_string(kGlossSpecular) + "\n";
+  prefix += "#define GLOSS_BOX " + std::to_string(kGlossBox) + "\n";
   return prefix;
 }
 
@@ -333,7 +361,8 @@ void GlRenderer::CreatePrograms() {
             at(litProgram, "uKeyColor"),
             at(litProgram, "uPointCount"),
             at(litProgram, "uPointPositionRange"),
-            at(litProgram, "uPointColor")};
+            at(litProgram, "uPointColor"),
+            at(litProgram, "uGlossy")};
   unlitLoc = {at(unlitProgram, "uViewProjection"), at(unlitProgram, "uTexture")};
   uiLoc = {at(uiProgram, "uScreenSize"), at(uiProgram, "uTexture")};
 }
@@ -730,6 +759,7 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
   glUniformMatrix3fv(litLoc.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
   glUniform4f(litLoc.color, material.color.r, material.color.g, material.color.b, material.color.a);
   glUniform2f(litLoc.uvOffset, material.mainTextureOffset.x, material.mainTextureOffset.y);
+  glUniform1i(litLoc.glossy, material.shader == kGlossyShader ? 1 : 0);
   // Repeating, so the texture offset scrolls it.
   glBindTexture(GL_TEXTURE_2D, TextureFor(material.mainTexture, true));
   glBindVertexArray(item.mesh->vao);

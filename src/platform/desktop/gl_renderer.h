@@ -18,7 +18,10 @@
 // Lighting of meshes: ambient, a directional key light (the first active directional
 // Light on a layer the camera draws, shining along its forward axis) with diffuse and a Blinn-Phong highlight, and up
 // to kMaxPointLights active point lights fading out at their range (a scene without
-// lights shows ambient light only). Meshes are drawn from both sides.
+// lights shows ambient light only). Meshes are drawn from both sides. A material whose
+// shader is "Glossy" (clear resin, glass) adds a tight highlight, a mirrored soft box
+// that grows towards grazing angles, and a bright lip where its texture's alpha thins
+// out; where the alpha is zero it stays invisible.
 //
 // Particle systems are simulated here, on the CPU, from the moment of their last Play: a
 // burst of burstCount particles leaves the emitter's position at Play in random
@@ -260,7 +263,7 @@ class GlRenderer {
   unsigned litProgram = 0, unlitProgram = 0, uiProgram = 0;
   struct {
     int model, normalMatrix, viewProjection, eye, color, uvOffset, texture, ambient, keyOn, keyDirection, keyColor,
-        pointCount, pointPositionRange, pointColor;
+        pointCount, pointPositionRange, pointColor, glossy;
   } litLoc{};
   struct {
     int viewProjection, texture;

@@ -1044,10 +1044,15 @@ std::shared_ptr<const MeshLibrary> BuildMeshLibrary() {
   add(kBoxMesh, BoxOfDecorationsMesh());
   add(kHolderMesh, NecklaceHolderMesh());
   add(kCupMesh, CupMesh());
-  add(kCupPaintMesh, Cap(CircleOutline(32, 0.066f), 0.075f, true));
+  // The paint stands in the cup as a liquid: it fills the glass's inside up to a level a
+  // little under the rim and climbs the glass a touch at its edge.
+  add(kCupPaintMesh, Lathe({{0, 0.021f, true}, {0.0635f, 0.021f, true}, {0.0705f, 0.074f}, {0.0712f, 0.08f, true},
+                            {0.066f, 0.0775f}, {0.04f, 0.0765f}, {0, 0.0762f, true}},
+                           32));
 
   add(kResinToolMesh, ResinBottleMesh());
   add(kResinToolCapMesh, ResinNozzleMesh());
+  add(kResinStreamMesh, Cylinder(1, 1, 1, 10));  // stretched from the tip to where it lands
   add(kTongsLeftMesh, TongJaw(-1));
   add(kTongsRightMesh, TongJaw(1));
   add(kGlitterCanMesh, GlitterCanMesh());

@@ -123,6 +123,7 @@ inline constexpr std::string_view kCupMesh = "color.cup";
 inline constexpr std::string_view kCupPaintMesh = "color.cup.paint";
 inline constexpr std::string_view kResinToolMesh = "tool.resin";
 inline constexpr std::string_view kResinToolCapMesh = "tool.resin.cap";
+inline constexpr std::string_view kResinStreamMesh = "tool.resin.stream";  // radius and height 1
 inline constexpr std::string_view kTongsLeftMesh = "tool.tongs.left";
 inline constexpr std::string_view kTongsRightMesh = "tool.tongs.right";
 inline constexpr std::string_view kGlitterCanMesh = "tool.glitter";

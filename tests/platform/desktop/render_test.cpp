@@ -880,8 +880,9 @@ TEST_P(GameScreensTest, AfterStartTheHudShowsCountersMarkersAndButtons) {
   EXPECT_FALSE(Near(AtPoint(picture, first), AtPoint(picture, second), 24));
 }
 
-// The locked colour cups carry a "Day N" badge, a label in the world: from the play camera
-// it is drawn over its cup, large enough to read and narrower than the cups' spacing.
+// The locked colour cups carry a lock and a "Day N" label in the world: from the play
+// camera the label is drawn below its cup, never over the colour, large enough to read and
+// narrower than the cups' spacing.
 TEST_P(GameScreensTest, LockedColourCupsShowTheirDayBadgeFromThePlayCamera) {
   PictureAt(2.0, "before_cups");
   session->engine().Find("StartButton")->GetComponent<Button>()->Click();
@@ -904,11 +905,11 @@ TEST_P(GameScreensTest, LockedColourCupsShowTheirDayBadgeFromThePlayCamera) {
     ASSERT_NE(label, nullptr);
     const Vector3 at = camera->WorldToScreenPoint(label->transform().position());
     const Vector3 cupAt = camera->WorldToScreenPoint(cup.transform().position());
-    const float spacing =
-        std::abs(camera->WorldToScreenPoint(cup.transform().position() + Vector3(layout::kCupSpacing, 0, 0)).x - cupAt.x);
+    const Vector3 cupStep = Vector3(layout::kCupSpacing * row->transform().lossyScale().x, 0, 0);
+    const float spacing = std::abs(camera->WorldToScreenPoint(cup.transform().position() + cupStep).x - cupAt.x);
     // Only a badge wholly in view (the row slides to bring the others in).
-    if (at.z <= 0 || at.x < spacing || at.x > picture.width - spacing || at.y < spacing ||
-        at.y > picture.height - spacing)
+    const float margin = 0.35f * spacing;  // half a label's width
+    if (at.z <= 0 || at.x < margin || at.x > picture.width - margin || at.y < margin || at.y > picture.height - margin)
       continue;
     SCOPED_TRACE(cup.name());
     ++seen;
@@ -931,6 +932,9 @@ TEST_P(GameScreensTest, LockedColourCupsShowTheirDayBadgeFromThePlayCamera) {
     EXPECT_GE(y1 - y0 + 1, 10) << "tall enough to read on a 960-pixel screen";
     EXPECT_LT(x1 - x0 + 1, spacing) << "narrower than the cups' spacing";
     EXPECT_LE(std::abs((x0 + x1) * 0.5f - at.x), 3) << "centred on its spot";
+    // Screen rows run bottom-up: the label's ink stays below the cup's middle.
+    EXPECT_LT(y1, cupAt.y) << "not printed over the cup's colour";
+    EXPECT_NE(holder->lockBadge->transform().Find("Lock"), nullptr) << "a lock beside the day";
   }
   EXPECT_GT(seen, 0) << "a locked cup in view";
 }
