@@ -30,6 +30,9 @@ struct DesktopRunOptions {
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> report;
   std::vector<ScreenshotRequest> screenshots;
+  // Adds `profile` to the report: each whole frame in main-thread CPU time, allocations,
+  // draw calls and texture uploads, by phase.
+  bool profile = false;
 };
 
 // Opens the window and plays until the window closes, the game quits or the game time

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/frame_profile.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "customer/character.h"
@@ -229,6 +230,7 @@ int RunHeadless(const HeadlessOptions& options) {
   session.Start();
 
   int status = kExitOk;
+  FrameProfile profile(FrameProfile::Measures::logic);
   const auto frames = static_cast<long long>(std::llround(options.seconds / options.dt));
   const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
   for (long long i = 0; i < frames && !session.engine().app().QuitRequested(); ++i) {
@@ -241,14 +243,18 @@ int RunHeadless(const HeadlessOptions& options) {
       }
     }
     session.WaitForWebReplies();
+    if (options.profile) profile.BeginFrame();
     session.Frame(options.dt);
+    if (options.profile) profile.EndFrame(session.engine());
   }
 
   if (options.report) {
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
     // Log lines and stored texts carry outside bytes (a folder's name, a server's reply)
     // that need not be UTF-8; they are written replaced rather than refusing the report.
-    out << session.Report().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    nlohmann::json report = session.Report();
+    if (options.profile) report["profile"] = profile.Report();
+    out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     if (!out) {
       std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());
       return kExitBadInput;

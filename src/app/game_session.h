@@ -102,6 +102,8 @@ struct HeadlessOptions {
   double seconds = 10;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> report;
+  // Adds `profile` to the report: each frame's logic in CPU time and allocations, by phase.
+  bool profile = false;
 };
 
 // Exit statuses of a headless run.

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
                                    ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", script, "JSON file of timed input actions")->check(CLI::ExistingFile);
   cli.add_option("--report", report, "JSON file written at the end of the run");
+  cli.add_flag("--profile", options.profile,
+               "Add each frame's cost to the report, by step: CPU time, allocations, draw calls, uploads");
   cli.add_option("--window", windowSize, "Window size WxH (default 540x960)");
   cli.add_flag("--fullscreen", fullscreen, "Fill the display (the game keeps its portrait shape)");
   std::string galleryDir;
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   desktop.session.network = true;  // the daily reward asks the time server
   desktop.script = options.script;
   desktop.report = options.report;
+  desktop.profile = options.profile;
   desktop.window.fullscreen = fullscreen;
   if (secondsOption->count() > 0) desktop.seconds = options.seconds;
   if (dtOption->count() > 0) {
