@@ -185,7 +185,9 @@ bool Engine::WaitsForBuild(const Component* component) const {
 }
 
 void Engine::RegisterComponent(Component* component) {
-  liveComponents.push_back(component);
+  fixedUpdaters.push_back(component);
+  updaters.push_back(component);
+  lateUpdaters.push_back(component);
   if (buildDepth > 0)
     builtComponents.push_back(component);
   else
@@ -246,7 +248,7 @@ void Engine::DestroyComponentNow(Component& c) {
     c.OnDisable();
   }
   if (c.awoken) c.OnDestroy();
-  for (auto* list : {&liveComponents, &startQueue, &builtComponents, &wakingComponents, &componentDestroyQueue})
+  for (auto* list : {&fixedUpdaters, &updaters, &lateUpdaters, &startQueue, &builtComponents, &wakingComponents, &componentDestroyQueue})
     std::replace(list->begin(), list->end(), &c, static_cast<Component*>(nullptr));
   needsCompaction = true;
 }
@@ -280,17 +282,20 @@ void Engine::DestroyNow(GameObject& object) {
 }
 
 void Engine::FreeDestroyed() {
-  if (destroyQueue.empty() && componentDestroyQueue.empty()) return;
-  FreeQueued();
-  // A child moved out from under a destroyed parent before the frame ended was marked with
-  // it and reads as destroyed: it goes now as well.
-  for (const auto& o : objects) {
-    const Transform* parent = o->transform().parent();
-    if (o->destroyPending && (!parent || !parent->gameObject().destroyPending)) destroyQueue.push_back(o.get());
+  if (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
+    FreeQueued();
+    // A child moved out from under a destroyed parent before the frame ended was marked with
+    // it and reads as destroyed: it goes now as well.
+    for (const auto& o : objects) {
+      const Transform* parent = o->transform().parent();
+      if (o->destroyPending && (!parent || !parent->gameObject().destroyPending)) destroyQueue.push_back(o.get());
+    }
+    FreeQueued();
   }
-  FreeQueued();
   if (needsCompaction) {
-    std::erase(liveComponents, nullptr);
+    std::erase(fixedUpdaters, nullptr);
+    std::erase(updaters, nullptr);
+    std::erase(lateUpdaters, nullptr);
     std::erase(startQueue, nullptr);
     std::erase(builtComponents, nullptr);
     std::erase(componentDestroyQueue, nullptr);
@@ -426,6 +431,21 @@ void Engine::RunStarts() {
   startQueue.clear();
 }
 
+template <std::uint8_t kWithout, class Hook>
+void Engine::RunPass(std::vector<Component*>& list, Hook hook) {
+  // Components added by a hook wait for the next pass (they have not started anyway).
+  const size_t count = list.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (!c || !c->started || !c->isActiveAndEnabled()) continue;
+    hook(*c);
+    if (c->withoutHooks & kWithout) {
+      list[i] = nullptr;
+      needsCompaction = true;
+    }
+  }
+}
+
 void Engine::Step(float unscaledDelta) {
   inFrame = true;
   const float unscaled = std::max(0.0f, unscaledDelta);
@@ -456,34 +476,18 @@ void Engine::Step(float unscaledDelta) {
       clock.fixedTime += clock.fixedDeltaTime;
       clock.inFixedStep = true;
       clock.deltaTime = clock.fixedDeltaTime;
-      const size_t count = liveComponents.size();
-      for (size_t i = 0; i < count; ++i) {
-        Component* c = liveComponents[i];
-        if (c && c->started && c->isActiveAndEnabled()) c->FixedUpdate();
-      }
+      RunPass<Component::kNoFixedUpdate>(fixedUpdaters, [](Component& c) { c.FixedUpdate(); });
       if (onPhysicsStep) onPhysicsStep(clock.fixedDeltaTime);
       clock.inFixedStep = false;
       clock.deltaTime = frameDelta;
     }
   }
 
-  {
-    const size_t count = liveComponents.size();
-    for (size_t i = 0; i < count; ++i) {
-      Component* c = liveComponents[i];
-      if (c && c->started && c->isActiveAndEnabled()) c->Update();
-    }
-  }
+  RunPass<Component::kNoUpdate>(updaters, [](Component& c) { c.Update(); });
   scheduler.ResumeFramePass();
   RunInvocations();
   tweenEngine->Update(clock.deltaTime, clock.unscaledDeltaTime);
-  {
-    const size_t count = liveComponents.size();
-    for (size_t i = 0; i < count; ++i) {
-      Component* c = liveComponents[i];
-      if (c && c->started && c->isActiveAndEnabled()) c->LateUpdate();
-    }
-  }
+  RunPass<Component::kNoLateUpdate>(lateUpdaters, [](Component& c) { c.LateUpdate(); });
   if (onRender) onRender();
   scheduler.ResumeEndOfFrame();
 

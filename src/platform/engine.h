@@ -176,6 +176,9 @@ class Engine {
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& component);
   void RunStarts();
+  // One frame pass over a list: the hook of every started, active and enabled component.
+  template <std::uint8_t kWithout, class Hook>
+  void RunPass(std::vector<Component*>& list, Hook hook);
   void RunInvocations();
   void FreeDestroyed();
   void FreeQueued();
@@ -199,7 +202,11 @@ class Engine {
   std::unique_ptr<Tweens> tweenEngine;
 
   std::vector<std::unique_ptr<GameObject>> objects;
-  std::vector<Component*> liveComponents;   // Update order; nulls compacted at frame end
+  // Every registered component in creation order, one list per frame pass; a component
+  // that turns out not to have the pass's hook leaves that list. Nulls compacted at frame end.
+  std::vector<Component*> fixedUpdaters;
+  std::vector<Component*> updaters;
+  std::vector<Component*> lateUpdaters;
   std::vector<Component*> startQueue;
   std::vector<Component*> builtComponents;  // waiting for the open build to close
   std::vector<Component*> wakingComponents;  // the batches EndBuild is waking right now
