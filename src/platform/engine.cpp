@@ -8,12 +8,20 @@
 
 namespace lb {
 
+namespace {
+constexpr size_t kFrameQueueRoom = 64;
+}  // namespace
+
 Engine::Engine(EngineOptions options)
     : rng(options.seed),
       persistentStore(options.store ? std::move(options.store) : PersistentStore::InMemory()),
       tweenEngine(std::make_unique<Tweens>()) {
   logger.SetEcho(options.echoLog);
   application.SetScreenSize(options.screenWidth, options.screenHeight);
+  // The per-frame queues start with room for a busy frame, so the first frames that destroy
+  // or start several things at once do not grow them.
+  for (auto* queue : {&startQueue, &componentDestroyQueue}) queue->reserve(kFrameQueueRoom);
+  destroyQueue.reserve(kFrameQueueRoom);
 }
 
 Engine::~Engine() {
@@ -207,37 +215,51 @@ void Engine::Wake(Component& c) {
   }
 }
 
+// Snapshots of an object's components and children for the walks below, taken first
+// because a hook may add components or children. They stack on shared lists (a nested walk,
+// or a hook's own SetActive, appends its own and takes it off again), read by index, so
+// switching objects on and off allocates nothing once the lists have grown.
+size_t Engine::SnapshotTree(GameObject& object) {
+  const size_t start = treeSnapshot.size();
+  for (auto& c : object.components) treeSnapshot.push_back(c.get());
+  treeSnapshot.push_back(nullptr);  // between the components and the children
+  for (int i = 0; i < object.transform().childCount(); ++i)
+    treeSnapshot.push_back(&object.transform().GetChild(i)->gameObject());
+  return start;
+}
+
 void Engine::ActivateTree(GameObject& object) {
   if (!object.activeInHierarchy() || object.destroyPending) return;
-  // Snapshot first: an OnEnable may add components or children.
-  std::vector<Component*> own;
-  for (auto& c : object.components) own.push_back(c.get());
-  for (Component* c : own) {
+  const size_t start = SnapshotTree(object);
+  size_t i = start;
+  for (; treeSnapshot[i]; ++i) {
+    auto* c = static_cast<Component*>(treeSnapshot[i]);
     if (buildDepth > 0 && WaitsForBuild(c)) continue;  // the open build wakes it
     Wake(*c);
   }
-  std::vector<GameObject*> children;
-  for (int i = 0; i < object.transform().childCount(); ++i)
-    children.push_back(&object.transform().GetChild(i)->gameObject());
-  for (GameObject* child : children)
+  for (++i; i < treeSnapshot.size() && i > start; ++i) {
+    auto* child = static_cast<GameObject*>(treeSnapshot[i]);
     if (child->selfActive) ActivateTree(*child);
+  }
+  treeSnapshot.resize(start);
 }
 
 void Engine::DeactivateTree(GameObject& object) {
-  std::vector<Component*> own;
-  for (auto& c : object.components) own.push_back(c.get());
-  for (Component* c : own) {
+  const size_t start = SnapshotTree(object);
+  size_t i = start;
+  for (; treeSnapshot[i]; ++i) {
+    auto* c = static_cast<Component*>(treeSnapshot[i]);
     scheduler.StopAllOf(c);
     if (c->enableCalled) {
       c->enableCalled = false;
       c->OnDisable();
     }
   }
-  std::vector<GameObject*> children;
-  for (int i = 0; i < object.transform().childCount(); ++i)
-    children.push_back(&object.transform().GetChild(i)->gameObject());
-  for (GameObject* child : children)
+  for (++i; i < treeSnapshot.size() && i > start; ++i) {
+    auto* child = static_cast<GameObject*>(treeSnapshot[i]);
     if (child->selfActive) DeactivateTree(*child);
+  }
+  treeSnapshot.resize(start);
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -306,6 +328,7 @@ void Engine::FreeDestroyed() {
 void Engine::FreeQueued() {
   // Destroying may queue more (an OnDestroy that destroys another object).
   while (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
+    // Taken out, as destroying may queue more; the lists go back afterwards with their room.
     std::vector<Component*> components;
     components.swap(componentDestroyQueue);
     for (Component* c : components) {
@@ -320,6 +343,10 @@ void Engine::FreeQueued() {
     queue.swap(destroyQueue);
     for (GameObject* o : queue)
       if (Owns(o)) DestroyNow(*o);  // a child whose ancestor was queued too went with it
+    components.clear();
+    queue.clear();
+    if (componentDestroyQueue.empty()) componentDestroyQueue.swap(components);
+    if (destroyQueue.empty()) destroyQueue.swap(queue);
   }
 }
 

@@ -102,6 +102,14 @@ class Engine {
     return nullptr;
   }
   std::vector<GameObject*> RootObjects() const;
+  // The first root object, in scene order, that accept takes; null when none does. Walks
+  // the roots in place: no list is made.
+  template <class Accept>
+  GameObject* FirstRoot(Accept&& accept) const {
+    for (const auto& o : objects)
+      if (!o->transform().parent() && !o->destroyPending && accept(*o)) return o.get();
+    return nullptr;
+  }
   // The same into a caller's vector, which keeps its capacity: no allocation per frame.
   void RootObjects(std::vector<GameObject*>& out) const;
   size_t ObjectCount() const;
@@ -171,6 +179,7 @@ class Engine {
 
   void RegisterComponent(Component* component);
   void Wake(Component& component);
+  size_t SnapshotTree(GameObject& object);
   void ActivateTree(GameObject& object);
   void DeactivateTree(GameObject& object);
   void DestroyNow(GameObject& object);
@@ -210,6 +219,7 @@ class Engine {
   std::vector<Component*> startQueue;
   std::vector<Component*> builtComponents;  // waiting for the open build to close
   std::vector<Component*> wakingComponents;  // the batches EndBuild is waking right now
+  std::vector<void*> treeSnapshot;  // the Activate/DeactivateTree walks' stacked snapshots
   std::vector<GameObject*> destroyQueue;
   std::vector<Component*> componentDestroyQueue;
   std::vector<DelayedDestroy> delayedDestroys;
