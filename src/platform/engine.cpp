@@ -144,6 +144,13 @@ size_t Engine::ObjectCount() const {
       std::count_if(objects.begin(), objects.end(), [](const auto& o) { return !o->destroyPending; }));
 }
 
+Engine::PassSizes Engine::FramePassSizes() const {
+  const auto live = [](const std::vector<Component*>& list) {
+    return static_cast<size_t>(std::count_if(list.begin(), list.end(), [](const Component* c) { return c != nullptr; }));
+  };
+  return {live(fixedUpdaters), live(updaters), live(lateUpdaters)};
+}
+
 GameObject* Engine::FindByName(std::string_view name, bool includeInactive) const {
   // "Panel/Button" is a path below any object named Panel; "/Canvas/Panel" starts at a root.
   const bool fromRoot = name.starts_with('/');

@@ -113,6 +113,12 @@ class Engine {
   // The same into a caller's vector, which keeps its capacity: no allocation per frame.
   void RootObjects(std::vector<GameObject*>& out) const;
   size_t ObjectCount() const;
+  // How many components each frame pass holds: those found without the pass's hook have
+  // left it (tests and benchmarks).
+  struct PassSizes {
+    size_t fixedUpdate = 0, update = 0, lateUpdate = 0;
+  };
+  PassSizes FramePassSizes() const;
 
   // While a build is open, new components wait for Awake and OnEnable until the outermost
   // build closes, so a builder can set every field and reference first.

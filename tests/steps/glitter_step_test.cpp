@@ -398,8 +398,9 @@ TEST_F(GlitterBench, ShakingShedsTheSparesBuiltWhenTheKindWasChosen) {
   const size_t objects = engine->ObjectCount();
   EXPECT_TRUE(Flakes().empty()) << "spares wait switched off";
   can->startThrowing = true;
-  Step(60);
-  EXPECT_EQ(Flakes().size(), 8u);
+  Step(7);
+  EXPECT_EQ(Flakes().size(), 1u);
+  Step(53);  // seven more, some already caught under the bench and back among the spares
   EXPECT_EQ(engine->ObjectCount(), objects) << "no flake was built while shaking";
 }
 
