@@ -2,82 +2,22 @@
 // allocations. A frame that allocates is a frame that can hitch on a phone, so the
 // allocation counts matter as much as the times.
 //
-// The global operator new/delete are replaced for this binary only, so every allocation the
-// game makes is counted; they stay plain malloc/free underneath.
+// Allocations are counted by the game's own replaced operator new (app/allocation_counter.h),
+// on the benchmark's thread: the same count as the report's profile.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "app/allocation_counter.h"
 #include "app/game_session.h"
 #include "bench_play.h"
-
-namespace {
-
-std::atomic<std::uint64_t> allocationCount{0};
-
-void* Allocate(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  // malloc(0) may give nullptr, which operator new must not.
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
-  void* p = nullptr;
-  if (posix_memalign(&p, align, size == 0 ? 1 : size) == 0) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  try {
-    return AllocateAligned(size, alignment);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept {
-  return operator new(size, alignment, tag);
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -125,9 +65,9 @@ void BM_GameSceneFrame(benchmark::State& state) {
     return;
   }
   lb::GameSession& session = *bench.session;
-  const std::uint64_t before = allocationCount.load();
+  const std::uint64_t before = lb::AllocationsOnThisThread();
   for (auto _ : state) session.Frame(kDt);
-  state.counters["allocs_per_frame"] = PerIteration(allocationCount.load() - before);
+  state.counters["allocs_per_frame"] = PerIteration(lb::AllocationsOnThisThread() - before);
 }
 BENCHMARK(BM_GameSceneFrame)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -138,12 +78,12 @@ void BM_ReloadGameScene(benchmark::State& state) {
     return;
   }
   lb::GameSession& session = *bench.session;
-  const std::uint64_t before = allocationCount.load();
+  const std::uint64_t before = lb::AllocationsOnThisThread();
   for (auto _ : state) {
     session.engine().LoadScene(lb::kGameScene);  // outside a frame: carried out at once
     session.Frame(kDt);
   }
-  state.counters["allocs_per_reload"] = PerIteration(allocationCount.load() - before);
+  state.counters["allocs_per_reload"] = PerIteration(lb::AllocationsOnThisThread() - before);
   if (session.engine().activeSceneIndex() != lb::kGameScene) state.SkipWithError("the game scene did not load");
 }
 BENCHMARK(BM_ReloadGameScene)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -164,9 +104,9 @@ void BM_PouringFrame(benchmark::State& state) {
     return;
   }
   const size_t pulsesBefore = session.engine().app().haptics().Requests().size();
-  const std::uint64_t before = allocationCount.load();
+  const std::uint64_t before = lb::AllocationsOnThisThread();
   for (auto _ : state) session.Frame(kDt);
-  state.counters["allocs_per_frame"] = PerIteration(allocationCount.load() - before);
+  state.counters["allocs_per_frame"] = PerIteration(lb::AllocationsOnThisThread() - before);
   if (!lb::bench::StillPouring(session, pulsesBefore)) state.SkipWithError("the held finger did not pour");
 }
 BENCHMARK(BM_PouringFrame)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);

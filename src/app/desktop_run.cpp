@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/frame_profile.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/openal_audio.h"
 #include "app/recording.h"
@@ -97,8 +98,10 @@ int RunDesktop(const DesktopRunOptions& options) {
   session.Start();
   int status = kExitOk;
   const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
+  FrameProfile profile(FrameProfile::Measures::frame);
   while (!engine.app().QuitRequested()) {
     if (options.seconds && engine.time().time >= *options.seconds - kTimeTolerance) break;
+    if (options.profile) profile.BeginFrame();
     if (!desktop->PumpEvents()) break;
     const float measured = desktop->BeginFrame();
     const float dt = recorder ? kRecordedFrameTime : measured;
@@ -121,6 +124,10 @@ int RunDesktop(const DesktopRunOptions& options) {
       desktop->screenshots().Write(std::move(frame), shots[nextShot].file);
     }
     desktop->EndFrame();
+    if (options.profile) {
+      const GlRenderer::Stats& drawn = desktop->renderer().stats();
+      profile.EndFrame(engine, drawn.drawCalls, drawn.textureUploads);
+    }
   }
   for (; nextShot < shots.size(); ++nextShot)
     std::fprintf(stderr, "lustrabee: no screenshot at %g s: the run ended at %g s of game time\n", shots[nextShot].time,
@@ -138,6 +145,7 @@ int RunDesktop(const DesktopRunOptions& options) {
     nlohmann::json report = session.Report();
     report["screenshots"] = shotReport;
     report["frames"] = engine.time().frameCount;
+    if (options.profile) report["profile"] = profile.Report();
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
     out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';  // as a headless run
     if (!out) {

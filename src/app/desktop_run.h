@@ -35,6 +35,9 @@ struct DesktopRunOptions {
   // the frame it is asked for, as a headless run does, so the replay sees every event and
   // picture on the same frame.
   std::optional<std::filesystem::path> record;
+  // Adds `profile` to the report: each whole frame in main-thread CPU time, allocations,
+  // draw calls and texture uploads, by phase.
+  bool profile = false;
 };
 
 inline constexpr float kRecordedFrameTime = 1.0f / 60.0f;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/autoplay.h"
+#include "app/frame_profile.h"
 #include "app/recording.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
@@ -338,6 +339,7 @@ int RunHeadless(const HeadlessOptions& options) {
   session.Start();
 
   int status = kExitOk;
+  FrameProfile profile(FrameProfile::Measures::logic);
   const auto frames = static_cast<long long>(std::llround(seconds / dt));
   const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
   for (long long i = 0; i < frames && !session.engine().app().QuitRequested(); ++i) {
@@ -359,7 +361,9 @@ int RunHeadless(const HeadlessOptions& options) {
       if (bot->Done()) break;
     }
     session.WaitForWebReplies();
+    if (options.profile) profile.BeginFrame();
     session.Frame(dt);
+    if (options.profile) profile.EndFrame(session.engine());
     if (recorder) RecordFrame(*recorder, session.engine());
   }
   if (bot && !bot->Done() && status == kExitOk) {
@@ -375,6 +379,7 @@ int RunHeadless(const HeadlessOptions& options) {
     // that need not be UTF-8; they are written replaced rather than refusing the report.
     nlohmann::json report = session.Report();
     if (bot) report["levels"] = bot->Levels();
+    if (options.profile) report["profile"] = profile.Report();
     out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     if (!out) {
       std::fprintf(stderr, "lustrabee: cannot write the report to %s\n", options.report->c_str());

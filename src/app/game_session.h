@@ -109,6 +109,8 @@ struct HeadlessOptions {
   bool seedGiven = false;
   bool dtGiven = false;
   bool secondsGiven = false;
+  // Adds `profile` to the report: each frame's logic in CPU time and allocations, by phase.
+  bool profile = false;
 };
 
 // Exit statuses of a headless run.

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   std::string record;
   cli.add_option("--record", record,
                  "Write the session's input to FILE as an input script that --headless --script replays");
+  cli.add_flag("--profile", options.profile,
+               "Add each frame's cost to the report, by step: CPU time, allocations, draw calls, uploads");
   cli.add_option("--window", windowSize, "Window size WxH (default 540x960)");
   cli.add_flag("--fullscreen", fullscreen, "Fill the display (the game keeps its portrait shape)");
   std::string galleryDir;
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
   desktop.script = options.script;
   desktop.report = options.report;
   desktop.record = options.record;
+  desktop.profile = options.profile;
   desktop.window.fullscreen = fullscreen;
   if (secondsOption->count() > 0) desktop.seconds = options.seconds;
   if (dtOption->count() > 0) {

@@ -7,10 +7,14 @@
 namespace lb {
 
 Camera* Camera::Main(const Engine& engine) {
-  for (GameObject* root : engine.RootObjects())
-    for (Camera* camera : root->GetComponentsInChildren<Camera>())
-      if (camera->gameObject().CompareTag("MainCamera") && camera->isActiveAndEnabled()) return camera;
-  return nullptr;
+  // Asked every frame (the tap dispatcher, the steps): found in place, with no list made.
+  Camera* found = nullptr;
+  engine.FirstRoot([&found](const GameObject& root) {
+    found = root.FindComponentInChildren<Camera>(
+        [](const Camera& camera) { return camera.gameObject().CompareTag("MainCamera") && camera.isActiveAndEnabled(); });
+    return found != nullptr;
+  });
+  return found;
 }
 
 float Camera::aspect() const {

@@ -5,6 +5,10 @@
 // frame FixedUpdate (zero or more fixed steps), Update and LateUpdate; OnDisable when it
 // stops being active and enabled, OnDestroy when it is destroyed. The hooks are private:
 // only the engine calls them, so no subclass can skip a transition.
+//
+// A component that does not override FixedUpdate, Update or LateUpdate is dropped from that
+// pass after its first call (the default hook marks it), so a scene of resting props costs
+// the frame loop nothing; the others keep their order.
 
 #include <coroutine>
 #include <cstdint>
@@ -72,9 +76,9 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  virtual void FixedUpdate() { withoutHooks |= kNoFixedUpdate; }
+  virtual void Update() { withoutHooks |= kNoUpdate; }
+  virtual void LateUpdate() { withoutHooks |= kNoLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   // The player tapped (pressed and released over) this object's collider.
@@ -97,7 +101,10 @@ class Component : public Object {
   void Cancel(const std::string& key);
   bool Invoking(const std::string& key) const;
 
+  static constexpr std::uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
+
   GameObject* owner = nullptr;
+  std::uint8_t withoutHooks = 0;  // the per-frame hooks found not overridden
   bool enabledFlag = true;
   bool awoken = false;
   bool started = false;

@@ -8,12 +8,20 @@
 
 namespace lb {
 
+namespace {
+constexpr size_t kFrameQueueRoom = 64;
+}  // namespace
+
 Engine::Engine(EngineOptions options)
     : rng(options.seed),
       persistentStore(options.store ? std::move(options.store) : PersistentStore::InMemory()),
       tweenEngine(std::make_unique<Tweens>()) {
   logger.SetEcho(options.echoLog);
   application.SetScreenSize(options.screenWidth, options.screenHeight);
+  // The per-frame queues start with room for a busy frame, so the first frames that destroy
+  // or start several things at once do not grow them.
+  for (auto* queue : {&startQueue, &componentDestroyQueue}) queue->reserve(kFrameQueueRoom);
+  destroyQueue.reserve(kFrameQueueRoom);
 }
 
 Engine::~Engine() {
@@ -136,6 +144,13 @@ size_t Engine::ObjectCount() const {
       std::count_if(objects.begin(), objects.end(), [](const auto& o) { return !o->destroyPending; }));
 }
 
+Engine::PassSizes Engine::FramePassSizes() const {
+  const auto live = [](const std::vector<Component*>& list) {
+    return static_cast<size_t>(std::count_if(list.begin(), list.end(), [](const Component* c) { return c != nullptr; }));
+  };
+  return {live(fixedUpdaters), live(updaters), live(lateUpdaters)};
+}
+
 GameObject* Engine::FindByName(std::string_view name, bool includeInactive) const {
   // "Panel/Button" is a path below any object named Panel; "/Canvas/Panel" starts at a root.
   const bool fromRoot = name.starts_with('/');
@@ -185,7 +200,9 @@ bool Engine::WaitsForBuild(const Component* component) const {
 }
 
 void Engine::RegisterComponent(Component* component) {
-  liveComponents.push_back(component);
+  fixedUpdaters.push_back(component);
+  updaters.push_back(component);
+  lateUpdaters.push_back(component);
   if (buildDepth > 0)
     builtComponents.push_back(component);
   else
@@ -205,37 +222,51 @@ void Engine::Wake(Component& c) {
   }
 }
 
+// Snapshots of an object's components and children for the walks below, taken first
+// because a hook may add components or children. They stack on shared lists (a nested walk,
+// or a hook's own SetActive, appends its own and takes it off again), read by index, so
+// switching objects on and off allocates nothing once the lists have grown.
+size_t Engine::SnapshotTree(GameObject& object) {
+  const size_t start = treeSnapshot.size();
+  for (auto& c : object.components) treeSnapshot.push_back(c.get());
+  treeSnapshot.push_back(nullptr);  // between the components and the children
+  for (int i = 0; i < object.transform().childCount(); ++i)
+    treeSnapshot.push_back(&object.transform().GetChild(i)->gameObject());
+  return start;
+}
+
 void Engine::ActivateTree(GameObject& object) {
   if (!object.activeInHierarchy() || object.destroyPending) return;
-  // Snapshot first: an OnEnable may add components or children.
-  std::vector<Component*> own;
-  for (auto& c : object.components) own.push_back(c.get());
-  for (Component* c : own) {
+  const size_t start = SnapshotTree(object);
+  size_t i = start;
+  for (; treeSnapshot[i]; ++i) {
+    auto* c = static_cast<Component*>(treeSnapshot[i]);
     if (buildDepth > 0 && WaitsForBuild(c)) continue;  // the open build wakes it
     Wake(*c);
   }
-  std::vector<GameObject*> children;
-  for (int i = 0; i < object.transform().childCount(); ++i)
-    children.push_back(&object.transform().GetChild(i)->gameObject());
-  for (GameObject* child : children)
+  for (++i; i < treeSnapshot.size() && i > start; ++i) {
+    auto* child = static_cast<GameObject*>(treeSnapshot[i]);
     if (child->selfActive) ActivateTree(*child);
+  }
+  treeSnapshot.resize(start);
 }
 
 void Engine::DeactivateTree(GameObject& object) {
-  std::vector<Component*> own;
-  for (auto& c : object.components) own.push_back(c.get());
-  for (Component* c : own) {
+  const size_t start = SnapshotTree(object);
+  size_t i = start;
+  for (; treeSnapshot[i]; ++i) {
+    auto* c = static_cast<Component*>(treeSnapshot[i]);
     scheduler.StopAllOf(c);
     if (c->enableCalled) {
       c->enableCalled = false;
       c->OnDisable();
     }
   }
-  std::vector<GameObject*> children;
-  for (int i = 0; i < object.transform().childCount(); ++i)
-    children.push_back(&object.transform().GetChild(i)->gameObject());
-  for (GameObject* child : children)
+  for (++i; i < treeSnapshot.size() && i > start; ++i) {
+    auto* child = static_cast<GameObject*>(treeSnapshot[i]);
     if (child->selfActive) DeactivateTree(*child);
+  }
+  treeSnapshot.resize(start);
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -246,7 +277,7 @@ void Engine::DestroyComponentNow(Component& c) {
     c.OnDisable();
   }
   if (c.awoken) c.OnDestroy();
-  for (auto* list : {&liveComponents, &startQueue, &builtComponents, &wakingComponents, &componentDestroyQueue})
+  for (auto* list : {&fixedUpdaters, &updaters, &lateUpdaters, &startQueue, &builtComponents, &wakingComponents, &componentDestroyQueue})
     std::replace(list->begin(), list->end(), &c, static_cast<Component*>(nullptr));
   needsCompaction = true;
 }
@@ -280,17 +311,20 @@ void Engine::DestroyNow(GameObject& object) {
 }
 
 void Engine::FreeDestroyed() {
-  if (destroyQueue.empty() && componentDestroyQueue.empty()) return;
-  FreeQueued();
-  // A child moved out from under a destroyed parent before the frame ended was marked with
-  // it and reads as destroyed: it goes now as well.
-  for (const auto& o : objects) {
-    const Transform* parent = o->transform().parent();
-    if (o->destroyPending && (!parent || !parent->gameObject().destroyPending)) destroyQueue.push_back(o.get());
+  if (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
+    FreeQueued();
+    // A child moved out from under a destroyed parent before the frame ended was marked with
+    // it and reads as destroyed: it goes now as well.
+    for (const auto& o : objects) {
+      const Transform* parent = o->transform().parent();
+      if (o->destroyPending && (!parent || !parent->gameObject().destroyPending)) destroyQueue.push_back(o.get());
+    }
+    FreeQueued();
   }
-  FreeQueued();
   if (needsCompaction) {
-    std::erase(liveComponents, nullptr);
+    std::erase(fixedUpdaters, nullptr);
+    std::erase(updaters, nullptr);
+    std::erase(lateUpdaters, nullptr);
     std::erase(startQueue, nullptr);
     std::erase(builtComponents, nullptr);
     std::erase(componentDestroyQueue, nullptr);
@@ -301,6 +335,7 @@ void Engine::FreeDestroyed() {
 void Engine::FreeQueued() {
   // Destroying may queue more (an OnDestroy that destroys another object).
   while (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
+    // Taken out, as destroying may queue more; the lists go back afterwards with their room.
     std::vector<Component*> components;
     components.swap(componentDestroyQueue);
     for (Component* c : components) {
@@ -315,6 +350,10 @@ void Engine::FreeQueued() {
     queue.swap(destroyQueue);
     for (GameObject* o : queue)
       if (Owns(o)) DestroyNow(*o);  // a child whose ancestor was queued too went with it
+    components.clear();
+    queue.clear();
+    if (componentDestroyQueue.empty()) componentDestroyQueue.swap(components);
+    if (destroyQueue.empty()) destroyQueue.swap(queue);
   }
 }
 
@@ -426,6 +465,21 @@ void Engine::RunStarts() {
   startQueue.clear();
 }
 
+template <std::uint8_t kWithout, class Hook>
+void Engine::RunPass(std::vector<Component*>& list, Hook hook) {
+  // Components added by a hook wait for the next pass (they have not started anyway).
+  const size_t count = list.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (!c || !c->started || !c->isActiveAndEnabled()) continue;
+    hook(*c);
+    if (c->withoutHooks & kWithout) {
+      list[i] = nullptr;
+      needsCompaction = true;
+    }
+  }
+}
+
 void Engine::Step(float unscaledDelta) {
   inFrame = true;
   const float unscaled = std::max(0.0f, unscaledDelta);
@@ -456,34 +510,18 @@ void Engine::Step(float unscaledDelta) {
       clock.fixedTime += clock.fixedDeltaTime;
       clock.inFixedStep = true;
       clock.deltaTime = clock.fixedDeltaTime;
-      const size_t count = liveComponents.size();
-      for (size_t i = 0; i < count; ++i) {
-        Component* c = liveComponents[i];
-        if (c && c->started && c->isActiveAndEnabled()) c->FixedUpdate();
-      }
+      RunPass<Component::kNoFixedUpdate>(fixedUpdaters, [](Component& c) { c.FixedUpdate(); });
       if (onPhysicsStep) onPhysicsStep(clock.fixedDeltaTime);
       clock.inFixedStep = false;
       clock.deltaTime = frameDelta;
     }
   }
 
-  {
-    const size_t count = liveComponents.size();
-    for (size_t i = 0; i < count; ++i) {
-      Component* c = liveComponents[i];
-      if (c && c->started && c->isActiveAndEnabled()) c->Update();
-    }
-  }
+  RunPass<Component::kNoUpdate>(updaters, [](Component& c) { c.Update(); });
   scheduler.ResumeFramePass();
   RunInvocations();
   tweenEngine->Update(clock.deltaTime, clock.unscaledDeltaTime);
-  {
-    const size_t count = liveComponents.size();
-    for (size_t i = 0; i < count; ++i) {
-      Component* c = liveComponents[i];
-      if (c && c->started && c->isActiveAndEnabled()) c->LateUpdate();
-    }
-  }
+  RunPass<Component::kNoLateUpdate>(lateUpdaters, [](Component& c) { c.LateUpdate(); });
   if (onRender) onRender();
   scheduler.ResumeEndOfFrame();
 

@@ -102,9 +102,23 @@ class Engine {
     return nullptr;
   }
   std::vector<GameObject*> RootObjects() const;
+  // The first root object, in scene order, that accept takes; null when none does. Walks
+  // the roots in place: no list is made.
+  template <class Accept>
+  GameObject* FirstRoot(Accept&& accept) const {
+    for (const auto& o : objects)
+      if (!o->transform().parent() && !o->destroyPending && accept(*o)) return o.get();
+    return nullptr;
+  }
   // The same into a caller's vector, which keeps its capacity: no allocation per frame.
   void RootObjects(std::vector<GameObject*>& out) const;
   size_t ObjectCount() const;
+  // How many components each frame pass holds: those found without the pass's hook have
+  // left it (tests and benchmarks).
+  struct PassSizes {
+    size_t fixedUpdate = 0, update = 0, lateUpdate = 0;
+  };
+  PassSizes FramePassSizes() const;
 
   // While a build is open, new components wait for Awake and OnEnable until the outermost
   // build closes, so a builder can set every field and reference first.
@@ -171,11 +185,15 @@ class Engine {
 
   void RegisterComponent(Component* component);
   void Wake(Component& component);
+  size_t SnapshotTree(GameObject& object);
   void ActivateTree(GameObject& object);
   void DeactivateTree(GameObject& object);
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& component);
   void RunStarts();
+  // One frame pass over a list: the hook of every started, active and enabled component.
+  template <std::uint8_t kWithout, class Hook>
+  void RunPass(std::vector<Component*>& list, Hook hook);
   void RunInvocations();
   void FreeDestroyed();
   void FreeQueued();
@@ -199,10 +217,15 @@ class Engine {
   std::unique_ptr<Tweens> tweenEngine;
 
   std::vector<std::unique_ptr<GameObject>> objects;
-  std::vector<Component*> liveComponents;   // Update order; nulls compacted at frame end
+  // Every registered component in creation order, one list per frame pass; a component
+  // that turns out not to have the pass's hook leaves that list. Nulls compacted at frame end.
+  std::vector<Component*> fixedUpdaters;
+  std::vector<Component*> updaters;
+  std::vector<Component*> lateUpdaters;
   std::vector<Component*> startQueue;
   std::vector<Component*> builtComponents;  // waiting for the open build to close
   std::vector<Component*> wakingComponents;  // the batches EndBuild is waking right now
+  std::vector<void*> treeSnapshot;  // the Activate/DeactivateTree walks' stacked snapshots
   std::vector<GameObject*> destroyQueue;
   std::vector<Component*> componentDestroyQueue;
   std::vector<DelayedDestroy> delayedDestroys;

@@ -12,12 +12,6 @@ GameObject::~GameObject() {
   components.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &ownTransform; t; t = t->parent())
-    if (!t->gameObject().selfActive) return false;
-  return true;
-}
-
 void GameObject::SetActive(bool value) {
   if (selfActive == value) return;
   const bool wasActive = activeInHierarchy();
@@ -25,7 +19,19 @@ void GameObject::SetActive(bool value) {
   HierarchyChanged(wasActive);
 }
 
+void GameObject::RefreshHierarchyActive() {
+  const Transform* parent = ownTransform.parent();
+  const bool now = selfActive && (!parent || parent->gameObject().hierarchyActive);
+  hierarchyActive = now;
+  // A child whose kept state still holds keeps its whole subtree's too.
+  for (int i = 0; i < ownTransform.childCount(); ++i) {
+    GameObject& child = ownTransform.GetChild(i)->gameObject();
+    if (child.hierarchyActive != (child.selfActive && now)) child.RefreshHierarchyActive();
+  }
+}
+
 void GameObject::HierarchyChanged(bool wasActiveInHierarchy) {
+  RefreshHierarchyActive();
   const bool nowActive = activeInHierarchy();
   if (nowActive == wasActiveInHierarchy) return;
   if (nowActive)

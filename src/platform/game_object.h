@@ -36,7 +36,9 @@ class GameObject final : public Object {
   Engine& engine() const { return *ownerEngine; }
 
   bool activeSelf() const { return selfActive; }
-  bool activeInHierarchy() const;
+  // Kept as objects are activated, deactivated and moved between parents, so asking costs
+  // nothing however deep the object lies.
+  bool activeInHierarchy() const { return hierarchyActive; }
   // Runs OnEnable/OnDisable on the components whose state changes, at once; deactivating
   // also stops their routines.
   void SetActive(bool value);
@@ -75,6 +77,25 @@ class GameObject final : public Object {
     CollectInChildren(out, includeInactive);
     return out;
   }
+  // The same into a caller's vector, cleared first, which keeps its capacity: no
+  // allocation once it has grown to size.
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
+    CollectInChildren(out, includeInactive);
+  }
+  // The first component of this type on this object or below it (depth first) that pred
+  // accepts, without gathering the others.
+  template <class T, class Pred>
+  T* FindComponentInChildren(Pred&& pred, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    for (const auto& c : components)
+      if (auto* found = dynamic_cast<T*>(c.get()); found && !c->destroyPending && pred(*found)) return found;
+    for (int i = 0; i < ownTransform.childCount(); ++i)
+      if (T* found = ownTransform.GetChild(i)->gameObject().FindComponentInChildren<T>(pred, includeInactive))
+        return found;
+    return nullptr;
+  }
   template <class T>
   T* GetComponentInParent() const {
     for (const Transform* t = &ownTransform; t; t = t->parent())
@@ -94,7 +115,10 @@ class GameObject final : public Object {
   friend class Transform;
 
   void Attach(std::unique_ptr<Component> component);
+  // After a change of the own flag or of the parent: the kept state of this object and
+  // everything below it first, then OnEnable or OnDisable where it changed.
   void HierarchyChanged(bool wasActiveInHierarchy);
+  void RefreshHierarchyActive();
   int RootIndex() const;
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -110,6 +134,7 @@ class GameObject final : public Object {
   std::string objectTag = "Untagged";
   int objectLayer = 0;
   bool selfActive = true;
+  bool hierarchyActive = true;  // selfActive and every ancestor's
   bool destroyPending = false;
   bool survivesLoads = false;
   PrefabRef sourcePrefab;

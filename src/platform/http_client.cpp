@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <optional>
 
@@ -116,13 +115,11 @@ struct HttpClient::Transfer {
   std::string url;
   HttpCallback callback;
   std::int64_t askedFrame = 0;
-  std::thread worker;
-  std::atomic<bool> abort{false};
   bool done = false;  // guarded by the client's mutex
   HttpReply reply;    // written by the worker before done, read after
-  std::mutex* mutex = nullptr;
-  std::condition_variable* finished = nullptr;
-  // Filled by the worker while the body arrives.
+  // The worker's alone while the transfer runs.
+  CURL* easy = nullptr;
+  char errorText[CURL_ERROR_SIZE] = {};
   std::string received;
   std::size_t limit = 0;
   bool tooLarge = false;
@@ -137,14 +134,16 @@ HttpClient::HttpClient(HttpClientOptions options) : options(options) { InitLibra
 
 HttpClient::~HttpClient() {
   Detach();
-  std::vector<std::shared_ptr<Transfer>> open;
-  {
-    std::lock_guard lock(mutex);
-    open.swap(transfers);
+  if (worker.joinable()) {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    asked.notify_all();
+    curl_multi_wakeup(static_cast<CURLM*>(multi));
+    worker.join();
   }
-  for (const auto& transfer : open) transfer->abort = true;
-  for (const auto& transfer : open)
-    if (transfer->worker.joinable()) transfer->worker.join();
+  if (multi) curl_multi_cleanup(static_cast<CURLM*>(multi));
 }
 
 void HttpClient::Attach(Engine& engine) {
@@ -174,8 +173,6 @@ void HttpClient::Get(std::string url, HttpCallback callback) {
   auto transfer = std::make_shared<Transfer>();
   transfer->callback = std::move(callback);
   transfer->askedFrame = Frame();
-  transfer->mutex = &mutex;
-  transfer->finished = &finished;
   transfer->limit = options.maxReplyBytes;
   const std::optional<ParsedAddress> address = ParseAddress(url);
   if (!address || !Allowed(*address)) {
@@ -186,69 +183,120 @@ void HttpClient::Get(std::string url, HttpCallback callback) {
     return;
   }
   transfer->url = address->url;
+  if (!multi) multi = curl_multi_init();
+  if (!multi) {
+    transfer->reply.error = "no transfer handle";
+    transfer->done = true;
+    std::lock_guard lock(mutex);
+    transfers.push_back(std::move(transfer));
+    return;
+  }
   {
     std::lock_guard lock(mutex);
     transfers.push_back(transfer);
+    queued.push_back(std::move(transfer));
   }
-  transfer->worker = std::thread(&HttpClient::Run, transfer, options);
+  if (!worker.joinable()) worker = std::thread(&HttpClient::Work, this);
+  asked.notify_one();
+  curl_multi_wakeup(static_cast<CURLM*>(multi));  // the worker may be waiting on the network
 }
 
-void HttpClient::Run(const std::shared_ptr<Transfer>& transfer, HttpClientOptions options) {
-  HttpReply reply;
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    reply.error = "no transfer handle";
-  } else {
-    char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, transfer->url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads must not take signals
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect could leave https
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeoutMilliseconds));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeoutMilliseconds));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxReplyBytes));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    if (transfer->url.rfind("http://", 0) == 0) curl_easy_setopt(curl, CURLOPT_PROXY, "");  // this machine only
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
-          auto* t = static_cast<Transfer*>(user);
-          const size_t bytes = size * count;
-          if (t->received.size() + bytes > t->limit) {
-            t->tooLarge = true;
-            return 0;  // stops the transfer
-          }
-          t->received.append(data, bytes);
-          return bytes;
-        });
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
-    curl_easy_setopt(
-        curl, CURLOPT_XFERINFOFUNCTION,
-        +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-          return static_cast<Transfer*>(user)->abort.load() ? 1 : 0;
-        });
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-      reply.error = "reply larger than " + std::to_string(options.maxReplyBytes) + " bytes";
-    } else if (code != CURLE_OK) {
-      reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
-    } else if (reply.status < 200 || reply.status >= 300) {
-      reply.error = "status " + std::to_string(reply.status);
-    } else {
-      reply.ok = true;
-      reply.body = std::move(transfer->received);
+void HttpClient::Finish(Transfer& transfer, HttpReply reply) {
+  std::lock_guard lock(mutex);
+  transfer.reply = std::move(reply);
+  transfer.done = true;
+  finished.notify_all();
+}
+
+void HttpClient::Work() {
+  auto* m = static_cast<CURLM*>(multi);
+  std::vector<std::shared_ptr<Transfer>> running, taken;
+  while (true) {
+    {
+      std::unique_lock lock(mutex);
+      if (running.empty()) asked.wait(lock, [this] { return stopping || !queued.empty(); });
+      if (stopping) break;
+      taken.swap(queued);
     }
-    curl_easy_cleanup(curl);
+    for (const std::shared_ptr<Transfer>& transfer : taken) {
+      CURL* curl = curl_easy_init();
+      if (!curl) {
+        Finish(*transfer, HttpReply{false, 0, {}, "no transfer handle"});
+        continue;
+      }
+      transfer->easy = curl;
+      curl_easy_setopt(curl, CURLOPT_URL, transfer->url.c_str());
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // a worker thread must not take signals
+      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect could leave https
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeoutMilliseconds));
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeoutMilliseconds));
+      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxReplyBytes));
+      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer->errorText);
+      if (transfer->url.rfind("http://", 0) == 0) curl_easy_setopt(curl, CURLOPT_PROXY, "");  // this machine only
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Receive);
+      curl_easy_setopt(curl, CURLOPT_PRIVATE, transfer.get());
+      curl_multi_add_handle(m, curl);
+      running.push_back(transfer);
+    }
+    taken.clear();
+
+    int stillRunning = 0;
+    curl_multi_perform(m, &stillRunning);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* curl = message->easy_handle;
+      const CURLcode code = message->data.result;
+      auto found = std::find_if(running.begin(), running.end(),
+                                [curl](const std::shared_ptr<Transfer>& t) { return t->easy == curl; });
+      curl_multi_remove_handle(m, curl);
+      if (found == running.end()) {
+        curl_easy_cleanup(curl);
+        continue;
+      }
+      const std::shared_ptr<Transfer> transfer = *found;
+      running.erase(found);
+      HttpReply reply;
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+      if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        reply.error = "reply larger than " + std::to_string(options.maxReplyBytes) + " bytes";
+      } else if (code != CURLE_OK) {
+        reply.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(code);
+      } else if (reply.status < 200 || reply.status >= 300) {
+        reply.error = "status " + std::to_string(reply.status);
+      } else {
+        reply.ok = true;
+        reply.body = std::move(transfer->received);
+      }
+      curl_easy_cleanup(curl);
+      transfer->easy = nullptr;
+      Finish(*transfer, std::move(reply));
+    }
+    // Woken by the network, by a new request (curl_multi_wakeup) or to stop.
+    if (!running.empty()) curl_multi_poll(m, nullptr, 0, 100, nullptr);
   }
-  std::lock_guard lock(*transfer->mutex);
-  transfer->reply = std::move(reply);
-  transfer->done = true;
-  transfer->finished->notify_all();
+  // Stopping: what still runs is dropped; its callbacks are never called.
+  for (const std::shared_ptr<Transfer>& transfer : running) {
+    curl_multi_remove_handle(m, transfer->easy);
+    curl_easy_cleanup(transfer->easy);
+    transfer->easy = nullptr;
+  }
+}
+
+size_t HttpClient::Receive(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (t->received.size() + bytes > t->limit) {
+    t->tooLarge = true;
+    return 0;  // stops the transfer
+  }
+  t->received.append(data, bytes);
+  return bytes;
 }
 
 void HttpClient::WaitForReplies() {
@@ -261,17 +309,19 @@ void HttpClient::WaitForReplies() {
 void HttpClient::Update() {
   ++updates;
   const std::int64_t now = Frame();
-  std::vector<std::shared_ptr<Transfer>> due;
+  // Every frame: the list keeps its room, so a frame with nothing to hand over allocates nothing.
+  std::vector<std::shared_ptr<Transfer>> handing;
+  handing.swap(due);
   {
     std::lock_guard lock(mutex);
     auto ready = [now](const std::shared_ptr<Transfer>& t) { return t->done && t->askedFrame < now; };
-    std::copy_if(transfers.begin(), transfers.end(), std::back_inserter(due), ready);
+    std::copy_if(transfers.begin(), transfers.end(), std::back_inserter(handing), ready);
     std::erase_if(transfers, ready);
   }
-  for (const auto& transfer : due) {
-    if (transfer->worker.joinable()) transfer->worker.join();  // it has already finished
+  for (const auto& transfer : handing)
     if (transfer->callback) transfer->callback(transfer->reply);
-  }
+  handing.clear();
+  due.swap(handing);
 }
 
 }  // namespace lb

@@ -4,7 +4,8 @@
 // Update, on a frame after the one that asked, so the caller always hears back exactly once
 // (a refused address or a failed transfer is a reply with ok false).
 //
-// Every transfer runs on its own worker thread and is bounded: a timeout over the whole
+// Every transfer runs on the client's one worker thread, which drives them all together
+// through libcurl's multi interface (started with the first request), and each is bounded: a timeout over the whole
 // exchange, a cap on the body (a larger reply is a failure, never a truncated success),
 // no redirects, and for https the server's certificate and host name are always verified.
 // Web addresses must be https, except plain http to this machine (localhost, 127.x.x.x,
@@ -12,7 +13,7 @@
 //
 // One HttpClient serves one engine, attached like the gallery; the application calls Update
 // once per frame after the engine's step (an unattached client counts its Update calls as
-// frames). The destructor aborts the transfers still running and waits for their threads;
+// frames). The destructor aborts the transfers still running and waits for the worker;
 // their callbacks are never called.
 
 #include <cstddef>
@@ -81,14 +82,23 @@ class HttpClient {
   struct Transfer;
 
   std::int64_t Frame() const;
-  static void Run(const std::shared_ptr<Transfer>& transfer, HttpClientOptions options);
+  // The worker: adds what was asked, drives every transfer, hands results back.
+  void Work();
+  void Finish(Transfer& transfer, HttpReply reply);
+  // The body as it arrives; a body over the cap stops the transfer.
+  static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user);
 
   HttpClientOptions options;
   Engine* attachedTo = nullptr;
-  mutable std::mutex mutex;  // guards the transfers' results, written by the workers
-  std::condition_variable finished;  // a worker has written its result
-  std::vector<std::shared_ptr<Transfer>> transfers;
-  std::vector<std::thread> workers;
+  mutable std::mutex mutex;  // guards the lists below and the transfers' results
+  std::condition_variable finished;  // the worker has written a result
+  std::condition_variable asked;     // a request waits for the worker, or it should stop
+  std::vector<std::shared_ptr<Transfer>> transfers;  // asked and not yet handed back
+  std::vector<std::shared_ptr<Transfer>> queued;     // asked, not yet taken by the worker
+  std::vector<std::shared_ptr<Transfer>> due;        // Update's list, kept for its room
+  void* multi = nullptr;  // the worker's CURLM
+  bool stopping = false;
+  std::thread worker;
   int requests = 0;
   std::int64_t updates = 0;
 };

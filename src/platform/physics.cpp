@@ -45,11 +45,24 @@ Bounds BoundsOfBox(const Transform& transform, const Vector3& center, const Vect
 // taking the list first: a hook may add or destroy components.
 template <class Listener, class Hook>
 void Notify(GameObject& object, Hook hook) {
-  std::vector<Ref<Component>> listeners;
-  for (const auto& c : object.Components())
-    if (dynamic_cast<Listener*>(c.get()) && c->IsAlive() && c->isActiveAndEnabled()) listeners.emplace_back(c.get());
-  for (const Ref<Component>& ref : listeners)
+  // An object has a listener or two: they are taken on the stack, as contacts come every
+  // step while glitter falls. Any beyond that go in a list.
+  constexpr size_t kOnStack = 8;
+  Ref<Component> first[kOnStack];
+  size_t count = 0;
+  std::vector<Ref<Component>> more;
+  for (const auto& c : object.Components()) {
+    if (!dynamic_cast<Listener*>(c.get()) || !c->IsAlive() || !c->isActiveAndEnabled()) continue;
+    if (count < kOnStack)
+      first[count++] = Ref<Component>(c.get());
+    else
+      more.emplace_back(c.get());
+  }
+  const auto call = [&hook](const Ref<Component>& ref) {
     if (Component* c = ref.get(); c && c->isActiveAndEnabled()) hook(*dynamic_cast<Listener*>(c));
+  };
+  for (size_t i = 0; i < count; ++i) call(first[i]);
+  for (const Ref<Component>& ref : more) call(ref);
 }
 
 enum class ShapeKind { box, sphere, mesh };
@@ -142,13 +155,36 @@ struct PhysicsWorld::Impl {
   void Clear() {
     for (auto& e : entries) RemoveObject(*e);
     entries.clear();
+    spareEntries.clear();
     touching.clear();
+  }
+
+  // Entries of colliders that left, emptied, for the next collider that comes: objects
+  // switched on and off (pooled flakes) take nothing from the heap for their entry.
+  std::vector<std::unique_ptr<Entry>> spareEntries;
+
+  void Retire(std::unique_ptr<Entry>& e) {
+    RemoveObject(*e);
+    // The Bullet objects go in the order they point at each other, as in Rebuild.
+    e->object.reset();
+    e->shape.reset();
+    e->meshShape.reset();
+    e->triangles.reset();
+    *e = Entry{};
+    spareEntries.push_back(std::move(e));
+  }
+
+  std::unique_ptr<Entry> NewEntry() {
+    if (spareEntries.empty()) return std::make_unique<Entry>();
+    std::unique_ptr<Entry> e = std::move(spareEntries.back());
+    spareEntries.pop_back();
+    return e;
   }
 
   void Erase(const Collider& collider) {
     auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->collider == &collider; });
     if (found == entries.end()) return;
-    RemoveObject(**found);
+    Retire(*found);
     entries.erase(found);
     std::erase_if(touching, [&](const auto& p) { return p.first == &collider || p.second == &collider; });
     // Whatever rested on it falls now.
@@ -307,9 +343,10 @@ struct PhysicsWorld::Impl {
   // Places every collider where its transform is and passes on what game code changed.
   void Sync(const Vector3& gravity) {
     std::erase_if(entries, [this](std::unique_ptr<Entry>& e) {
-      if (e->life->alive) return false;
-      RemoveObject(*e);
-      std::erase_if(touching, [&](const auto& p) { return p.first == e->collider || p.second == e->collider; });
+      if (!e || e->life->alive) return !e;
+      const Collider* gone = e->collider;
+      std::erase_if(touching, [&](const auto& p) { return p.first == gone || p.second == gone; });
+      Retire(e);
       return true;
     });
     for (auto& owned : entries) {
@@ -392,23 +429,29 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  // New touching pairs since the last step, as (a, b, either is a trigger).
-  std::vector<std::pair<const Collider*, const Collider*>> NewContacts() {
-    std::vector<std::pair<const Collider*, const Collider*>> now;
+  // The pairs touching after the last step, and of those the ones new since the step before;
+  // both lists are kept, so a step with contacts takes nothing from the heap.
+  using Pair = std::pair<const Collider*, const Collider*>;
+  std::vector<Pair> touchingNow;
+  std::vector<Pair> freshContacts;
+
+  // Fills freshContacts with the pairs that started touching in this step.
+  void FindNewContacts() {
+    touchingNow.clear();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
       const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
       if (manifold->getNumContacts() == 0) continue;
       const auto* a = static_cast<const Entry*>(manifold->getBody0()->getUserPointer());
       const auto* b = static_cast<const Entry*>(manifold->getBody1()->getUserPointer());
       if (!a || !b) continue;
-      now.emplace_back(std::min(a->collider, b->collider), std::max(a->collider, b->collider));
+      touchingNow.emplace_back(std::min(a->collider, b->collider), std::max(a->collider, b->collider));
     }
-    std::sort(now.begin(), now.end());
-    now.erase(std::unique(now.begin(), now.end()), now.end());
-    std::vector<std::pair<const Collider*, const Collider*>> fresh;
-    std::set_difference(now.begin(), now.end(), touching.begin(), touching.end(), std::back_inserter(fresh));
-    touching = std::move(now);
-    return fresh;
+    std::sort(touchingNow.begin(), touchingNow.end());
+    touchingNow.erase(std::unique(touchingNow.begin(), touchingNow.end()), touchingNow.end());
+    freshContacts.clear();
+    std::set_difference(touchingNow.begin(), touchingNow.end(), touching.begin(), touching.end(),
+                        std::back_inserter(freshContacts));
+    touching.swap(touchingNow);
   }
 
   // Collects ray hits the world's filters let through: layer mask, triggers.
@@ -536,12 +579,21 @@ int PhysicsWorld::ColliderCount() const {
                                         [](const auto& e) { return e->life->alive; }));
 }
 
+void PhysicsWorld::Reserve(int moreColliders) {
+  if (moreColliders <= 0) return;
+  const size_t colliders = impl->entries.size() + static_cast<size_t>(moreColliders);
+  impl->entries.reserve(colliders);
+  // A falling body touches a surface or two at a time.
+  for (auto* pairs : {&impl->touching, &impl->touchingNow, &impl->freshContacts}) pairs->reserve(2 * colliders);
+  contacts.reserve(2 * colliders);
+}
+
 void PhysicsWorld::Add(Collider& collider) {
   if (impl->Find(collider)) return;
   const std::optional<ShapeKind> kind = Impl::KindOf(collider);
   assert(kind && "only box, sphere and mesh colliders are simulated");
   if (!kind) return;
-  auto entry = std::make_unique<Impl::Entry>();
+  std::unique_ptr<Impl::Entry> entry = impl->NewEntry();
   entry->collider = &collider;
   entry->kind = *kind;
   entry->life = collider.Life();
@@ -570,12 +622,9 @@ void PhysicsWorld::Step(float fixedDelta) {
   impl->WriteBack();
 
   // Hooks may destroy objects: hold them by Ref and read each before use.
-  struct Contact {
-    Ref<GameObject> a, b;
-    bool trigger;
-  };
-  std::vector<Contact> contacts;
-  for (const auto& [a, b] : impl->NewContacts())
+  impl->FindNewContacts();
+  contacts.clear();
+  for (const auto& [a, b] : impl->freshContacts)
     contacts.push_back({&a->gameObject(), &b->gameObject(), a->isTrigger || b->isTrigger});
   for (const Contact& contact : contacts) {
     for (int side = 0; side < 2; ++side) {
@@ -590,6 +639,7 @@ void PhysicsWorld::Step(float fixedDelta) {
       });
     }
   }
+  contacts.clear();  // keeps its room for the next step
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask, bool hitTriggers) {

@@ -206,6 +206,9 @@ class PhysicsWorld {
 
   // How many colliders take part (tests and the report).
   int ColliderCount() const;
+  // Room for this many more colliders and their contacts, made now: a burst of objects
+  // coming into the world later (pooled flakes falling) then takes nothing from the heap.
+  void Reserve(int moreColliders);
 
  private:
   friend class Collider;
@@ -217,6 +220,12 @@ class PhysicsWorld {
   void BodyChanged(const GameObject& object);
   void Sync();
 
+  // The contacts of the step being reported, kept for the next step's.
+  struct Contact {
+    Ref<GameObject> a, b;
+    bool trigger;
+  };
+  std::vector<Contact> contacts;
   std::unique_ptr<Impl> impl;
   const Engine* attachedTo = nullptr;
   std::shared_ptr<bool> hookAlive;

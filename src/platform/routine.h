@@ -13,6 +13,7 @@
 // predicate tested once per frame) and another Routine.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -43,6 +44,12 @@ class Routine {
   struct promise_type {
     RoutineTask* task = nullptr;             // the started sequence this frame belongs to
     std::coroutine_handle<> continuation;    // the routine awaiting this one, if nested
+
+    // Frames come from a recycling pool of the thread that runs them: a sequence that
+    // starts a wait or a nested step every few frames (a hint's loop, a retry) takes
+    // nothing from the heap once its first round has run.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -3,8 +3,58 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace lb {
+
+namespace {
+
+// Coroutine frames by size class (multiples of kFrameGrain bytes up to kLargestPooledFrame);
+// a freed frame waits on its class's list for the next routine of that size. Larger
+// frames, which no sequence here needs, go to the heap as usual.
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kLargestPooledFrame = 4096;
+constexpr std::size_t kFrameClasses = kLargestPooledFrame / kFrameGrain;
+
+struct FreeFrame {
+  FreeFrame* next;
+};
+
+struct FramePool {
+  FreeFrame* heads[kFrameClasses] = {};
+  ~FramePool() {
+    for (FreeFrame*& head : heads)
+      while (head) ::operator delete(std::exchange(head, head->next));
+  }
+};
+
+thread_local FramePool framePool;
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain - 1; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  if (size == 0 || size > kLargestPooledFrame) return ::operator new(size);
+  const std::size_t index = FrameClass(size);
+  if (FreeFrame* frame = framePool.heads[index]) {
+    framePool.heads[index] = frame->next;
+    return frame;
+  }
+  return ::operator new((index + 1) * kFrameGrain);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  if (!frame) return;
+  if (size == 0 || size > kLargestPooledFrame) {
+    ::operator delete(frame);
+    return;
+  }
+  const std::size_t index = FrameClass(size);
+  auto* free = static_cast<FreeFrame*>(frame);
+  free->next = framePool.heads[index];
+  framePool.heads[index] = free;
+}
 
 namespace {
 // Float clocks drift by a few ulps over many frames; a wait of 0.75 s at 60 frames per
@@ -74,7 +124,13 @@ Routines::~Routines() {
 
 RoutineHandle Routines::Start(const Component* owner, Routine routine) {
   if (routine.done()) return {};
-  auto task = std::make_unique<RoutineTask>();
+  std::unique_ptr<RoutineTask> task;
+  if (spareTasks.empty()) {
+    task = std::make_unique<RoutineTask>();
+  } else {
+    task = std::move(spareTasks.back());
+    spareTasks.pop_back();
+  }
   task->id = nextId++;
   task->owner = owner;
   task->scheduler = this;
@@ -149,7 +205,14 @@ void Routines::ResumeEndOfFrame() {
 
 void Routines::Cleanup() {
   if (resumeDepth > 0) return;
-  std::erase_if(tasks, [](const auto& t) { return !t->running && (t->stopped || t->root.done()); });
+  // Ended tasks are kept, emptied, for the next sequences to start: a routine started every
+  // few frames takes nothing from the heap for its bookkeeping.
+  std::erase_if(tasks, [this](std::unique_ptr<RoutineTask>& t) {
+    if (t->running || !(t->stopped || t->root.done())) return false;
+    *t = RoutineTask{};
+    spareTasks.push_back(std::move(t));
+    return true;
+  });
 }
 
 RoutineTask* Routines::FindTask(std::uint64_t id) const {

@@ -29,7 +29,12 @@ struct RoutineTask {
 
 class Routines {
  public:
-  explicit Routines(const Time& time) : clock(time) {}
+  // Room for a scene's worth of sequences from the start, so starting and ending them in
+  // play does not grow the lists.
+  explicit Routines(const Time& time) : clock(time) {
+    tasks.reserve(kTaskRoom);
+    spareTasks.reserve(kTaskRoom);
+  }
   ~Routines();
   Routines(const Routines&) = delete;
   Routines& operator=(const Routines&) = delete;
@@ -58,6 +63,8 @@ class Routines {
 
   const Time& clock;
   std::vector<std::unique_ptr<RoutineTask>> tasks;
+  std::vector<std::unique_ptr<RoutineTask>> spareTasks;
+  static constexpr size_t kTaskRoom = 128;
   std::uint64_t nextId = 1;
   int resumeDepth = 0;
 };

@@ -148,26 +148,48 @@ void CollectTargets(GameObject& object, const Vector2& screen, std::vector<GameO
     CollectTargets(object.transform().GetChild(i)->gameObject(), screen, out);
 }
 
+// The enabled canvases not nested in another canvas, depth first from the object;
+// underCanvas says an ancestor carries one.
+void CollectRootCanvases(GameObject& object, bool underCanvas, std::vector<Canvas*>& out) {
+  if (!object.activeInHierarchy()) return;
+  bool hasCanvas = false;
+  for (const auto& c : object.Components()) {
+    auto* canvas = dynamic_cast<Canvas*>(c.get());
+    if (!canvas || !canvas->IsAlive()) continue;
+    hasCanvas = true;
+    if (canvas->enabled() && !underCanvas) out.push_back(canvas);
+  }
+  for (int i = 0; i < object.transform().childCount(); ++i)
+    CollectRootCanvases(object.transform().GetChild(i)->gameObject(), underCanvas || hasCanvas, out);
+}
+
 }  // namespace
 
+void EventSystem::RaycastAll(const Vector2& screen, std::vector<GameObject*>& out) const {
+  out.clear();
+  canvasScratch.clear();
+  engine().FirstRoot([this](GameObject& root) {
+    CollectRootCanvases(root, false, canvasScratch);
+    return false;
+  });
+  // Stable, in place: a scene has a handful of canvases, and std::stable_sort would take a
+  // buffer from the heap at every cast.
+  for (size_t i = 1; i < canvasScratch.size(); ++i)
+    for (size_t j = i; j > 0 && canvasScratch[j]->sortingOrder < canvasScratch[j - 1]->sortingOrder; --j)
+      std::swap(canvasScratch[j], canvasScratch[j - 1]);
+  for (Canvas* c : canvasScratch) CollectTargets(c->gameObject(), screen, out);
+  std::reverse(out.begin(), out.end());
+}
+
 std::vector<GameObject*> EventSystem::RaycastAll(const Vector2& screen) const {
-  std::vector<Canvas*> canvases;
-  for (GameObject* root : engine().RootObjects())
-    for (Canvas* c : root->GetComponentsInChildren<Canvas>())
-      if (c->enabled() &&
-          (!c->transform().parent() || !c->transform().parent()->gameObject().GetComponentInParent<Canvas>()))
-        canvases.push_back(c);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   std::vector<GameObject*> hits;
-  for (Canvas* c : canvases) CollectTargets(c->gameObject(), screen, hits);
-  std::reverse(hits.begin(), hits.end());
+  RaycastAll(screen, hits);
   return hits;
 }
 
 GameObject* EventSystem::RaycastTop(const Vector2& screen) const {
-  const auto hits = RaycastAll(screen);
-  return hits.empty() ? nullptr : hits.front();
+  RaycastAll(screen, hitScratch);
+  return hitScratch.empty() ? nullptr : hitScratch.front();
 }
 
 std::string EventSystem::PressRefusal(const GameObject& target, const Vector2& screen) const {

@@ -156,6 +156,8 @@ class EventSystem : public Component {
   GameObject* RaycastTop(const Vector2& screen) const;
   // Every raycast target at a screen point, topmost first.
   std::vector<GameObject*> RaycastAll(const Vector2& screen) const;
+  // The same into a caller's vector, which keeps its capacity: no allocation per frame.
+  void RaycastAll(const Vector2& screen, std::vector<GameObject*>& out) const;
   // Why a press at a screen point would not reach the object (a UI element, or a scene
   // object seen there): empty when it would, else a few words for a log line: "is masked
   // out by Viewport", "is under ExitPanel", "is not interactable", "takes no press".
@@ -166,6 +168,9 @@ class EventSystem : public Component {
   void Update() override;
   Ref<Button> pressed;
   bool overUi = false;
+  // Kept between casts, which come every frame a finger is down.
+  mutable std::vector<Canvas*> canvasScratch;
+  mutable std::vector<GameObject*> hitScratch;
 };
 
 Tween DOFade(Engine& engine, CanvasGroup& group, float goal, float duration);

@@ -116,7 +116,7 @@ bool DragingItems_Manager::IsPointerOverUIObject() const {
   if (!eventSystem) return false;
   const Input& input = engine().input();
   const Vector2 at = input.touchCount() > 0 ? input.GetTouch(0).position : input.mousePosition();
-  return !eventSystem->RaycastAll(at).empty();
+  return eventSystem->RaycastTop(at) != nullptr;
 }
 
 void DragingItems_Manager::Update() {

@@ -63,7 +63,10 @@ void GlitterPrefabs::Touched(GameObject& other) {
     local.y = 0;
     flake.SetLocalPosition(local);
   } else if (other.tag() == kEndTag) {
-    engine().Destroy(&gameObject());
+    if (GlitterCanHolder* can = spareOf.get())
+      can->TakeBack(*this);
+    else
+      engine().Destroy(&gameObject());
   }
 }
 
@@ -106,7 +109,53 @@ void GlitterCanHolder::SpawnFlake() {
   const Vector3 low = box.min(), high = box.max();
   const Vector3 at(random.Range(low.x, high.x), random.Range(low.y, high.y), random.Range(low.z, high.z));
   const PrefabRef& prefab = glittersPrefabs[static_cast<size_t>(random.Range(0, static_cast<int>(glittersPrefabs.size())))];
-  engine().Instantiate(prefab, at, Euler(kFlakeEuler), transform().parent());
+  const auto spare =
+      std::find_if(spares.begin(), spares.end(), [&prefab](const Spare& s) { return s.prefab == prefab && s.flake; });
+  GameObject* flake = nullptr;
+  if (spare != spares.end()) {
+    flake = spare->flake.get();
+    spares.erase(spare);
+    Transform& placed = flake->transform();
+    placed.SetParent(transform().parent(), false);
+    placed.SetAsLastSibling();  // where a new clone would be
+    placed.SetPosition(at);
+    placed.SetRotation(Euler(kFlakeEuler));
+    flake->SetActive(true);
+  } else {
+    flake = engine().Instantiate(prefab, at, Euler(kFlakeEuler), transform().parent());
+  }
+  if (auto* own = flake ? flake->GetComponent<GlitterPrefabs>() : nullptr) own->spareOf = Ref<GlitterCanHolder>(*this);
+}
+
+void GlitterCanHolder::ChangeGlitterPrefabs(const std::vector<PrefabRef>& prefabs) {
+  glittersPrefabs = prefabs;
+  for (const PrefabRef& prefab : glittersPrefabs) BuildSpares(prefab);
+}
+
+void GlitterCanHolder::BuildSpares(const PrefabRef& prefab) {
+  if (!prefab) return;
+  std::erase_if(spares, [](const Spare& s) { return !s.flake; });
+  spares.reserve(spares.size() + kSparesPerTemplate);
+  if (PhysicsWorld* world = PhysicsWorld::Of(engine())) world->Reserve(kSparesPerTemplate);
+  int have = static_cast<int>(std::count_if(spares.begin(), spares.end(), [&](const Spare& s) { return s.prefab == prefab; }));
+  for (; have < kSparesPerTemplate; ++have) {
+    // Built where the can sheds and switched off at once: its body and collider have been
+    // through the physics world, which keeps what they need for the next time.
+    GameObject* flake = engine().Instantiate(prefab, transform().position(), Euler(kFlakeEuler), transform().parent());
+    if (!flake) return;
+    flake->SetActive(false);
+    spares.push_back({prefab, Ref<GameObject>(*flake)});
+  }
+}
+
+void GlitterCanHolder::TakeBack(GlitterPrefabs& flake) {
+  GameObject& object = flake.gameObject();
+  if (!object.prefab()) {
+    engine().Destroy(&object);
+    return;
+  }
+  object.SetActive(false);
+  spares.push_back({object.prefab(), Ref<GameObject>(object)});
 }
 
 // --- GlitterCanMover_Manager ------------------------------------------------------------------
@@ -138,12 +187,12 @@ void GlitterCanMover_Manager::ChangeGlitterPrefabs(int id) {
   if (!glitterCanHolder) return;
   glitterCanHolder->gameObject().SetActive(true);
   if (id >= 0 && id < static_cast<int>(glitterPrefabs.size())) {
-    glitterCanHolder->glittersPrefabs = glitterPrefabs[static_cast<size_t>(id)].varientArray;
+    glitterCanHolder->ChangeGlitterPrefabs(glitterPrefabs[static_cast<size_t>(id)].varientArray);
     if (MyObjectPool::instance)
       MyObjectPool::instance->SpawnParticleFromPool(kBurstPoolTag, glitterCanHolder->transform().position());
   } else {
     engine().log().Debug("Glitter kind " + std::to_string(id) + " not found; the first kind is used");
-    if (!glitterPrefabs.empty()) glitterCanHolder->glittersPrefabs = glitterPrefabs.front().varientArray;
+    if (!glitterPrefabs.empty()) glitterCanHolder->ChangeGlitterPrefabs(glitterPrefabs.front().varientArray);
   }
 }
 

@@ -6,8 +6,10 @@
 // step starts whatever the player does, and the rating only asks whether the can was
 // shaken at all (glitterUsed).
 //
-// Flakes are cloned one at a time, at most one a frame, and never pooled; those that land
-// leave the simulation and stay on the pendant for the rest of the level.
+// Flakes are shed one at a time, at most one a frame, from spares the can builds when a
+// kind is chosen (a press), so shaking builds nothing while the finger is down until the
+// spares run out; those that land leave the simulation and stay on the pendant for the rest
+// of the level, those caught under the bench go back to the spares.
 
 #include <vector>
 
@@ -36,8 +38,12 @@ struct GlitterVarientPrefabs {
 // When the flake touches another physics body (or trigger): on an object tagged
 // "drawArea" it leaves the simulation and lies in that object's local y = 0 plane as its
 // child; on one tagged "end" it is destroyed; on anything else it falls on.
+class GlitterCanHolder;
+
 class GlitterPrefabs : public Component, public CollisionListener {
  public:
+  // Set on a flake the can shed: where it goes back to instead of being destroyed.
+  Ref<GlitterCanHolder> spareOf;
   static constexpr const char* kDrawAreaTag = "drawArea";
   static constexpr const char* kEndTag = "end";
 
@@ -45,6 +51,7 @@ class GlitterPrefabs : public Component, public CollisionListener {
   void OnTriggerEnter(GameObject& other) override { Touched(other); }
 
  private:
+  friend class GlitterCanHolder;
   void Touched(GameObject& other);
   bool landed = false;  // on a draw area: later contacts of the same step change nothing
 };
@@ -64,7 +71,12 @@ class GlitterCanHolder : public Component {
   float currentTime = 0;                   // position within the current half shake
   bool moveUp = false;                     // direction of the current half shake
 
-  void ChangeGlitterPrefabs(const std::vector<PrefabRef>& prefabs) { glittersPrefabs = prefabs; }
+  // The kind's templates, and spares of each built now (inactive, under the can's parent).
+  void ChangeGlitterPrefabs(const std::vector<PrefabRef>& prefabs);
+  // A flake caught under the bench: hidden and kept for the next one of its template.
+  void TakeBack(GlitterPrefabs& flake);
+
+  static constexpr int kSparesPerTemplate = 32;  // about ten seconds of shaking a kind
 
  private:
   // Every frame; does something only while startThrowing is set: the shake's timing (a
@@ -72,6 +84,13 @@ class GlitterCanHolder : public Component {
   // 0.05, and at most one new flake.
   void Update() override;
   void SpawnFlake();
+  void BuildSpares(const PrefabRef& prefab);
+
+  struct Spare {
+    PrefabRef prefab;
+    Ref<GameObject> flake;
+  };
+  std::vector<Spare> spares;  // oldest first
 };
 
 class GlitterCanMover_Manager : public Component {

@@ -6,6 +6,7 @@
 
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -221,6 +222,30 @@ TEST(HttpClient, DestroyingTheClientAbortsOpenTransfersWithoutCallingBack) {
     HttpClient client;  // the default timeout is far longer than this test
     client.Get(server.Url(), [&](const HttpReply&) { called = true; });
     while (server.hits() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(called);
+}
+
+// This process's threads, as the kernel lists them.
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// Requests open at the same time are driven by one worker, whatever their number: a thread
+// per request once made a game without a connection start thousands of threads a level.
+TEST(HttpClient, OpenRequestsShareOneWorkerThread) {
+  LocalHttpServer server;
+  server.Set({200, "", true, true});  // holds the first connection; the others wait their turn
+  bool called = false;
+  {
+    HttpClient client;
+    const int before = ThreadCount();
+    for (int i = 0; i < 6; ++i) client.Get(server.Url(), [&](const HttpReply&) { called = true; });
+    while (server.hits() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(client.openCount(), 6);
+    EXPECT_LE(ThreadCount() - before, 1);
   }
   EXPECT_FALSE(called);
 }

@@ -389,6 +389,21 @@ TEST_F(GlitterBench, ShedsAFlakeEveryWholeSpawnTimeInsideTheBoxLyingFlatUnderThe
   EXPECT_EQ(Flakes().size(), seen);
 }
 
+// Choosing a kind builds its spares; shaking then takes them instead of building a flake
+// (a whole object tree) every few frames.
+TEST_F(GlitterBench, ShakingShedsTheSparesBuiltWhenTheKindWasChosen) {
+  can->gameObject().SetActive(true);
+  can->spawnTime = 0.105f;  // a flake every 7 frames
+  can->ChangeGlitterPrefabs(step->glitterPrefabs[1].varientArray);
+  const size_t objects = engine->ObjectCount();
+  EXPECT_TRUE(Flakes().empty()) << "spares wait switched off";
+  can->startThrowing = true;
+  Step(7);
+  EXPECT_EQ(Flakes().size(), 1u);
+  Step(53);  // seven more, some already caught under the bench and back among the spares
+  EXPECT_EQ(engine->ObjectCount(), objects) << "no flake was built while shaking";
+}
+
 TEST_F(GlitterBench, AFallingFlakeSticksFlatInTheDrawAreaVanishesAtTheEndAndOtherwiseFallsOn) {
   const struct {
     const char* tag;
