@@ -273,9 +273,11 @@ void ResinStep_Manager::MouseDown(Vector3 pos) {
     Brush stamp = brush;
     // Poured resin spreads around the stream as the frame fills, so by the time it is full
     // it covers the frame wherever the player poured; a full frame needs no more spreading.
+    // The spread is slow at first (the cube of the fill), so half a pour still shows bare
+    // frame around the puddle and the player sees it grow.
     if (!resinColorStep && neacleasHolder && !neacleasHolder->done && neacleasHolder->riseTime > 0) {
       const float fill = Clamp01(neacleasHolder->currentRiseTime / neacleasHolder->riseTime);
-      stamp.scale = brush.scale + (std::max(pourSpread, brush.scale) - brush.scale) * fill * fill;
+      stamp.scale = brush.scale + (std::max(pourSpread, brush.scale) - brush.scale) * fill * fill * fill;
     }
     const Vector2 from = stroking && currentPainter == lastPainter ? lastStrokeCoord : hit.textureCoord;
     currentPainter->PaintStroke(stamp, from, hit.textureCoord);

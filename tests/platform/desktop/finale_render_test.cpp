@@ -243,7 +243,8 @@ TEST_P(FinaleRenderTest, APendantWithAPhotoHangsOnItsStandInTheMiddleOfTheView) 
   ASSERT_TRUE(WriteBytesAtomically(photo, png, session->engine().log()));
   Tap("GalleryButton");
   ASSERT_TRUE(session->gallery().AnswerPick(photo));
-  StepFor(0.2);
+  // The window decodes the picked photo on a worker: it arrives a few frames later.
+  for (int frame = 0; frame < 300 && !LevelManager::instance->imageSelected; ++frame) StepFor(1.0 / 60.0);
   ASSERT_TRUE(LevelManager::instance->imageSelected);
   CheckFinale("finale_photo_on_the_stand");
 
