@@ -242,9 +242,12 @@ TEST_P(FinaleRenderTest, APendantWithAPhotoHangsOnItsStandInTheMiddleOfTheView) 
   const std::vector<std::uint8_t> png = EncodePng(picture);
   ASSERT_TRUE(WriteBytesAtomically(photo, png, session->engine().log()));
   Tap("GalleryButton");
+  // The window decodes the picked photo on a worker and hands it over when it is done,
+  // however many frames that takes; this test is about where the pendant hangs, so the
+  // decode is waited for, as a headless run does.
+  session->gallery().SetWaitForLoads(true);
   ASSERT_TRUE(session->gallery().AnswerPick(photo));
-  // The window decodes the picked photo on a worker: it arrives a few frames later.
-  for (int frame = 0; frame < 300 && !LevelManager::instance->imageSelected; ++frame) StepFor(1.0 / 60.0);
+  StepFor(0.2);
   ASSERT_TRUE(LevelManager::instance->imageSelected);
   CheckFinale("finale_photo_on_the_stand");
 
