@@ -120,6 +120,18 @@ Autoplayer::Reach Autoplayer::BringIntoView(const std::string& name) {
   return Reach::waiting;
 }
 
+Autoplayer::Pick Autoplayer::PickItem(const std::string& name) {
+  const Reach reach = BringIntoView(name);
+  if (reach == Reach::locked) {
+    NoteUnreachable(name);
+    return Pick::skipped;
+  }
+  if (reach != Reach::ready) return Pick::waiting;
+  plan->strokePending = true;
+  Tap(name);
+  return Pick::picked;
+}
+
 void Autoplayer::NoteUnreachable(const std::string& what) {
   session.engine().log().Debug("autoplay: level " + std::to_string(plan->levelNumber) + " wants " + what +
                                ", which cannot be picked: another instead");
@@ -323,18 +335,13 @@ void Autoplayer::Decide() {
           ++plan->coloursDone;  // no cup of that colour: nothing a finger could do
           return;
         }
-        const std::string name = "ColorCup" + std::to_string(cup->index);
-        const Reach reach = BringIntoView(name);
-        if (reach == Reach::locked) {
-          NoteUnreachable(name);
-          ++plan->coloursDone;
-          return;
-        }
-        if (reach != Reach::ready) return;
         // The cup picks on the press; the stroke follows once the tool has the colour.
-        plan->cupTapped = true;
-        plan->strokePending = true;
-        return Tap(name);
+        switch (PickItem("ColorCup" + std::to_string(cup->index))) {
+          case Pick::skipped: ++plan->coloursDone; break;
+          case Pick::picked: plan->cupTapped = true; break;
+          case Pick::waiting: break;
+        }
+        return;
       }
       if (Pressable("NextButton")) return Tap("NextButton");
       return;
@@ -350,16 +357,9 @@ void Autoplayer::Decide() {
         return Hold(PendantPoint(plan->decorationsDone), kDecorationHold);
       }
       if (plan->decorationsDone < plan->intended.decorationIds.size()) {
-        const std::string name = "DecorationButton" + std::to_string(plan->intended.decorationIds[plan->decorationsDone]);
-        const Reach reach = BringIntoView(name);
-        if (reach == Reach::locked) {
-          NoteUnreachable(name);
-          ++plan->decorationsDone;
-          return;
-        }
-        if (reach != Reach::ready) return;
-        plan->strokePending = true;
-        return Tap(name);
+        const int id = plan->intended.decorationIds[plan->decorationsDone];
+        if (PickItem("DecorationButton" + std::to_string(id)) == Pick::skipped) ++plan->decorationsDone;
+        return;
       }
       if (Pressable("NextButton")) return Tap("NextButton");
       return;
@@ -380,16 +380,9 @@ void Autoplayer::Decide() {
           plan->glitterDone = true;
           return;
         }
-        const std::string name = "GlitterButton" + std::to_string(kinds[static_cast<size_t>(plan->levelNumber) % kinds.size()]);
-        const Reach reach = BringIntoView(name);
-        if (reach == Reach::locked) {
-          NoteUnreachable(name);
-          plan->glitterDone = true;
-          return;
-        }
-        if (reach != Reach::ready) return;
-        plan->strokePending = true;
-        return Tap(name);
+        const int kind = kinds[static_cast<size_t>(plan->levelNumber) % kinds.size()];
+        if (PickItem("GlitterButton" + std::to_string(kind)) == Pick::skipped) plan->glitterDone = true;
+        return;
       }
       if (Pressable("NextButton")) return Tap("NextButton");
       return;

@@ -86,6 +86,10 @@ class Autoplayer {
   enum class Reach { ready, waiting, locked };
   Reach BringIntoView(const std::string& name);
   void NoteUnreachable(const std::string& what);
+  // Brings an item into view and picks it, so the finger goes onto the pendant next.
+  // Skipped: it cannot be picked on this day (a log line says so).
+  enum class Pick { picked, waiting, skipped };
+  Pick PickItem(const std::string& name);
   Vector2 PendantPoint(size_t stroke) const;
   void FinishLevel();
   bool Errs() { return random.Value() > static_cast<float>(options.accuracy); }

@@ -16,6 +16,7 @@
 
 #include "app/game_session.h"
 #include "common/game_fixture.h"
+#include "common/shell_text.h"
 
 namespace lb {
 namespace {
@@ -23,16 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadText;
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing::ShellQuoted;
 
 class AutoplayTest : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 
 #include "app/game_session.h"
 #include "common/game_fixture.h"
+#include "common/shell_text.h"
 #include "platform/store.h"
 #include "screens/ui_manager.h"
 #include "screens/win_panel.h"
@@ -31,10 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadText;
 
 void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -42,12 +40,7 @@ void WriteText(const fs::path& file, const std::string& text) {
   ASSERT_TRUE(out) << "cannot write " << file;
 }
 
-// Single quotes keep the shell away from everything in a temporary path.
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing::ShellQuoted;
 
 struct RunResult {
   int status = -1;  // the exit status, or -1 when the process did not exit normally

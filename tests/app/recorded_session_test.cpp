@@ -17,6 +17,7 @@
 
 #include "app/game_session.h"
 #include "common/game_fixture.h"
+#include "common/shell_text.h"
 #include "core/store_keys.h"
 #include "platform/log.h"
 #include "platform/store.h"
@@ -27,16 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadText;
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing::ShellQuoted;
 
 const fs::path kWholeLevel = fs::path(LUSTRABEE_SOURCE_ASSETS).parent_path() / "tests" / "scripts" / "whole_level.json";
 
