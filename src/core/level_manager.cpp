@@ -215,7 +215,12 @@ void LevelManager::RunFinale() {
 void LevelManager::ReactToRating(float percent) {
   CharcterHolder* customer = charcterHolder.get();
   if (!customer) return;
-  // Sent away while the pendant cured, the customer comes back to see it.
+  // Sent away while the pendant cured, the customer comes back to see it, where the
+  // finale's camera sees her whole.
+  if (charcterTransHolder && customerFinaleSpot) {
+    charcterTransHolder->SetPosition(customerFinaleSpot->position());
+    charcterTransHolder->SetRotation(customerFinaleSpot->rotation());
+  }
   customer->gameObject().SetActive(true);
   if (percent >= happyRatingPercent)
     customer->MakeCharacterHappy();

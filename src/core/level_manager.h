@@ -101,6 +101,8 @@ class LevelManager : public Component {
   Ref<UVStep_Manager> uVStep_Manager;
   Ref<SelectingNeacklesHolder> selectingNeacklesHolder;
   Ref<Transform> charcterTransHolder;
+  // Where the customer stands to see her necklace at the finale (in the finale's view).
+  Ref<Transform> customerFinaleSpot;
   std::shared_ptr<const CharctersPrefabs_Data> charctersPrefabs_Data;
   Ref<CharcterHolder> charcterHolder;
   std::vector<Ref<ParticleSystem>> endParticles;

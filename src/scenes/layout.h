@@ -229,6 +229,10 @@ inline constexpr float kHolderHookHeight = 1.06f;  // the hook above the attach 
 inline const Vector3 kCameraEnd{kHolderSpot.x, 2.2f, -1.4f};
 inline const Vector3 kCameraEndEuler{12, 0, 0};
 inline const Vector3 kCustomerSpot{0, 0, 3.4f};
+// Where the customer comes back to at the finale: behind the bench to the right of the stand,
+// whole in the finale camera's view, looking at her necklace.
+inline const Vector3 kCustomerFinaleSpot{kHolderSpot.x + 0.95f, 0, 3.4f};
+inline constexpr float kCustomerFinaleYaw = 200;  // turned a little towards the stand
 inline constexpr float kCustomerScale = 1.25f;
 inline const Vector3 kCupsSpot{0, kBenchTop, -0.55f};
 inline constexpr float kCupSpacing = 0.25f;  // in the cup row's own units

@@ -168,6 +168,8 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   GameObject* customerSpot = Child(engine, "CharacterHolder", level, layout::kCustomerSpot);
   customerSpot->transform().SetLocalEulerAngles({0, 180, 0});
   customerSpot->transform().SetLocalScale(Vector3(layout::kCustomerScale));
+  GameObject* customerFinaleSpot = Child(engine, "CustomerFinaleSpot", level, layout::kCustomerFinaleSpot);
+  customerFinaleSpot->transform().SetLocalEulerAngles({0, layout::kCustomerFinaleYaw, 0});
 
 
   // Step controllers.
@@ -379,6 +381,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   levelManager->uVStep_Manager = uvStep;
   levelManager->selectingNeacklesHolder = necklaceHolder;
   levelManager->charcterTransHolder = customerSpot->transform();
+  levelManager->customerFinaleSpot = customerFinaleSpot->transform();
   levelManager->charctersPrefabs_Data =
       std::shared_ptr<const CharctersPrefabs_Data>(data, &data->charctersPrefabs_Data);
   levelManager->endParticles = endParticles;

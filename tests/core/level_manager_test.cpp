@@ -415,6 +415,31 @@ TEST_P(FinaleTest, ThePendantHangsOnItsStandInTheMiddleOfTheView) {
   EXPECT_LT(middle.y, 2 / 3.0f);
 }
 
+// She comes back to see her necklace: head and both arms inside the finale's view, beside
+// the stand rather than behind the pendant or cut by the edge (an arm poking in read as a fault).
+TEST_P(FinaleTest, TheCustomerSeesHerNecklaceWholeInTheFinalesView) {
+  Launch();
+  GameObject* frame = PlayToFinale();
+  StepSeconds(1.5);  // the camera is at the stand
+  ASSERT_TRUE(level().charcterHolder);
+  const Transform& customer = level().charcterHolder->transform();
+  ASSERT_TRUE(customer.gameObject().activeInHierarchy());
+  const Camera& camera = *Camera::Main(engine());
+  const Vector3 pendant = camera.WorldToViewportPoint(frame->transform().position());
+  for (const char* part : {"Head", "ArmLeft", "ArmRight"}) {
+    SCOPED_TRACE(part);
+    const Transform* found = customer.Find(part);
+    ASSERT_NE(found, nullptr);
+    const Vector3 seen = camera.WorldToViewportPoint(found->position());
+    EXPECT_GT(seen.z, 0);
+    EXPECT_GT(seen.x, 0.05f);
+    EXPECT_LT(seen.x, 0.95f);
+    EXPECT_GT(seen.y, 0.05f);
+    EXPECT_LT(seen.y, 0.95f);
+    EXPECT_GT(seen.x, pendant.x + 0.1f) << "beside the pendant, not behind it";
+  }
+}
+
 TEST_P(FinaleTest, TheWinPanelWaitsUntilTheHungNecklaceWasSeenWholeForASecondAndAHalf) {
   Launch();
   GameObject* frame = PlayToFinale();
