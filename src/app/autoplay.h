@@ -32,6 +32,33 @@ struct AutoplayOptions {
   std::uint32_t seed = 1;
 };
 
+// What the bot means to make of the current level.
+struct AutoplayPlan {
+  int levelNumber = 0;
+  VariationItem order;
+  MadePendant intended;
+  MadePendant made;  // as the level recorded it, when the reward is taken
+  bool frameChosen = false, coloursChosen = false, decorationsChosen = false, glitterChosen = false;
+  bool frameTapped = false;
+  bool cupTapped = false;      // the cup of coloursDone is picked (its stroke may be on)
+  bool strokePending = false;  // an item is picked: the finger goes onto the pendant next
+  size_t coloursDone = 0;
+  size_t decorationsDone = 0;
+  bool glitterDone = false;
+  bool rewardTaken = false;
+  float rating = -1;  // as a percentage, read when the reward is taken
+  int coinsBefore = 0;
+};
+
+// The finger: a press held until its time runs out or a condition holds, then released.
+struct AutoplayPress {
+  Vector2 at{0.0f};
+  std::optional<Vector2> dragTo;  // a drag's end, reached evenly over the press
+  double seconds = 0;             // how long the finger stays down (0: a tap)
+  double held = 0;
+  bool untilNext = false;         // lifts as soon as the next button can be pressed
+};
+
 class Autoplayer {
  public:
   Autoplayer(GameSession& session, AutoplayOptions options);
@@ -46,31 +73,8 @@ class Autoplayer {
   nlohmann::json Levels() const { return completed; }
 
  private:
-  // What the bot means to make of the current level.
-  struct Plan {
-    int levelNumber = 0;
-    VariationItem order;
-    MadePendant intended;
-    MadePendant made;  // as the level recorded it, when the reward is taken
-    bool frameChosen = false, coloursChosen = false, decorationsChosen = false, glitterChosen = false;
-    bool frameTapped = false;
-    bool cupTapped = false;      // the cup of coloursDone is picked (its stroke may be on)
-    bool strokePending = false;  // an item is picked: the finger goes onto the pendant next
-    size_t coloursDone = 0;
-    size_t decorationsDone = 0;
-    bool glitterDone = false;
-    bool rewardTaken = false;
-    float rating = -1;  // as a percentage, read when the reward is taken
-    int coinsBefore = 0;
-  };
-  // The finger: a press held until its time runs out or a condition holds, then released.
-  struct Press {
-    Vector2 at{0.0f};
-    std::optional<Vector2> dragTo;  // a drag's end, reached evenly over the press
-    double seconds = 0;             // how long the finger stays down (0: a tap)
-    double held = 0;
-    bool untilNext = false;         // lifts as soon as the next button can be pressed
-  };
+  using Plan = AutoplayPlan;
+  using Press = AutoplayPress;
 
   void StartLevel();
   void ChooseFrame();
