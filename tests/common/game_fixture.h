@@ -53,16 +53,16 @@ class GameFixture : public ::testing::Test {
 
   // Starts at the game scene and runs its first frame (Start of every component).
   void Launch(std::uint32_t seed = 1, int refreshRate = 60) {
-    SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+    SessionOptions options = Options();
     options.seed = seed;
-    options.echoLog = false;
-    session = std::make_unique<GameSession>(options);
-    ASSERT_TRUE(session->ok()) << session->error();
-    engine().app().SetDisplayRefreshRate(refreshRate);
-    session->StartAtGameScene();
-    Step();
+    Open(options, refreshRate);
+  }
+  // The game on a screen of that size from its first frame, as a phone of that shape shows it.
+  void LaunchOnScreen(int width, int height) {
+    SessionOptions options = Options();
+    options.screenWidth = width;
+    options.screenHeight = height;
+    Open(options, std::nullopt);
   }
 
   Engine& engine() { return session->engine(); }
@@ -135,6 +135,21 @@ class GameFixture : public ::testing::Test {
     Log log;
     log.SetEcho(false);
     return PersistentStore::Open(StorePath(), log)->GetInt(key, fallback);
+  }
+
+  SessionOptions Options() const {
+    SessionOptions options;
+    options.dataDir = dir;
+    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+    options.echoLog = false;
+    return options;
+  }
+  void Open(const SessionOptions& options, std::optional<int> refreshRate) {
+    session = std::make_unique<GameSession>(options);
+    ASSERT_TRUE(session->ok()) << session->error();
+    if (refreshRate) engine().app().SetDisplayRefreshRate(*refreshRate);
+    session->StartAtGameScene();
+    Step();
   }
 
   std::filesystem::path dir;

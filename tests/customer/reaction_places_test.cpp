@@ -29,16 +29,7 @@ class ReactionPlacesTest : public testing::GameFixture, public ::testing::WithPa
  protected:
   void LaunchShaped() {
     SeedStore({{"levelSaveId", 2}});  // hints on: the step's instruction shows too
-    SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    options.screenWidth = GetParam().width;
-    options.screenHeight = GetParam().height;
-    session = std::make_unique<GameSession>(options);
-    ASSERT_TRUE(session->ok()) << session->error();
-    session->StartAtGameScene();
-    Step();
+    LaunchOnScreen(GetParam().width, GetParam().height);
   }
 
   // Shows faces many times over and reports each one that lands on a text or a button.

@@ -47,16 +47,7 @@ class LayoutTest : public testing::GameFixture, public ::testing::WithParamInter
   // The game at this aspect's screen from its first frame, as a phone of that shape shows it.
   void LaunchShaped(std::vector<std::pair<std::string, int>> keys = {}) {
     if (!keys.empty()) SeedStore(keys);
-    SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    options.screenWidth = GetParam().width;
-    options.screenHeight = GetParam().height;
-    session = std::make_unique<GameSession>(options);
-    ASSERT_TRUE(session->ok()) << session->error();
-    session->StartAtGameScene();
-    Step();
+    LaunchOnScreen(GetParam().width, GetParam().height);
   }
 
   // Records the faults of the screen as it stands now.
