@@ -180,6 +180,7 @@ AssetCatalog GameContent::Catalog() const {
   // decoration template, by id: the ids an order may want.
   catalog.frameCount = static_cast<int>(frameTemplates.size());
   catalog.decorationCount = static_cast<int>(decorationTemplates.size());
+  for (const layout::NamedColor& cup : layout::kResinPalette) catalog.authoredColours.push_back(ToColor32(cup.color));
   return catalog;
 }
 
