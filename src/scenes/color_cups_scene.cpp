@@ -89,7 +89,7 @@ PrefabRef LockBadgeTemplate(SpriteRef lock) {
 ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, GameObject& parent,
                                 LevelManager& levelManager, ResinStep_Manager& resinStep,
                                 std::shared_ptr<const ColourNames> colourNames) {
-  std::vector<SpriteRef> marks = MakeColourMarkSprites();
+  std::vector<SpriteRef> marks = ColourMarkSprites(content);
   using scene::AddMesh;
   using scene::Child;
   const Vector3 rest = layout::kCupsSpot + Vector3(kRowRestShift, 0, 0);

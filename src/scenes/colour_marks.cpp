@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "scenes/content.h"
 #include "scenes/layout.h"
 
 namespace lb {
@@ -38,6 +39,13 @@ std::vector<SpriteRef> MakeColourMarkSprites() {
     sprites.push_back(std::make_shared<const Sprite>(
         Sprite{"ColourMark." + std::string(PatternMarkName(mark)), std::move(texture)}));
   }
+  return sprites;
+}
+
+std::vector<SpriteRef> ColourMarkSprites(const GameContent& content) {
+  std::vector<SpriteRef> sprites;
+  for (int m = 0; m < kPatternMarkCount; ++m)
+    sprites.push_back(content.FindSprite("ColourMark." + std::string(PatternMarkName(static_cast<PatternMark>(m)))));
   return sprites;
 }
 

@@ -9,9 +9,14 @@
 
 namespace lb {
 
+struct GameContent;
+
 inline constexpr int kColourMarkPixels = 96;  // each mark's picture is this many pixels square
 
-// One sprite per PatternMark, in PatternMark order ("ColourMark.dots", ...).
+// One sprite per PatternMark, in PatternMark order ("ColourMark.dots", ...). The content
+// draws them once per run among its sprites.
 std::vector<SpriteRef> MakeColourMarkSprites();
+// The content's mark sprites, in PatternMark order.
+std::vector<SpriteRef> ColourMarkSprites(const GameContent& content);
 
 }  // namespace lb

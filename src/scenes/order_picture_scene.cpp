@@ -49,13 +49,14 @@ constexpr float kGlitterFlakeAcross = 0.024f * kGlitterFlakeScale;
 constexpr Color kGlitterGold = layout::Rgb(0xF2, 0xC2, 0x3A);
 constexpr Color kGlitterSilver = layout::Rgb(0xF4, 0xF6, 0xFA);
 
-// The colour-names legend: a row per wanted colour under the reference picture, inside its
-// width, its mark and then its name; it grows with the picture when the player enlarges it.
+// The colour-names legend: a row per wanted colour under the reference picture, its right
+// edge on the picture's, its mark and then its name (the longest name, 12 letters, fits on
+// one line); it grows with the picture when the player enlarges it.
 constexpr int kLegendRows = 4;  // more colours than an order wants
-const Vector2 kLegendRowSize{layout::kReferenceImageSize.x, 56};
+const Vector2 kLegendRowSize{300, 50};
 constexpr float kLegendGap = 6;
-const Vector2 kLegendMarkSize{44, 44};
-constexpr float kLegendFontSize = 50;
+const Vector2 kLegendMarkSize{42, 42};
+constexpr float kLegendFontSize = 36;
 
 void BuildColourLegend(Engine& engine, const GameContent& content, OrderPicture& picture) {
   GameObject* reference = engine.FindIncludingInactive("ReferenceImage");
@@ -63,7 +64,8 @@ void BuildColourLegend(Engine& engine, const GameContent& content, OrderPicture&
   for (int i = 0; i < kLegendRows; ++i) {
     const std::string name = "OrderColourName" + std::to_string(i);
     const float y = -kLegendGap - kLegendRowSize.y * (static_cast<float>(i) + 0.5f);
-    RectTransform* row = scene::UiChild(engine, name.c_str(), reference, {0.5f, 0}, {0, y}, kLegendRowSize);
+    RectTransform* row =
+        scene::UiChild(engine, name.c_str(), reference, {1, 0}, {-kLegendRowSize.x / 2, y}, kLegendRowSize);
     Image* back = scene::AddImage(row->gameObject(), content, layout::kPanelSprite, layout::kCard);
     back->raycastTarget = false;
     RectTransform* markRect = scene::UiChild(engine, "Mark", &row->gameObject(), {0, 0.5f},
@@ -119,7 +121,7 @@ void BuildOrderPicture(Engine& engine, const GameContent& content, GameManager& 
   picture->decorationSize = kDecorationScale;
   picture->glitterDotSize = kGlitterFlakeAcross;
   picture->colourNames = std::move(colourNames);
-  picture->markSprites = MakeColourMarkSprites();
+  picture->markSprites = ColourMarkSprites(content);
   BuildColourLegend(engine, content, *picture);
 
   GameObject* frames = Child(engine, "Frames", rig);

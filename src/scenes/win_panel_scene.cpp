@@ -85,20 +85,22 @@ PrefabRef PrizeItemPrefab(const GameContent& content) {
 
 // The breakdown under the percentage: two columns of rows, read left to right and down,
 // between the bar and the reward buttons. The card grows upwards by kBreakdownGrowth to
-// make room: what stands above kBreakdownSplit keeps its place from the card's top, the
-// rest from its bottom, and the rows fill the strip between.
+// make room (little enough that a pendant hung with its photo still shows whole above it):
+// what stands above kBreakdownSplit keeps its place from the card's top, the rest from its
+// bottom, and the rows fill the strip between. Six rows hold every line of an order with
+// up to two colours; more colours share one row.
 constexpr int kBreakdownColumns = 2;
-constexpr int kBreakdownRowCount = 4;  // eight lines: style, frame, four colours, decorations, glitter
+constexpr int kBreakdownRowCount = 3;
 constexpr float kBreakdownSplit = 0.46f;
-constexpr float kBreakdownGrowth = 130;
+constexpr float kBreakdownGrowth = 60;
 constexpr float kBreakdownStripBottom = 416;  // the reward buttons' top, from the card's old bottom
 constexpr float kBreakdownStripTop = 512;     // the bar's foot
-const Vector2 kBreakdownCellSize{395, 48};
+const Vector2 kBreakdownCellSize{395, 42};
 constexpr float kBreakdownColumnSpacing = 410;
-constexpr float kBreakdownFontSize = 32;
-const Vector2 kBreakdownSwatchSize{28, 28};
-constexpr float kBreakdownIndent = 36;  // the swatch's room, kept on every row so the texts line up
-const Vector2 kBreakdownShareSize{90, 48};
+constexpr float kBreakdownFontSize = 31;
+const Vector2 kBreakdownSwatchSize{26, 26};
+constexpr float kBreakdownIndent = 34;  // the swatch's room, kept on every row so the texts line up
+const Vector2 kBreakdownShareSize{90, 42};
 
 void AddBreakdownRows(Engine& engine, const GameContent& content, RectTransform& card, WinPanel& panel) {
   const float oldHeight = card.sizeDelta.y;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -18,6 +20,8 @@
 #include "core/level_manager.h"
 #include "customer/order_picture.h"
 #include "platform/engine.h"
+#include "platform/font.h"
+#include "platform/ui_layout.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "scenes/layout.h"
@@ -132,6 +136,76 @@ TEST_F(ColourNamesShownTest, TheMarksChangeThePicturesResinWhereTheColoursLie) {
   UIManager::instance->settingsHolder->OnColourNamesButtonPressed();
   EXPECT_EQ(picture->picture->pixels, plain) << "switching off leaves marks behind";
 }
+
+TEST_F(ColourNamesShownTest, ABrokenNamesFileIsOneErrorLineAndTheCupsAreStillNamedAndMarked) {
+  const fs::path assets = dir / "assets";
+  fs::copy(LUSTRABEE_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+  std::ofstream(assets / "colour_names.json", std::ios::trunc)
+      << R"({"colours": [{"colour": "#4FB3FF", "name": "Sky", "mark": "spirals"}]})";
+  SeedStore({{"colorNamesSId", 1}});
+  SessionOptions options = Options();
+  options.assetsDir = assets;
+  Open(options, 60);
+
+  std::vector<std::string> problems;
+  for (const std::string& line : engine().log().ErrorLines())
+    if (line.find("colour_names.json") != std::string::npos) problems.push_back(line);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].rfind("assets/colour_names.json: colours[0].mark: \"spirals\" is not a pattern mark", 0), 0u)
+      << problems[0];
+
+  Tap("StartButton");
+  StepSeconds(2.5);
+  PlayToColouring();
+  StepSeconds(0.5);
+  const std::vector<std::string> names = ShownCupNames();
+  ASSERT_EQ(names.size(), layout::kResinPalette.size());
+  EXPECT_EQ(names[0], "Blue") << "a cup the file got wrong is named by its hue";
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+  for (const std::string& name : names) EXPECT_NE(name, "");
+}
+
+// The names and the legend at every phone shape the game runs on, the picture at rest and
+// enlarged: inside the view, and no text or button over another.
+struct Shape {
+  const char* name;
+  int width, height;
+};
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+class ColourNamesLayoutTest : public ColourNamesShownTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ColourNamesLayoutTest, TheNamesFitBesideEverythingElse) {
+  Log quiet;
+  quiet.SetEcho(false);
+  const auto path = Font::FindSystemFont();
+  ASSERT_TRUE(path) << "no system font to measure the texts with";
+  const std::unique_ptr<Font> font = Font::Load(*path, 64, quiet);
+  SeedStore({{"colorNamesSId", 1}, {"levelSaveId", 2}});
+  LaunchOnScreen(GetParam().width, GetParam().height);
+  std::vector<std::string> faults;
+  const auto check = [&](const std::string& screen) {
+    for (const std::string& fault : CheckLayout(engine(), font.get())) faults.push_back(screen + ": " + fault);
+  };
+  Tap("StartButton");
+  StepSeconds(2.5);
+  ASSERT_FALSE(ShownLegend().empty());
+  check("frame step");
+  PlayToColouring();
+  StepSeconds(0.5);
+  check("colouring step");
+  Tap("ReferenceImage");
+  StepSeconds(0.5);
+  check("picture enlarged");
+  std::string all;
+  for (const std::string& fault : faults) all += "\n  " + fault;
+  EXPECT_TRUE(faults.empty()) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, ColourNamesLayoutTest,
+                         ::testing::Values(Shape{"9x16", 1080, 1920}, Shape{"9x19_5", 1080, 2340},
+                                           Shape{"9x21", 1080, 2520}),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lb
