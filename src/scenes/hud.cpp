@@ -94,9 +94,8 @@ void AddColourNamesRow(Engine& engine, const GameContent& content, RectTransform
                                kColourNamesButtonSize);
   AddImage(row->gameObject(), content, layout::kButtonSprite);
   row->gameObject().AddComponent<Button>()->AddListener(Call(&holder, &SettingsHolder::OnColourNamesButtonPressed));
-  Text* label = AddText(UiChild(engine, "Label", &row->gameObject(), {0.4f, 0.5f}, {0, 6}, {380, 90})->gameObject(),
-                        "Colour names", layout::kSmallButtonFontSize * 0.85f, {1, 1, 1, 1});
-  (void)label;
+  AddText(UiChild(engine, "Label", &row->gameObject(), {0.4f, 0.5f}, {0, 6}, {380, 90})->gameObject(), "Colour names",
+          layout::kSmallButtonFontSize * 0.85f, {1, 1, 1, 1});
   holder.colourNamesStateText =
       AddText(UiChild(engine, "State", &row->gameObject(), {0.86f, 0.5f}, {0, 6}, {120, 90})->gameObject(), "Off",
               layout::kSmallButtonFontSize * 0.85f, {1, 1, 1, 1});
