@@ -110,9 +110,10 @@ TEST_F(WinPanelBreakdownTest, TheRowsSayWhatEarnedTheRatingAndAddUpToThePercenta
     EXPECT_EQ(sum, ShownPercent()) << "the rows do not add up to the percentage shown";
     EXPECT_EQ(ShownPercent(), static_cast<int>(breakdown.rating * 100));
     // Unfolded, each row is its line's share to within a point.
-    if (rows.size() == breakdown.lines.size())
+    if (rows.size() == breakdown.lines.size()) {
       for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_LT(std::fabs(rows[i].percent - breakdown.lines[i].share * 100), 1.0f) << rows[i].label;
+    }
   }
 }
 
