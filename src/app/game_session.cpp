@@ -87,6 +87,8 @@ GameSession::GameSession(const SessionOptions& options) {
   // and the store reports through the engine's own log.
   engine_->log().OpenFile(folders_.persistentData / kLogFile);
   engine_->ReplaceStore(PersistentStore::Open(folders_.persistentData / kStoreFile, engine_->log()));
+  // A bad colour-names file costs the player nothing but the file's own names.
+  if (!data_->colourNames.problem.empty()) engine_->log().Error(data_->colourNames.problem);
   engine_->app().SetVersion(LUSTRABEE_VERSION);
   audio_ = std::make_unique<AudioSystem>();
   audio_->Attach(*engine_);

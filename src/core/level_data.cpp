@@ -353,6 +353,7 @@ GameDataResult LoadGameData(const std::filesystem::path& assetsDir, const AssetC
       LoadFile(assetsDir, kSettingsFile, error, into(data->settings, ParseSettings)) &&
       LoadFile(assetsDir, kHintsFile, error, into(data->stepInstructions, ParseHints));
   if (!loaded) return {nullptr, error};
+  data->colourNames = LoadColourNames(assetsDir, catalog.authoredColours);
   return {std::move(data), ""};
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/colour_names.h"
 #include "platform/color.h"
 #include "platform/prefab.h"
 #include "platform/texture.h"
@@ -108,6 +109,8 @@ struct GameData {
   Words_Data words_Data;
   BuildSettings settings;
   StepInstructions stepInstructions;
+  // Never stops the load: a bad file leaves names of the game's own and its problem line.
+  ColourNames colourNames;
 };
 
 // What the scene content offers to resolve the names used in the JSON files. An unset
@@ -119,6 +122,7 @@ struct AssetCatalog {
   int boxPointCount = 0;     // and mainShapesID may hold at most this many entries
   int frameCount = 0;        // an order's shapeId must be a frame id, in [0, frameCount)
   int decorationCount = 0;   // and its rightShapesID decoration ids, in [0, decorationCount)
+  std::vector<Color32> authoredColours;  // the cups' colours, each named in colour_names.json
 };
 
 // The files LoadGameData reads from the assets folder, one asset each.
@@ -142,7 +146,7 @@ struct GameDataResult {
 // beyond a double, missing, unknown or mistyped field, out-of-range value, a frame or
 // decoration id the content lacks, unknown name, an empty list that must not be empty,
 // request days out of order) is returned as the error, and the game is expected to refuse
-// to start with it.
+// to start with it. The colour names come last and never refuse (see colour_names.h).
 GameDataResult LoadGameData(const std::filesystem::path& assetsDir, const AssetCatalog& catalog);
 
 // One asset from the bytes of its file, as LoadGameData reads it; label stands for the file

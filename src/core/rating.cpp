@@ -1,6 +1,7 @@
 #include "core/rating.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lb {
 namespace {
@@ -79,6 +80,35 @@ RatingBreakdown RateOrder(const VariationItem& order, const MadePendant& made, f
   result.lines.push_back(decorations);
   result.lines.push_back(glitter);
   return result;
+}
+
+std::vector<int> WholePercents(const RatingBreakdown& breakdown, int total) {
+  const size_t n = breakdown.lines.size();
+  std::vector<int> whole(n);
+  std::vector<double> remainder(n);
+  int sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double exact = std::max(0.0, static_cast<double>(breakdown.lines[i].share) * 100.0);
+    whole[i] = static_cast<int>(std::floor(exact));
+    remainder[i] = exact - whole[i];
+    sum += whole[i];
+  }
+  if (n == 0) return whole;
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  // Largest remainders first; the earlier line first on a tie, so the result is stable.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remainder[a] > remainder[b]; });
+  for (size_t k = 0; sum < total; k = (k + 1) % n, ++sum) ++whole[order[k]];
+  for (size_t k = n; sum > total;) {
+    k = k == 0 ? n - 1 : k - 1;
+    if (whole[order[k]] > 0) {
+      --whole[order[k]];
+      --sum;
+    } else if (std::all_of(whole.begin(), whole.end(), [](int w) { return w == 0; })) {
+      break;
+    }
+  }
+  return whole;
 }
 
 }  // namespace lb

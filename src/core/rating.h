@@ -64,4 +64,10 @@ float MatchScore(const std::vector<T>& wanted, const std::vector<T>& done) {
 // style rather than lines adding up to more than 100 %.
 RatingBreakdown RateOrder(const VariationItem& order, const MadePendant& made, float style);
 
+// The lines' shares as whole percentages that add up to `total`, the whole percentage the
+// player is shown (the rating times 100, cut toward zero): each line gets its share cut
+// down, and the points still missing go to the lines with the largest remainders (taken
+// back from the smallest when the shares run over), so no line is off by a point or more.
+std::vector<int> WholePercents(const RatingBreakdown& breakdown, int total);
+
 }  // namespace lb

@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 
 namespace lb {
 
@@ -91,8 +92,52 @@ void OrderPicture::Awake() {
   }
 }
 
+Color32 OrderPicture::ResinAt(Vector2 uv, const VariationItem& order) const {
+  const int n = static_cast<int>(order.rihgtColors.size());
+  if (n == 0) return ToColor32(clearResinColor);
+  const Color32 wanted = order.rihgtColors[static_cast<size_t>(ColorAreaAt(uv, n))];
+  const Color32 colour = ToColor32(Opaque(wanted));
+  const ColourName* named = colourNamesShown && colourNames ? colourNames->Find(wanted) : nullptr;
+  if (!named || !PatternInk(named->mark, uv.x * markTiles, uv.y * markTiles)) return colour;
+  // The mark in a deep shade of its own colour, so it reads on white and on gold alike.
+  const auto shade = [](std::uint8_t c) { return static_cast<std::uint8_t>(c * 45 / 100); };
+  return {shade(colour.r), shade(colour.g), shade(colour.b), 255};
+}
+
+void OrderPicture::ShowColourNames(bool on) {
+  colourNamesShown = on;
+  if (shownOrder) {
+    const VariationItem order = *shownOrder;
+    Show(order);
+  } else {
+    for (const LegendRow& row : legend)
+      if (row.row) row.row->SetActive(false);
+  }
+}
+
+void OrderPicture::FillLegend(const VariationItem& order) {
+  size_t used = 0;
+  if (colourNamesShown && colourNames)
+    for (const Color32& wanted : order.rihgtColors) {
+      const ColourName* named = colourNames->Find(wanted);
+      // A colour wanted twice is named once; one the cups lack has no name to give.
+      if (!named || used >= legend.size()) continue;
+      bool listed = false;
+      for (size_t i = 0; i < used; ++i) listed = listed || (legend[i].name && legend[i].name->text == named->name);
+      if (listed) continue;
+      const LegendRow& row = legend[used++];
+      if (row.name) row.name->text = named->name;
+      const auto mark = static_cast<size_t>(named->mark);
+      if (row.mark) row.mark->sprite = mark < markSprites.size() ? markSprites[mark] : nullptr;
+    }
+  for (size_t i = 0; i < legend.size(); ++i)
+    if (legend[i].row) legend[i].row->SetActive(i < used);
+}
+
 SpriteRef OrderPicture::Show(const VariationItem& order) {
   if (!picture || !pictureCamera || !rig) return nullptr;
+  shownOrder = order;
+  FillLegend(order);
   SetUpRig(order);
   DrawFlat(order);
   pictureCamera->Render();
@@ -107,14 +152,12 @@ void OrderPicture::SetUpRig(const VariationItem& order) {
   for (size_t id = 0; id < frames.size(); ++id)
     if (frames[id].frame) frames[id].frame->SetActive(static_cast<std::int32_t>(id) == order.shapeId);
 
-  const int n = static_cast<int>(order.rihgtColors.size());
   Texture& resin = *resinTexture;
   for (int y = 0; y < resin.height; ++y)
     for (int x = 0; x < resin.width; ++x) {
       const Vector2 uv((static_cast<float>(x) + 0.5f) / static_cast<float>(resin.width),
                        (static_cast<float>(y) + 0.5f) / static_cast<float>(resin.height));
-      resin.At(x, y) = n == 0 ? ToColor32(clearResinColor)
-                              : ToColor32(Opaque(order.rihgtColors[static_cast<size_t>(ColorAreaAt(uv, n))]));
+      resin.At(x, y) = ResinAt(uv, order);
     }
   ++resin.version;
 
@@ -180,12 +223,9 @@ void OrderPicture::DrawFlat(const VariationItem& order) {
       high = glm::max(high, p);
     }
     const Vector2 size = glm::max(high - low, Vector2(1.0f));
-    const int n = static_cast<int>(order.rihgtColors.size());
-    const Color32 clear = ToColor32(clearResinColor);
     FillPolygon(canvas, inner, [&](int x, int y) {
-      if (n == 0) return clear;
       const Vector2 uv = (Vector2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f) - low) / size;
-      return ToColor32(Opaque(order.rihgtColors[static_cast<size_t>(ColorAreaAt(uv, n))]));
+      return ResinAt(uv, order);
     });
   }
   for (const Ref<GameObject>& flake : glitterFlakes)

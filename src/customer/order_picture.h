@@ -11,8 +11,11 @@
 // again at the end of that frame, so it costs nothing afterwards.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/colour_names.h"
 #include "core/level_data.h"
 #include "platform/color.h"
 #include "platform/component.h"
@@ -26,7 +29,9 @@ namespace lb {
 
 class Camera;
 class GameObject;
+class Image;
 class MeshRenderer;
+class Text;
 class Transform;
 
 class OrderPicture : public Component {
@@ -60,6 +65,19 @@ class OrderPicture : public Component {
   int layer = 0;                 // the rig's layer: the picture camera's only one
   int resinTextureSize = 64;
 
+  // The "Colour names" setting: each wanted colour's area carries its pattern mark, and a
+  // legend under the picture names the colours beside their marks.
+  struct LegendRow {
+    Ref<GameObject> row;
+    Ref<Image> mark;
+    Ref<Text> name;
+  };
+  std::shared_ptr<const ColourNames> colourNames;
+  std::vector<SpriteRef> markSprites;  // by PatternMark
+  std::vector<LegendRow> legend;       // one per wanted colour, as many as an order may want
+  float markTiles = 4;                 // pattern tiles across the resin
+  bool colourNamesShown = false;
+
   // What the picture shows now; null before the first Show.
   TextureRef picture;
   SpriteRef sprite;
@@ -68,6 +86,8 @@ class OrderPicture : public Component {
   // and returns the sprite to show. An order naming a frame or decoration the rig lacks is
   // drawn without it, with one log line.
   SpriteRef Show(const VariationItem& order);
+  // Shows or hides the names and marks, drawing the order on show again.
+  void ShowColourNames(bool on);
 
   // Which resin colour covers a point of the resin (its outline's box as 0..1 on both axes):
   // n colours share the resin as n equal sectors around its middle, the first at the top.
@@ -77,6 +97,11 @@ class OrderPicture : public Component {
   void Awake() override;
   void SetUpRig(const VariationItem& order);
   void DrawFlat(const VariationItem& order);
+  void FillLegend(const VariationItem& order);
+  // The resin's colour at a point of it (uv over its outline's box): the wanted colour of
+  // that area, with its pattern mark in a shade of it while the names are shown.
+  Color32 ResinAt(Vector2 uv, const VariationItem& order) const;
+  std::optional<VariationItem> shownOrder;
   // The rig goes away after the frame's render has drawn it.
   Routine PutRigAway();
 

@@ -8,6 +8,7 @@
 #include "platform/prefab.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "scenes/colour_marks.h"
 #include "scenes/content.h"
 #include "scenes/generated/meshes.h"
 #include "scenes/layout.h"
@@ -34,11 +35,37 @@ const Vector3 kCupBoxCenter{0, 0.08f, 0};
 // and beside it the day it opens, both turned to face the play camera. At this scale
 // "Day 7" is about 0.16 units wide with capitals about 0.04 units high (over 20 pixels on a
 // 1920-pixel-high screen), so lock and label together fit inside the spacing of the cups.
-const Vector3 kBadgeLockSpot{-0.078f, 0.01f, -0.13f};
-const Vector3 kBadgeLabelSpot{0.032f, 0.01f, -0.13f};
+const Vector3 kBadgeLockSpot{-0.078f, 0.01f, -0.21f};
+const Vector3 kBadgeLabelSpot{0.032f, 0.01f, -0.21f};
 constexpr float kBadgeLockSize = 0.05f;  // the lock icon's width in the cup's units
 constexpr float kBadgeFontSize = 24;
 constexpr float kBadgeLabelScale = 0.25f;
+
+// The colour's tag: the pattern mark stands behind the cup (above it on screen) and the
+// colour's name lies in front of it (below it on screen), where the lock badge's line
+// was; the badge moves one line further down for it. Both face the play camera. At this
+// size five letters span about two thirds of a cup's spacing.
+const Vector3 kTagMarkSpot{0, 0.1f, 0.16f};
+const Vector3 kTagNameSpot{0, 0.01f, -0.13f};
+constexpr float kTagMarkSize = 0.11f;  // the mark's width in the cup's units
+constexpr float kTagFontSize = 24;
+constexpr float kTagNameScale = 0.25f;
+
+// The cup's tag, inactive until the setting shows it; its name and mark are the cup's own.
+void AddColourTag(Engine& engine, GameObject& cup, ColorCupHolder& holder) {
+  GameObject* tag = scene::Child(engine, "ColourTag", &cup);
+  GameObject* mark = scene::Child(engine, "ColourMark", tag, kTagMarkSpot);
+  mark->transform().SetLocalEulerAngles(layout::kCameraPlayEuler);
+  auto* sprite = mark->AddComponent<SpriteRenderer>();
+  sprite->pixelsPerUnit = kColourMarkPixels / kTagMarkSize;
+  GameObject* name = scene::Child(engine, "ColourName", tag, kTagNameSpot);
+  name->transform().SetLocalEulerAngles(layout::kCameraPlayEuler);
+  name->transform().SetLocalScale(Vector3(kTagNameScale));
+  holder.colourTag = tag;
+  holder.colourTagName = scene::AddText(*name, "", kTagFontSize);
+  holder.colourTagMark = sprite;
+  tag->SetActive(false);
+}
 
 PrefabRef LockBadgeTemplate(SpriteRef lock) {
   return MakePrefab("ColorPickerLock", [lock](GameObject& root) {
@@ -60,7 +87,9 @@ PrefabRef LockBadgeTemplate(SpriteRef lock) {
 }  // namespace
 
 ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, GameObject& parent,
-                                LevelManager& levelManager, ResinStep_Manager& resinStep) {
+                                LevelManager& levelManager, ResinStep_Manager& resinStep,
+                                std::shared_ptr<const ColourNames> colourNames) {
+  std::vector<SpriteRef> marks = ColourMarkSprites(content);
   using scene::AddMesh;
   using scene::Child;
   const Vector3 rest = layout::kCupsSpot + Vector3(kRowRestShift, 0, 0);
@@ -83,10 +112,13 @@ ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, Game
     const int lockDay = i < kCupLockDays.size() ? kCupLockDays[i] : 0;
     holder->itemLockState = lockDay > 0 ? ItemLockState::days : ItemLockState::none;
     holder->requirmentCount = lockDay;
+    AddColourTag(engine, *cup, *holder);
     colors.push_back(layout::kResinPalette[i].color);
   }
   auto* cubs = row->AddComponent<ColorCubsHolder>();
   cubs->colors = std::move(colors);
+  cubs->colourNames = std::move(colourNames);
+  cubs->markSprites = std::move(marks);
   row->AddComponent<TapDispatcher>()->layerMask = 1 << kColorCupsLayer;
   row->SetActive(false);
 

@@ -4,6 +4,7 @@
 // collider, some of them locked until a later day, and the lock badge the cups clone.
 
 #include <array>
+#include <memory>
 
 namespace lb {
 
@@ -12,6 +13,7 @@ class Engine;
 class GameObject;
 class LevelManager;
 class ResinStep_Manager;
+struct ColourNames;
 struct GameContent;
 
 // The layer of the cups' colliders: the resin step's press test and the row's tap
@@ -27,8 +29,10 @@ inline constexpr std::array<int, 8> kCupLockDays = {0, 0, 0, 0, 0, 1, 2, 3};
 // glass and a box collider; the row carries a TapDispatcher for the cup layer and starts
 // inactive. Wires the level manager's colorCubs and colorPickerLockObject (the badge: a
 // "Label" child with a Text) and the resin step's containersParent, containersMoveRange and
-// colorContainerMask.
+// colorContainerMask. Each cup carries a "ColourTag" (its pattern mark and a "ColourName"
+// label), hidden until the "Colour names" setting shows it.
 ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, GameObject& parent,
-                                LevelManager& levelManager, ResinStep_Manager& resinStep);
+                                LevelManager& levelManager, ResinStep_Manager& resinStep,
+                                std::shared_ptr<const ColourNames> colourNames = nullptr);
 
 }  // namespace lb

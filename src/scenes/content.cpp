@@ -9,6 +9,7 @@
 #include "customer/character.h"
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "scenes/colour_marks.h"
 #include "scenes/generated/sprites.h"
 #include "scenes/layout.h"
 #include "scenes/sound_synth.h"
@@ -180,6 +181,7 @@ AssetCatalog GameContent::Catalog() const {
   // decoration template, by id: the ids an order may want.
   catalog.frameCount = static_cast<int>(frameTemplates.size());
   catalog.decorationCount = static_cast<int>(decorationTemplates.size());
+  for (const layout::NamedColor& cup : layout::kResinPalette) catalog.authoredColours.push_back(ToColor32(cup.color));
   return catalog;
 }
 
@@ -192,6 +194,7 @@ std::shared_ptr<const GameContent> BuildGameContent() {
   auto content = std::make_shared<GameContent>();
   content->meshes = meshgen::BuildMeshLibrary();
   content->sprites = spritegen::BuildSprites();
+  for (const SpriteRef& mark : MakeColourMarkSprites()) content->sprites.emplace(mark->name, mark);
   const Meshes& meshes = content->meshes;
   const auto keep = [&](PrefabRef prefab) {
     content->prefabs.emplace(prefab->name, prefab);

@@ -72,6 +72,35 @@ std::function<void()> Call(T* target, void (T::*operation)()) {
   };
 }
 
+// The "Colour names" row at the foot of the settings panel: the panel grows downwards by
+// one row and everything already on it keeps its place from the panel's top.
+constexpr float kColourNamesRowHeight = 150;
+constexpr float kColourNamesRowMiddle = 120;  // from the panel's foot, clear of its rim
+const Vector2 kColourNamesButtonSize{560, 110};
+
+void AddColourNamesRow(Engine& engine, const GameContent& content, RectTransform& panel, SettingsHolder& holder) {
+  const float oldHeight = panel.sizeDelta.y;
+  const float newHeight = oldHeight + kColourNamesRowHeight;
+  for (int i = 0; i < panel.transform().childCount(); ++i) {
+    auto* child = panel.transform().GetChild(i)->gameObject().GetComponent<RectTransform>();
+    if (!child) continue;
+    for (float* anchor : {&child->anchorMin.y, &child->anchorMax.y})
+      *anchor = 1 - (1 - *anchor) * oldHeight / newHeight;
+  }
+  panel.sizeDelta.y = newHeight;
+  panel.anchoredPosition.y -= kColourNamesRowHeight / 2;
+  const float rowY = kColourNamesRowMiddle / newHeight;
+  RectTransform* row = UiChild(engine, "ColourNamesSwitch", &panel.gameObject(), {0.5f, rowY}, {0, 0},
+                               kColourNamesButtonSize);
+  AddImage(row->gameObject(), content, layout::kButtonSprite);
+  row->gameObject().AddComponent<Button>()->AddListener(Call(&holder, &SettingsHolder::OnColourNamesButtonPressed));
+  AddText(UiChild(engine, "Label", &row->gameObject(), {0.4f, 0.5f}, {0, 6}, {380, 90})->gameObject(), "Colour names",
+          layout::kSmallButtonFontSize * 0.85f, {1, 1, 1, 1});
+  holder.colourNamesStateText =
+      AddText(UiChild(engine, "State", &row->gameObject(), {0.86f, 0.5f}, {0, 6}, {120, 90})->gameObject(), "Off",
+              layout::kSmallButtonFontSize * 0.85f, {1, 1, 1, 1});
+}
+
 }  // namespace
 
 void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSettings& settings,
@@ -162,6 +191,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
       ->AddListener(Call(holder, &SettingsHolder::CloseSettings));
   ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.14f}, {0, 0}, {420, 90}, "Privacy")
       ->AddListener(Call(&ui, &UIManager::PrivacyPolicy));
+  AddColourNamesRow(engine, content, *panel, *holder);
   screen->gameObject().SetActive(false);
 
   // The back key's exit question: a canvas of its own over every other, whatever screen

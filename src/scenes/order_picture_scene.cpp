@@ -10,6 +10,8 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/ui.h"
+#include "scenes/colour_marks.h"
 #include "scenes/content.h"
 #include "scenes/generated/meshes.h"
 #include "scenes/layout.h"
@@ -47,9 +49,44 @@ constexpr float kGlitterFlakeAcross = 0.024f * kGlitterFlakeScale;
 constexpr Color kGlitterGold = layout::Rgb(0xF2, 0xC2, 0x3A);
 constexpr Color kGlitterSilver = layout::Rgb(0xF4, 0xF6, 0xFA);
 
+// The colour-names legend: a row per wanted colour under the reference picture, its right
+// edge on the picture's, its mark and then its name (the longest name, 12 letters, fits on
+// one line); it grows with the picture when the player enlarges it.
+constexpr int kLegendRows = 4;  // more colours than an order wants
+const Vector2 kLegendRowSize{300, 50};
+constexpr float kLegendGap = 6;
+const Vector2 kLegendMarkSize{42, 42};
+constexpr float kLegendFontSize = 36;
+
+void BuildColourLegend(Engine& engine, const GameContent& content, OrderPicture& picture) {
+  GameObject* reference = engine.FindIncludingInactive("ReferenceImage");
+  if (!reference) return;
+  for (int i = 0; i < kLegendRows; ++i) {
+    const std::string name = "OrderColourName" + std::to_string(i);
+    const float y = -kLegendGap - kLegendRowSize.y * (static_cast<float>(i) + 0.5f);
+    RectTransform* row =
+        scene::UiChild(engine, name.c_str(), reference, {1, 0}, {-kLegendRowSize.x / 2, y}, kLegendRowSize);
+    Image* back = scene::AddImage(row->gameObject(), content, layout::kPanelSprite, layout::kCard);
+    back->raycastTarget = false;
+    RectTransform* markRect = scene::UiChild(engine, "Mark", &row->gameObject(), {0, 0.5f},
+                                             {kLegendMarkSize.x / 2 + 6, 0}, kLegendMarkSize);
+    Image* mark = markRect->gameObject().AddComponent<Image>();
+    mark->raycastTarget = false;
+    const float textLeft = kLegendMarkSize.x + 14;
+    RectTransform* textRect = scene::UiChild(engine, "Name", &row->gameObject(), {0, 0.5f},
+                                             {textLeft + (kLegendRowSize.x - textLeft - 6) / 2, 0},
+                                             {kLegendRowSize.x - textLeft - 6, kLegendRowSize.y});
+    Text* text = scene::AddText(textRect->gameObject(), "", kLegendFontSize, layout::kInk);
+    text->alignment = Text::Alignment::left;
+    row->gameObject().SetActive(false);
+    picture.legend.push_back({row->gameObject(), mark, text});
+  }
+}
+
 }  // namespace
 
-void BuildOrderPicture(Engine& engine, const GameContent& content, GameManager& gameManager) {
+void BuildOrderPicture(Engine& engine, const GameContent& content, GameManager& gameManager,
+                       std::shared_ptr<const ColourNames> colourNames) {
   GameObject* holder = Child(engine, "OrderPicture", nullptr);
   GameObject* rig = Child(engine, "OrderPictureRig", holder, kRigSpot);
 
@@ -83,6 +120,9 @@ void BuildOrderPicture(Engine& engine, const GameContent& content, GameManager& 
   picture->decorationRing = kDecorationRing / (kDecorationScale / layout::kDecorationScale);  // the parent's units
   picture->decorationSize = kDecorationScale;
   picture->glitterDotSize = kGlitterFlakeAcross;
+  picture->colourNames = std::move(colourNames);
+  picture->markSprites = ColourMarkSprites(content);
+  BuildColourLegend(engine, content, *picture);
 
   GameObject* frames = Child(engine, "Frames", rig);
   for (std::string_view shape : layout::kFrameShapes) {

@@ -365,7 +365,8 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   gameManager->requestInGameData = std::shared_ptr<const RequestInGameData>(data, &data->requestInGameData);
   gameManager->boxHolder = boxHolder;
   auto* levelManager = managers->AddComponent<LevelManager>();
-  BuildColorCups(engine, content, *level, *levelManager, *resinStep);
+  BuildColorCups(engine, content, *level, *levelManager, *resinStep,
+                 std::shared_ptr<const ColourNames>(data, &data->colourNames));
   levelManager->decativateButtons = {next->gameObject(), takePhoto->gameObject()};
   levelManager->plasticSheet = sheetAnimation;
   levelManager->cameraEffects = zoom;
@@ -393,7 +394,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   BuildGlitterStep(engine, content, parts, *glitterStep);
   BuildUvStep(engine, content, parts, *uvStep);
   BuildProps(engine, content, *level);
-  BuildOrderPicture(engine, content, *gameManager);
+  BuildOrderPicture(engine, content, *gameManager, std::shared_ptr<const ColourNames>(data, &data->colourNames));
 }
 
 }  // namespace

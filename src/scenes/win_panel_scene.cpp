@@ -83,6 +83,67 @@ PrefabRef PrizeItemPrefab(const GameContent& content) {
   });
 }
 
+// The breakdown under the percentage: two columns of rows, read left to right and down,
+// between the bar and the reward buttons. The card grows upwards by kBreakdownGrowth to
+// make room (little enough that a pendant hung with its photo still shows whole above it):
+// what stands above kBreakdownSplit keeps its place from the card's top, the rest from its
+// bottom, and the rows fill the strip between. Six rows hold every line of an order with
+// up to two colours; more colours share one row.
+constexpr int kBreakdownColumns = 2;
+constexpr int kBreakdownRowCount = 3;
+constexpr float kBreakdownSplit = 0.46f;
+constexpr float kBreakdownGrowth = 60;
+constexpr float kBreakdownStripBottom = 416;  // the reward buttons' top, from the card's old bottom
+constexpr float kBreakdownStripTop = 512;     // the bar's foot
+const Vector2 kBreakdownCellSize{395, 42};
+constexpr float kBreakdownColumnSpacing = 410;
+constexpr float kBreakdownFontSize = 31;
+const Vector2 kBreakdownSwatchSize{26, 26};
+constexpr float kBreakdownIndent = 34;  // the swatch's room, kept on every row so the texts line up
+const Vector2 kBreakdownShareSize{90, 42};
+
+void AddBreakdownRows(Engine& engine, const GameContent& content, RectTransform& card, WinPanel& panel) {
+  const float oldHeight = card.sizeDelta.y;
+  const float newHeight = oldHeight + kBreakdownGrowth;
+  for (int i = 0; i < card.transform().childCount(); ++i) {
+    auto* child = card.transform().GetChild(i)->gameObject().GetComponent<RectTransform>();
+    if (!child) continue;
+    const bool fromTop = child->anchorMin.y >= kBreakdownSplit;
+    for (float* anchor : {&child->anchorMin.y, &child->anchorMax.y})
+      *anchor = fromTop ? 1 - (1 - *anchor) * oldHeight / newHeight : *anchor * oldHeight / newHeight;
+  }
+  card.sizeDelta.y = newHeight;
+  card.anchoredPosition.y += kBreakdownGrowth / 2;
+
+  const float middle = (kBreakdownStripBottom + kBreakdownStripTop + kBreakdownGrowth) / 2 / newHeight;
+  RectTransform* lines = UiChild(engine, "RatingBreakdown", &card.gameObject(), {0.5f, middle}, {0, 0},
+                                 {kBreakdownColumnSpacing * kBreakdownColumns, kBreakdownCellSize.y * kBreakdownRowCount});
+  for (int r = 0; r < kBreakdownRowCount; ++r)
+    for (int c = 0; c < kBreakdownColumns; ++c) {
+      const std::string name = "BreakdownLine" + std::to_string(r * kBreakdownColumns + c);
+      const Vector2 at{(static_cast<float>(c) - (kBreakdownColumns - 1) / 2.0f) * kBreakdownColumnSpacing,
+                       ((kBreakdownRowCount - 1) / 2.0f - static_cast<float>(r)) * kBreakdownCellSize.y};
+      RectTransform* cell = UiChild(engine, name.c_str(), &lines->gameObject(), {0.5f, 0.5f}, at, kBreakdownCellSize);
+      WinPanel::BreakdownRow row;
+      row.row = cell->gameObject();
+      RectTransform* swatch = UiChild(engine, "Swatch", &cell->gameObject(), {0, 0.5f},
+                                      {kBreakdownSwatchSize.x / 2 + 2, 0}, kBreakdownSwatchSize);
+      row.swatch = AddImage(swatch->gameObject(), content, layout::kPanelSprite);
+      row.swatch->raycastTarget = false;
+      const float labelWidth = kBreakdownCellSize.x - kBreakdownIndent - kBreakdownShareSize.x;
+      RectTransform* label = UiChild(engine, "Label", &cell->gameObject(), {0, 0.5f},
+                                     {kBreakdownIndent + labelWidth / 2, 0}, {labelWidth, kBreakdownCellSize.y});
+      row.label = AddText(label->gameObject(), "", kBreakdownFontSize, layout::kInk);
+      row.label->alignment = Text::Alignment::left;
+      RectTransform* share = UiChild(engine, "Share", &cell->gameObject(), {1, 0.5f},
+                                     {-kBreakdownShareSize.x / 2, 0}, kBreakdownShareSize);
+      row.share = AddText(share->gameObject(), "", kBreakdownFontSize, layout::kAccentDark);
+      row.share->alignment = Text::Alignment::right;
+      cell->gameObject().SetActive(false);
+      panel.breakdownRows.push_back(row);
+    }
+}
+
 }  // namespace
 
 WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& canvas, UIManager& ui,
@@ -149,6 +210,9 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   RectTransform* collectButton = panel->earnedCoinsText->transform().parent()->gameObject().GetComponent<RectTransform>();
   panel->collectCoins = BuildCoinBurst(engine, content, *rootObject, *collectButton,
                                        *balanceIcon->gameObject().GetComponent<RectTransform>());
+
+  panel->colourNames = std::shared_ptr<const ColourNames>(data, &data->colourNames);
+  AddBreakdownRows(engine, content, *card, *panel);
 
   // The prize panel, over the card: one unlocked item at a time, the button shows the next.
   RectTransform* prizes = UiChild(engine, "PrizePanel", rootObject, {0.5f, 0.5f}, {0, 0}, {0, 0});

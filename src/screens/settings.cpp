@@ -1,10 +1,13 @@
 #include "screens/settings.h"
 
 #include "core/game_manager.h"
+#include "core/level_manager.h"
+#include "customer/order_picture.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
+#include "steps/color_cups.h"
 
 namespace lb {
 
@@ -52,6 +55,22 @@ void SettingsHolder::RefreshData() {
   } else {
     SetIcon(vibrateStateImage, vibrationOnS);
   }
+  colourNamesOn = store.GetInt(colourNamesId, 0) == 1;
+  ApplyColourNames();
+}
+
+void SettingsHolder::OnColourNamesButtonPressed() {
+  colourNamesOn = !colourNamesOn;
+  Store(colourNamesId, colourNamesOn ? 1 : 0);
+  ApplyColourNames();
+}
+
+void SettingsHolder::ApplyColourNames() {
+  if (colourNamesStateText) colourNamesStateText->text = colourNamesOn ? "On" : "Off";
+  if (LevelManager* level = LevelManager::instance.get(); level && level->colorCubs)
+    level->colorCubs->ShowColourNames(colourNamesOn);
+  if (GameManager* game = GameManager::instance.get(); game && game->orderPicture)
+    game->orderPicture->ShowColourNames(colourNamesOn);
 }
 
 void SettingsHolder::OnSFXSoundButtonPressed() {

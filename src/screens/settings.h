@@ -1,5 +1,5 @@
 #pragma once
-// The settings panel with its three switches (sound effects, music, vibration), the exit
+// The settings panel with its switches (sound effects, music, vibration, colour names), the exit
 // question on the back key, the rating button and a small closable reward card. The
 // switches are stored at once on every toggle and re-applied at each scene load by
 // RefreshData; the store is the only state that lasts.
@@ -17,6 +17,7 @@ namespace lb {
 class CanvasGroup;
 class GameObject;
 class Image;
+class Text;
 
 class SettingsHolder : public Component {
  public:
@@ -36,6 +37,12 @@ class SettingsHolder : public Component {
   std::string musicIDMuted{store_keys::kMusicOff};
   std::string vibrateIdMuted{store_keys::kVibrationOff};
 
+  // The "Colour names" switch: off by default, stored (1 = on) and applied like the others.
+  // On, every cup and the order picture carry each colour's name and pattern mark.
+  Ref<Text> colourNamesStateText;  // "On" or "Off"
+  bool colourNamesOn = false;
+  std::string colourNamesId{store_keys::kColourNamesOn};
+
   // Applies the stored switches; switches stored as on are left alone.
   void RefreshData();
   void OnSettingsButtonPressed();
@@ -44,11 +51,14 @@ class SettingsHolder : public Component {
   void OnMusicButtonPressed();
   void OnVibrateButtonPressed();
   void OnReloadButtonPressed();
+  void OnColourNamesButtonPressed();
 
  private:
   void Update() override;
   void SetIcon(const Ref<Image>& image, const SpriteRef& sprite);
   void Store(const std::string& key, int value);
+  // Shows or hides the names and marks on the cups and the order picture of this scene.
+  void ApplyColourNames();
 };
 
 // The exit question, toggled by the back key.

@@ -1,6 +1,8 @@
 #include "screens/win_panel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "core/game_manager.h"
 #include "core/level_data.h"
@@ -47,6 +49,78 @@ void WinPanel::SetProgreesVale(float value) {
   // The stars light as the counting percentage passes them (see AnimProgressValue), so a
   // player never sees three stars over "12%".
   StartRoutine(AnimProgressValue(value));
+  if (LevelManager* level = LevelManager::instance.get()) ShowBreakdown(level->lastBreakdown, value);
+  else ShowBreakdown({}, value);
+}
+
+std::string WinPanel::BreakdownLineText(const RatingLine& line, const ColourNames* names) {
+  switch (line.kind) {
+    case RatingLine::Kind::style: return "Style";
+    case RatingLine::Kind::frame: return line.met ? "Frame right" : "Frame wrong";
+    case RatingLine::Kind::colour: {
+      const ColourName* named = names ? names->Find(line.colour) : nullptr;
+      const std::string name = named ? named->name : HueName(line.colour);
+      return name + (line.met ? " found" : " missing");
+    }
+    case RatingLine::Kind::noColours: return "No colour wanted";
+    case RatingLine::Kind::decorations:
+      return "Decorations " + std::to_string(line.found) + " of " + std::to_string(line.wanted);
+    case RatingLine::Kind::glitter: return line.met ? "Glitter right" : "Glitter wrong";
+  }
+  return "";
+}
+
+void WinPanel::ShowBreakdown(const RatingBreakdown& breakdown, float value) {
+  struct Shown {
+    std::string text;
+    int percent = 0;
+    std::optional<Color32> swatch;
+  };
+  std::vector<Shown> shown;
+  // The lines must be of the rating on show: their shares add up to its percentage.
+  if (!breakdown.lines.empty() && std::fabs(breakdown.rating * 100 - value) < 0.5f) {
+    const std::vector<int> percents = WholePercents(breakdown, earnedValue);
+    const size_t colourLines = static_cast<size_t>(std::count_if(
+        breakdown.lines.begin(), breakdown.lines.end(),
+        [](const RatingLine& line) { return line.kind == RatingLine::Kind::colour; }));
+    const bool fold = breakdown.lines.size() > breakdownRows.size() && colourLines > 1;
+    int foldedFound = 0, foldedPercent = 0;
+    std::optional<size_t> foldedAt;
+    for (size_t i = 0; i < breakdown.lines.size(); ++i) {
+      const RatingLine& line = breakdown.lines[i];
+      if (fold && line.kind == RatingLine::Kind::colour) {
+        if (!foldedAt) {
+          foldedAt = shown.size();
+          shown.push_back({});
+        }
+        foldedFound += line.met ? 1 : 0;
+        foldedPercent += percents[i];
+        continue;
+      }
+      Shown entry{BreakdownLineText(line, colourNames.get()), percents[i]};
+      if (line.kind == RatingLine::Kind::colour) entry.swatch = line.colour;
+      shown.push_back(std::move(entry));
+    }
+    if (foldedAt)
+      shown[*foldedAt] = {"Colours " + std::to_string(foldedFound) + " of " + std::to_string(colourLines),
+                          foldedPercent};
+  }
+  for (size_t i = 0; i < breakdownRows.size(); ++i) {
+    const BreakdownRow& row = breakdownRows[i];
+    if (!row.row) continue;
+    row.row->SetActive(i < shown.size());
+    if (i >= shown.size()) continue;
+    if (row.label) row.label->text = shown[i].text;
+    if (row.share) row.share->text = "+" + std::to_string(shown[i].percent) + "%";
+    if (row.swatch) {
+      row.swatch->gameObject().SetActive(shown[i].swatch.has_value());
+      if (shown[i].swatch) {
+        Color colour = ToColor(*shown[i].swatch);
+        colour.a = 1;
+        row.swatch->color = colour;
+      }
+    }
+  }
 }
 
 void WinPanel::LightStarsUpTo(int shownPercent) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core/colour_names.h"
+#include "core/rating.h"
 #include "platform/component.h"
 #include "platform/prefab.h"
 #include "platform/ref.h"
@@ -52,6 +54,18 @@ class WinPanel : public Component {
   Ref<Transform> shareItemHolder;               // enlarged for the share picture
   std::string shareLink;                        // the game's page, ending the share text
 
+  // What earned the rating, under the percentage: a row per line of the level's breakdown
+  // (style, frame, each wanted colour, decorations, glitter) with its share in whole
+  // percent, the shares adding up to the percentage shown.
+  struct BreakdownRow {
+    Ref<GameObject> row;
+    Ref<Text> label;
+    Ref<Text> share;
+    Ref<Image> swatch;  // a colour line's colour; hidden on the other lines
+  };
+  std::vector<BreakdownRow> breakdownRows;
+  std::shared_ptr<const ColourNames> colourNames;  // names the colour lines
+
   int earnedValue = 0;                    // coins earned this level: the percentage, whole
   std::vector<SpriteRef> unlockedSprites;  // the finished day's unlocks, read when paid
   int currentUnlockCount = 0;             // which of them the prize panel shows
@@ -72,6 +86,13 @@ class WinPanel : public Component {
   // The rating as a percentage, 0 to 100 (the completion flow clamps it): sets the coin
   // labels and stars at once and counts the percentage and the bar up over 1.5 s.
   void SetProgreesVale(float value);
+  // Fills the rows from a breakdown whose rating is `value` percent; with more lines than
+  // rows the colours share one ("Colours 1 of 3"). A breakdown of another rating (none was
+  // made) shows no rows.
+  void ShowBreakdown(const RatingBreakdown& breakdown, float value);
+  // A line as the player reads it: "Style", "Frame right", "Sky found", "Decorations 1 of 2".
+  static std::string BreakdownLineText(const RatingLine& line, const ColourNames* names);
+
   // The normal reward: hides the reward buttons, counts the coin labels up and pays
   // earnedValue 2.5 s later, then shows the day's prizes or moves on.
   void OnNextLevelButtonPressed();

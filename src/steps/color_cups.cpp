@@ -24,11 +24,31 @@ void ColorCubsHolder::OnEnable() {
       continue;
     }
     cup->SetCupColor(colors[static_cast<size_t>(i)]);
+    cup->ShowColourName(colourNames.get(), markSprites, colourNamesShown);
   }
   StartRoutine(LerpScale(Vector3(0.0f), Vector3(targetScale), false));
 }
 
 void ColorCubsHolder::FAdeOut() { gameObject().SetActive(false); }
+
+void ColorCubsHolder::ShowColourNames(bool on) {
+  colourNamesShown = on;
+  Transform& row = transform();
+  for (int i = 0; i < row.childCount(); ++i)
+    if (auto* cup = row.GetChild(i)->gameObject().GetComponent<ColorCupHolder>())
+      cup->ShowColourName(colourNames.get(), markSprites, on);
+}
+
+void ColorCupHolder::ShowColourName(const ColourNames* names, std::span<const SpriteRef> marks, bool on) {
+  if (!colourTag) return;
+  const ColourName* entry = names ? names->Find(ToColor32(cupColor)) : nullptr;
+  if (entry) {
+    if (colourTagName) colourTagName->text = entry->name;
+    const auto mark = static_cast<size_t>(entry->mark);
+    if (colourTagMark) colourTagMark->sprite = mark < marks.size() ? marks[mark] : nullptr;
+  }
+  colourTag->SetActive(on && entry);
+}
 
 Routine ColorCubsHolder::LerpScale(Vector3 from, Vector3 to, bool deactivate) {
   transform().SetLocalScale(from);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -89,6 +90,31 @@ TEST(RatingBreakdownTest, ColourLinesNameTheWantedColourAndDecorationsCountFound
   EXPECT_EQ(breakdown.lines[4].found, 2);
   EXPECT_EQ(breakdown.lines[4].wanted, 3);
   EXPECT_NEAR(breakdown.lines[4].share, 2.0f / 3.0f * 0.25f, 1e-6f);
+}
+
+TEST(RatingBreakdownTest, WholePercentsAddUpToThePercentageShownAndStayWithinAPointOfEachShare) {
+  struct Case {
+    std::string name;
+    RatingBreakdown breakdown;
+  };
+  const std::vector<Case> cases = {
+      {"the worked example", RateOrder(Order(1, {kPink, kBlue}, {4, 7}, true), {3, {kPink, kMint}, {4}, true}, 0.40f)},
+      {"thirds", RateOrder(Order(0, {kPink, kBlue, kMint}, {1, 2, 3}, false), {0, {kPink, kMint}, {1, 3, 5}, false},
+                           0.413f)},
+      {"a perfect piece", RateOrder(Order(2, {kPink}, {4}, true), {2, {kPink}, {4}, true}, 0.55f)},
+      {"sevenths", RateOrder(Order(1, {kPink, kBlue, kMint, kPink, kBlue, kMint, kPink}, {}, true),
+                             {1, {kPink}, {2}, false}, 0.5f)},
+      {"the lowest style", RateOrder(Order(1, {}, {}, false), {0, {}, {9}, true}, 0.35f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int shown = static_cast<int>(c.breakdown.rating * 100);
+    const std::vector<int> whole = WholePercents(c.breakdown, shown);
+    ASSERT_EQ(whole.size(), c.breakdown.lines.size());
+    EXPECT_EQ(std::accumulate(whole.begin(), whole.end(), 0), shown);
+    for (size_t i = 0; i < whole.size(); ++i)
+      EXPECT_LT(std::fabs(whole[i] - c.breakdown.lines[i].share * 100), 1.0f) << "line " << i;
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ int FuzzInputScript(const std::uint8_t* data, std::size_t size);
 int FuzzStore(const std::uint8_t* data, std::size_t size);
 int FuzzImage(const std::uint8_t* data, std::size_t size);
 int FuzzServerTime(const std::uint8_t* data, std::size_t size);
+int FuzzColourNames(const std::uint8_t* data, std::size_t size);
 
 using FuzzTarget = int (*)(const std::uint8_t*, std::size_t);
 
@@ -35,7 +36,7 @@ inline constexpr NamedTarget kFuzzTargets[] = {
     {"orders", FuzzOrders},     {"requests", FuzzRequests},         {"prizes", FuzzPrizes},
     {"characters", FuzzCharacters}, {"phrases", FuzzPhrases},       {"words", FuzzWords},
     {"settings", FuzzSettings}, {"input_script", FuzzInputScript},  {"store", FuzzStore},
-    {"image", FuzzImage},       {"server_time", FuzzServerTime},
+    {"image", FuzzImage},       {"server_time", FuzzServerTime}, {"colour_names", FuzzColourNames},
 };
 
 }  // namespace lb::fuzz
