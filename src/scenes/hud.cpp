@@ -250,11 +250,10 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   // It shows once the piece is finished, and opens the end screen over it.
   if (GameObject* photo = engine.FindIncludingInactive("TakePhotoButton")) {
     photo->transform().SetParent(&levelGroup->transform(), false);
-    auto* cameraIcon = photo->AddComponent<EndScreenCameraIcon>();
-    cameraIcon->icon = photo->GetComponent<Image>();
-    Button* press = photo->AddComponent<Button>();
-    press->AddListener(Call(cameraIcon, &EndScreenCameraIcon::OnPressed));
-    cameraIcon->button = press;
+    auto* cameraIcon = canvas.AddComponent<EndScreenCameraIcon>();  // on what is always active
+    cameraIcon->iconObject = *photo;
+    photo->AddComponent<Button>()->AddListener(Call(cameraIcon, &EndScreenCameraIcon::OnPressed));
+    photo->SetActive(false);
   }
   RectTransform* match = UiChild(engine, "MatchText", &levelGroup->gameObject(), {0.5f, 0.74f}, {0, 0}, {900, 90});
   AddText(match->gameObject(), "Match the picture!", layout::kSmallButtonFontSize, layout::kAccentDark);

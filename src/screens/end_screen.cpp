@@ -556,11 +556,16 @@ ScreenShareEndPanel* ScreenShareEndPanel::OfScene() {
 
 // --- EndScreenCameraIcon ------------------------------------------------------------------
 
+void EndScreenCameraIcon::Start() {
+  if (iconObject && !shown) iconObject->SetActive(false);
+}
+
 void EndScreenCameraIcon::Update() {
+  if (shown) return;
   const UIManager* ui = UIManager::instance.get();
-  const bool finished = ui && ui->levelComplete;
-  if (Image* image = icon.get(); image && image->enabled() != finished) image->SetEnabled(finished);
-  if (Button* press = button.get(); press && press->enabled() != finished) press->SetEnabled(finished);
+  if (!ui || !ui->levelComplete) return;
+  shown = true;
+  SetActive(iconObject, true);
 }
 
 void EndScreenCameraIcon::OnPressed() {

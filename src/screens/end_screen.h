@@ -234,18 +234,20 @@ class ScreenShareEndPanel : public Component {
   void PlaySound(const char* name);
 };
 
-// The HUD's camera icon: drawn and pressable only once the level's piece is finished (the
-// level complete); a press opens the end screen over it.
+// The HUD's camera icon (iconObject, which this component does not sit on): kept hidden
+// while the level is played and shown once its piece is finished (the level complete),
+// photo-frame levels included, whose photo step switched it off; a press opens the end
+// screen over the piece. The level's own end hides it again with its other buttons.
 class EndScreenCameraIcon : public Component {
  public:
-  Ref<Image> icon;
-  Ref<Button> button;
+  Ref<GameObject> iconObject;
 
   void OnPressed();
 
  private:
-  void Start() override { Update(); }
+  void Start() override;
   void Update() override;
+  bool shown = false;
 };
 
 // One button that shares a picture of the whole game view, the necklace standing still.

@@ -22,6 +22,7 @@
 #include "platform/image.h"
 #include "platform/share_sheet.h"
 #include "platform/ui.h"
+#include "scenes/layout.h"
 #include "screens/ui_manager.h"
 #include "screens/win_panel.h"
 #include "steps/frame_step.h"
@@ -638,18 +639,38 @@ INSTANTIATE_TEST_SUITE_P(
                    2, 0}),
     [](const ::testing::TestParamInfo<PressOrder>& info) { return std::string(info.param.name); });
 
-// The camera icon of the HUD is drawn (and takes presses) only once the piece is finished.
+// The camera icon of the HUD is drawn (and takes presses) only once the piece is finished,
+// photo-frame levels included, until the level's end puts its buttons away.
 TEST_F(EndScreenTest, TheHudCameraIconShowsOnlyOnceThePieceIsFinished) {
+  for (const int frameId : {0, layout::kPhotoFrameId}) {
+    SCOPED_TRACE(frameId);
+    LaunchWithAlbum();
+    Tap("StartButton");
+    StepSeconds(1);
+    GameObject* icon = engine().FindIncludingInactive("TakePhotoButton");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->activeInHierarchy());
+    LevelManager& level = *LevelManager::instance;
+    level.OnNeaclesSelectButtonPressed(frameId);
+    StepSeconds(0.5);
+    for (int press = 0; press < 6 && !level.WaitingForPhoto(); ++press) {
+      EXPECT_FALSE(icon->activeInHierarchy());
+      level.OnNextButtonPressed();
+      Step();
+    }
+    EXPECT_EQ(icon->activeInHierarchy(), !level.WaitingForPhoto());
+    if (level.WaitingForPhoto()) Tap("SkipPhotoButton");
+    Step();
+    ASSERT_TRUE(ui().levelComplete);
+    EXPECT_TRUE(icon->activeInHierarchy());
+    StepSeconds(2.6);
+    EXPECT_FALSE(icon->activeInHierarchy());
+    TearDown();
+    SetUp();
+  }
   LaunchWithAlbum();
   Tap("StartButton");
   StepSeconds(1);
-  GameObject* icon = engine().Find("TakePhotoButton");
-  ASSERT_NE(icon, nullptr);
-  EXPECT_FALSE(icon->GetComponent<Image>()->enabled());
-  EXPECT_FALSE(icon->GetComponent<Button>()->enabled());
-  TapAt(PointOf("TakePhotoButton"));
-  EXPECT_FALSE(panel().IsOpen());
-
   LevelManager& level = *LevelManager::instance;
   SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
   frameStep.instantiatedPrefab =
@@ -657,7 +678,6 @@ TEST_F(EndScreenTest, TheHudCameraIconShowsOnlyOnceThePieceIsFinished) {
   frameStep.selectedID = 0;
   for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();
   Step();
-  EXPECT_TRUE(icon->GetComponent<Image>()->enabled());
   Tap("TakePhotoButton");
   ASSERT_TRUE(panel().IsOpen());
   // The game's UI under it is see-through, and its coins and stars are this level's.

@@ -164,11 +164,28 @@ TEST_P(LayoutTest, EveryStepAndTheEndOfALevelFit) {
 
   Tap("SkipPhotoButton");
   StepSeconds(1);
+  ASSERT_TRUE(engine().Find("TakePhotoButton")) << "the camera icon shows once the piece is finished";
   Check("finale");
   while (!UIManager::instance->winPanel->gameObject().activeSelf() && engine().time().time < 200) Step();
   StepSeconds(2);
   Check("win panel");
   Tap("CollectButton");
+  StepSeconds(0.5);
+  ASSERT_TRUE(engine().Find("WinPhotoButton"));
+  Check("win panel, reward taken");
+
+  // The end screen over the finished piece: framing, the photo, a save's line.
+  Tap("WinPhotoButton");
+  StepSeconds(1);
+  Check("end screen");
+  Tap("PhotoButton");
+  StepSeconds(0.5);
+  Check("end screen photo");
+  Tap("SaveButton");  // headless: no photo to keep, which the line says
+  Step();
+  ASSERT_TRUE(engine().Find("SaveNotice"));
+  Check("end screen save line");
+  Tap("EndNextButton");
   StepSeconds(3);
   ASSERT_TRUE(UIManager::instance->winPanel->prizePanel->activeInHierarchy());
   Check("prize panel");
