@@ -1,5 +1,7 @@
 #include "scenes/color_cups_scene.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "core/level_manager.h"
@@ -84,6 +86,13 @@ PrefabRef LockBadgeTemplate(SpriteRef lock) {
   });
 }
 
+// How much of the 9:16 row a screen of that shape sees across: 1 up to 9:16, less on taller.
+float RowFitForScreen(int width, int height) {
+  constexpr float kRowAspect = 9.0f / 16.0f;
+  if (width <= 0 || height <= 0) return 1;
+  return std::min(1.0f, static_cast<float>(width) / static_cast<float>(height) / kRowAspect);
+}
+
 }  // namespace
 
 ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, GameObject& parent,
@@ -92,7 +101,11 @@ ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, Game
   std::vector<SpriteRef> marks = ColourMarkSprites(content);
   using scene::AddMesh;
   using scene::Child;
-  const Vector3 rest = layout::kCupsSpot + Vector3(kRowRestShift, 0, 0);
+  // A taller phone sees less across at the cups (the camera keeps its height of view): the
+  // row shrinks by as much about the camera's middle, so the view frames it as on 9:16 and
+  // no cup is cut at rest at 9:19.5 or 9:21.
+  const float fit = RowFitForScreen(engine.app().screenWidth(), engine.app().screenHeight());
+  const Vector3 rest = layout::kCupsSpot + Vector3(kRowRestShift * fit, 0, 0);
   GameObject* row = Child(engine, "ColorCups", &parent, rest);
   const size_t count = layout::kResinPalette.size();
   std::vector<Color> colors;
@@ -119,13 +132,14 @@ ColorCubsHolder* BuildColorCups(Engine& engine, const GameContent& content, Game
   cubs->colors = std::move(colors);
   cubs->colourNames = std::move(colourNames);
   cubs->markSprites = std::move(marks);
+  cubs->targetScale *= fit;
   row->AddComponent<TapDispatcher>()->layerMask = 1 << kColorCupsLayer;
   row->SetActive(false);
 
   levelManager.colorCubs = cubs;
   levelManager.colorPickerLockObject = LockBadgeTemplate(content.FindSprite("Icon.Lock"));
   resinStep.containersParent = &row->transform();
-  resinStep.containersMoveRange = {rest.x - kRowSlide, rest.x + kRowGive};
+  resinStep.containersMoveRange = {rest.x - kRowSlide * fit, rest.x + kRowGive * fit};
   resinStep.colorContainerMask = 1 << kColorCupsLayer;
   return cubs;
 }

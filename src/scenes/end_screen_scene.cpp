@@ -21,7 +21,7 @@ constexpr Color kClear = {0, 0, 0, 0};
 constexpr Color kFrameTint = {1, 1, 1, 0.25f};
 // Dims the game behind the preview; the framing UI has none, as it would tint the photo.
 constexpr Color kFinalShade = {0, 0, 0, 0.55f};
-const Vector2 kFrameAnchor{0.5f, 0.58f};
+const Vector2 kFrameAnchor{0.5f, 0.53f};  // about where the cameras look, so the necklace fills it
 const Vector2 kFrameSize{900, 900};
 const Vector2 kPreviewSize{760, 760};
 constexpr float kPreviewInset = 0.92f;
@@ -29,9 +29,12 @@ const Vector2 kButtonSize{360, 150};
 constexpr float kButtonSpacing = 400;
 const Vector2 kStarSize{120, 120};
 constexpr float kStarSpacing = 150;
-const Vector2 kNeedleSize{24, 220};
+const Vector2 kNeedleSize{24, 140};
 constexpr float kLabelFontSize = 64;
 constexpr float kPercentFontSize = 96;
+const Vector2 kNoticeAnchor{0.5f, 0.355f};
+const Vector2 kNoticeSize{900, 80};
+constexpr float kNoticeFontSize = 52;
 constexpr std::string_view kStarEmpty = "Icon.StarEmpty";
 constexpr std::string_view kStarFull = "Icon.StarFull";
 // The verdicts for a high, a middle and a low stars value.
@@ -139,6 +142,11 @@ void BuildFinalUI(Engine& engine, const GameContent& content, GameObject& root, 
   MakeButton(engine, content, "DiscardButton", &buttons->gameObject(), {0.5f, 0.5f}, {kButtonSpacing / 2, 0},
          "Discard", Call(panel, &ScreenShareEndPanel::OnSaveDiscardPressed, false));
 
+  // How the save went, between the preview and the buttons; hidden until a save.
+  RectTransform* notice = UiChild(engine, "SaveNotice", finalObject, kNoticeAnchor, {0, 0}, kNoticeSize);
+  panel.saveNoticeText = AddText(notice->gameObject(), "", kNoticeFontSize, {1, 1, 1, 1});
+  notice->gameObject().SetActive(false);
+
   RectTransform* share = UiChild(engine, "EndShareHolder", finalObject, {0.5f, 0.29f}, {0, 0}, kButtonSize);
   panel.shareButtonHolder = share->gameObject();
   MakeButton(engine, content, "EndShareButton", &share->gameObject(), {0.5f, 0.5f}, {0, 0}, "Share",
@@ -162,8 +170,16 @@ void BuildFinalUI(Engine& engine, const GameContent& content, GameObject& root, 
   finalRect->gameObject().SetActive(false);
 }
 
+// The game's canvas goes see-through while the end screen shows a finished piece.
+CanvasGroup* GameUiGroup(GameObject& canvas) {
+  if (CanvasGroup* group = canvas.GetComponent<CanvasGroup>()) return group;
+  return canvas.AddComponent<CanvasGroup>();
+}
+
 // A reload keeps the surviving panel: it starts the new level hidden, back at the framing UI.
-void Reuse(ScreenShareEndPanel& panel, UIManager& ui) {
+void Reuse(ScreenShareEndPanel& panel, UIManager& ui, GameObject& canvas) {
+  panel.gameUiGroup = GameUiGroup(canvas);
+  if (panel.saveNoticeText) panel.saveNoticeText->gameObject().SetActive(false);
   panel.gameObject().SetActive(false);
   if (panel.previrwUIHolder) panel.previrwUIHolder->SetActive(true);
   if (panel.screenRect) panel.screenRect->gameObject().SetActive(true);
@@ -178,9 +194,9 @@ void Reuse(ScreenShareEndPanel& panel, UIManager& ui) {
 
 void BuildEndScreen(Engine& engine, const GameContent& content, GameObject& canvas, UIManager& ui,
                     const std::shared_ptr<const GameData>& data) {
-  (void)canvas;  // the panel draws on a canvas of its own
+  // The panel draws on a canvas of its own, over the game's.
   if (ScreenShareEndPanel* surviving = ScreenShareEndPanel::ins.get()) {
-    Reuse(*surviving, ui);
+    Reuse(*surviving, ui, canvas);
     return;
   }
   GameObject* root = MakeCanvas(engine, "EndScreenPanel");
@@ -192,6 +208,7 @@ void BuildEndScreen(Engine& engine, const GameContent& content, GameObject& canv
   root->AddComponent<Image>()->color = kClear;
   auto* panel = root->AddComponent<ScreenShareEndPanel>();
   panel->canvas = ownCanvas;
+  panel->gameUiGroup = GameUiGroup(canvas);
   panel->starEmpty = content.FindSprite(kStarEmpty);
   panel->starFull = content.FindSprite(kStarFull);
   for (std::string_view verdict : kVerdicts) panel->textSatateSprites.push_back(content.FindSprite(verdict));

@@ -3,6 +3,7 @@
 #include "customer/swipe_hint.h"
 #include "effects/ui_animations.h"
 #include "scenes/scene_helpers.h"
+#include "screens/end_screen.h"
 #include "screens/settings.h"
 #include "screens/ui_manager.h"
 
@@ -276,8 +277,14 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   if (GameObject* markers = engine.FindIncludingInactive("StepMarkers"))
     markers->transform().SetParent(&levelGroup->transform(), false);
   // The photo icon belongs to the level too: on the start screen it sat under the shop's bag.
-  if (GameObject* photo = engine.FindIncludingInactive("TakePhotoButton"))
+  // It shows once the piece is finished, and opens the end screen over it.
+  if (GameObject* photo = engine.FindIncludingInactive("TakePhotoButton")) {
     photo->transform().SetParent(&levelGroup->transform(), false);
+    auto* cameraIcon = canvas.AddComponent<EndScreenCameraIcon>();  // on what is always active
+    cameraIcon->iconObject = *photo;
+    photo->AddComponent<Button>()->AddListener(Call(cameraIcon, &EndScreenCameraIcon::OnPressed));
+    photo->SetActive(false);
+  }
   RectTransform* match = UiChild(engine, "MatchText", &levelGroup->gameObject(), {0.5f, 0.74f}, {0, 0}, {900, 90});
   AddText(match->gameObject(), "Match the picture!", layout::kSmallButtonFontSize, layout::kAccentDark);
   ui.matchText = match->gameObject();

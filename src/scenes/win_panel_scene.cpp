@@ -31,6 +31,7 @@ const Vector2 kBarSize{760, 56};
 const Vector2 kRewardButtonSize{380, 200};  // two side by side inside the card's rim
 constexpr float kRewardNumberFontSize = 72;
 const Vector2 kShareButtonSize{360, 120};
+constexpr float kPhotoButtonSpacing = 400;  // Share and Photo side by side
 const Vector2 kPrizeCardSize{820, 980};
 const Vector2 kPrizeItemSize{460, 460};
 constexpr float kPrizeTitleFontSize = 84;
@@ -200,11 +201,17 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   panel->doubleEarnText = RewardButton(engine, content, "DoubleCoinsButton", &rewards->gameObject(), 210, "Double",
                                        Call(*panel, &WinPanel::OnDoubleCoinsButtonPressed));
 
-  RectTransform* share = LabelledButton(engine, content, "ShareButton", cardObject, {0.5f, 0.14f}, {0, 0},
-                                        kShareButtonSize, "Share");
+  RectTransform* share = LabelledButton(engine, content, "ShareButton", cardObject, {0.5f, 0.14f},
+                                        {-kPhotoButtonSpacing / 2, 0}, kShareButtonSize, "Share");
   share->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnShareScreen));
+  // Beside Share, once a reward is taken: the end screen photographs the finished piece.
+  RectTransform* photo = LabelledButton(engine, content, "WinPhotoButton", cardObject, {0.5f, 0.14f},
+                                        {kPhotoButtonSpacing / 2, 0}, kShareButtonSize, "Photo");
+  photo->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnPhotoButtonPressed));
+  photo->gameObject().SetActive(false);
+  panel->photoButtonHolder = photo->gameObject();
   // The picture shows the necklace and the rating, not the buttons or the balance.
-  panel->shareHideItems = {rewards->gameObject(), share->gameObject(), balance->gameObject()};
+  panel->shareHideItems = {rewards->gameObject(), share->gameObject(), balance->gameObject(), photo->gameObject()};
 
   // The coins fly from the earned number to the balance as the reward is taken.
   RectTransform* collectButton = panel->earnedCoinsText->transform().parent()->gameObject().GetComponent<RectTransform>();

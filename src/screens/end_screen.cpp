@@ -17,6 +17,7 @@
 #include "platform/store.h"
 #include "platform/transform.h"
 #include "screens/ui_manager.h"
+#include "screens/win_panel.h"
 #include "services/audio_manager.h"
 #include "steps/necklace_holder.h"
 
@@ -31,6 +32,9 @@ constexpr float kFinalUIAfterSave = 1.75f;
 const Vector2 kSharePreviewPosition{0, -100};
 constexpr float kHighStars = 0.75f;
 constexpr float kMiddleStars = 0.4f;
+// The win panel's stars: a second from 26 %, a third from 66 %.
+constexpr int kSecondStarAt = 26;
+constexpr int kThirdStarAt = 66;
 
 // The photo is read from the whole screen; pixels of the rectangle off the screen read clear.
 Texture Crop(const Texture& screen, int x0, int y0, int width, int height) {
@@ -224,8 +228,11 @@ void ScreenShareEndPanel::OnScreenShootButtonPressed() {
 
 Routine ScreenShareEndPanel::TakeScreenshotAndSave(Ref<RectTransform> rectT) {
   Engine& host = engine();
+  ShowSaveNotice(nullptr);  // a new photo, not yet saved
   Ref<GameObject> uiObject;
-  if (UIManager* ui = UIManager::instance.get()) uiObject = ui->gameObject();
+  // Over a finished piece the game's UI is see-through already; switched off, it would end
+  // the win panel's sequences (its payment, its move on) under the end screen.
+  if (UIManager* ui = UIManager::instance.get(); ui && !openOverPiece) uiObject = ui->gameObject();
   if (rectT) rectT->gameObject().SetActive(false);
   SetActive(uiObject, false);
   Camera* camera = MainCamera();
@@ -300,10 +307,12 @@ void ScreenShareEndPanel::SaveImage() {
   Engine& host = engine();
   if (!t) {
     host.log().Error("Texture Error saving");
+    ShowSaveNotice(kNotSavedNotice);
     return;
   }
   if (filePath.empty()) {
     host.log().Error("Saving: no folder to keep photos in on this platform");
+    ShowSaveNotice(kNotSavedNotice);
     return;
   }
   // In the player's own folder a file that appeared under our name since the photo was
@@ -313,7 +322,21 @@ void ScreenShareEndPanel::SaveImage() {
     if (std::filesystem::exists(filePath, error)) filePath = album->PathForNewPhoto();
   }
   host.log().Debug("Saving");
-  if (WriteBytesAtomically(filePath, EncodePng(*t), host.log())) savedPhoto = filePath;
+  // A full or read-only folder is told on screen: the log alone would leave the player
+  // believing the photo was kept.
+  if (WriteBytesAtomically(filePath, EncodePng(*t), host.log())) {
+    savedPhoto = filePath;
+    ShowSaveNotice(kSavedNotice);
+  } else {
+    ShowSaveNotice(kNotSavedNotice);
+  }
+}
+
+void ScreenShareEndPanel::ShowSaveNotice(const char* text) {
+  Text* label = saveNoticeText.get();
+  if (!label) return;
+  label->text = text ? text : "";
+  label->gameObject().SetActive(text != nullptr);
 }
 
 void ScreenShareEndPanel::DiscardImage() {
@@ -390,6 +413,15 @@ void ScreenShareEndPanel::OnShareEnded(ShareResult result, const std::string& ta
 void ScreenShareEndPanel::OnNextLevelButtonPressed() { SetActive(collectCoins, true); }
 
 void ScreenShareEndPanel::OnNextLevelButtonPressed_withAD() {
+  if (goingOn) return;  // one press per opening: a second in the same frame does nothing
+  goingOn = true;
+  // Over a finished piece the level has advanced already and its reward is the win panel's
+  // to pay (or owed to the next start): going on must not advance it, nor pay, again.
+  if (UIManager* ui = UIManager::instance.get(); ui && ui->levelComplete) {
+    Vibrate(kAdVibrationMs);
+    CloseEndScreen();
+    return;
+  }
   SetActive(nextLevelButtonsHolder, false);
   SetActive(collectCoins, true);
   PlaySound("coin");
@@ -448,6 +480,96 @@ void ScreenShareEndPanel::CheckToShowPrizePanel() {
   PersistentStore& store = engine().store();
   store.SetInt(prizeLevelSaveID, currentPrizeLevel);
   store.Save();
+}
+
+void ScreenShareEndPanel::OpenForFinishedPiece() {
+  UIManager* ui = UIManager::instance.get();
+  if (!ui || !ui->levelComplete) {
+    engine().log().Debug("End screen: no finished piece to photograph yet");
+    return;
+  }
+  if (IsOpen()) return;
+  const float percent = std::clamp(ui->completedPercent, 0.0f, 100.0f);
+  const int coins = static_cast<int>(percent);
+  goingOn = false;
+  openOverPiece = true;
+  // Back at the framing UI, whatever the last opening left.
+  SetActive(previrwUIHolder, true);
+  if (screenRect) screenRect->gameObject().SetActive(true);
+  SetActive(finalUIHolder, false);
+  SetActive(nextLevelButtonsHolder, true);
+  ShowSaveNotice(nullptr);
+  if (CanvasGroup* group = gameUiGroup.get()) {
+    group->alpha = 0;
+    group->interactable = false;
+    group->blocksRaycasts = false;
+  }
+  secondaryCameraWasOn = false;
+  LateUpdate();
+  ui->ShowEndScreenShare();
+  SetCoinsValueText(coins);
+  SetStarsValue(percent / 100);
+  LikesAnimations(coins);
+  if (EndScreenShoot_UI* decor = endScreenShoot_UI.get()) {
+    decor->SetStarsCount(1 + (coins >= kSecondStarAt ? 1 : 0) + (coins >= kThirdStarAt ? 1 : 0));
+    decor->SetPercentageValue(coins);
+  }
+  PlaySound("button");
+}
+
+void ScreenShareEndPanel::LateUpdate() {
+  if (!openOverPiece) return;
+  // The completion flow switches the win panel's camera on while the end screen may be open.
+  CameraRig* rig = CameraRig::instance.get();
+  if (Camera* secondary = rig ? rig->secondryRenderCamera.get() : nullptr; secondary && secondary->gameObject().activeSelf()) {
+    secondaryCameraWasOn = true;
+    secondary->gameObject().SetActive(false);
+  }
+}
+
+void ScreenShareEndPanel::CloseEndScreen() {
+  const bool overPiece = openOverPiece;
+  openOverPiece = false;
+  if (CanvasGroup* group = gameUiGroup.get()) {
+    group->alpha = 1;
+    group->interactable = true;
+    group->blocksRaycasts = true;
+  }
+  CameraRig* rig = CameraRig::instance.get();
+  if (Camera* secondary = rig ? rig->secondryRenderCamera.get() : nullptr; secondary && secondaryCameraWasOn)
+    secondary->gameObject().SetActive(true);
+  secondaryCameraWasOn = false;
+  gameObject().SetActive(false);
+  if (!overPiece) return;
+  // The win panel held its move to the next customer while the end screen was open.
+  if (UIManager* ui = UIManager::instance.get())
+    if (WinPanel* win = ui->winPanel.get()) win->OnEndScreenClosed();
+}
+
+bool ScreenShareEndPanel::IsOpen() const { return gameObject().activeInHierarchy(); }
+
+ScreenShareEndPanel* ScreenShareEndPanel::OfScene() {
+  if (ScreenShareEndPanel* registered = ins.get()) return registered;
+  const UIManager* ui = UIManager::instance.get();
+  return ui && ui->screenShareEndPanel ? ui->screenShareEndPanel->GetComponent<ScreenShareEndPanel>() : nullptr;
+}
+
+// --- EndScreenCameraIcon ------------------------------------------------------------------
+
+void EndScreenCameraIcon::Start() {
+  if (iconObject && !shown) iconObject->SetActive(false);
+}
+
+void EndScreenCameraIcon::Update() {
+  if (shown) return;
+  const UIManager* ui = UIManager::instance.get();
+  if (!ui || !ui->levelComplete) return;
+  shown = true;
+  SetActive(iconObject, true);
+}
+
+void EndScreenCameraIcon::OnPressed() {
+  if (ScreenShareEndPanel* panel = ScreenShareEndPanel::OfScene()) panel->OpenForFinishedPiece();
 }
 
 // --- ScreenCaptureUtil --------------------------------------------------------------------

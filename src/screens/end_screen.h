@@ -16,6 +16,14 @@
 //
 // The panel survives scene loads and only the first live one is registered in `ins`; the
 // scene builder reuses that one on every reload instead of building another.
+//
+// In play the end screen opens over a finished piece (OpenForFinishedPiece: the win panel's
+// Photo button once its reward is taken, the HUD's camera icon once the level is complete).
+// The level was completed, and its reward is paid by the win panel (or owed to the next
+// start), before the end screen shows; so its next button then only closes it and lets the
+// level's own flow go on (back to the win panel's reward, its prizes, or the next customer),
+// paying nothing and advancing nothing. Only an end screen shown before any completion
+// advances the level and pays its coins itself.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +44,7 @@ namespace lb {
 
 class Camera;
 class Canvas;
+class CanvasGroup;
 class Engine;
 class GameObject;
 class Image;
@@ -156,7 +165,14 @@ class ScreenShareEndPanel : public Component {
   std::string prizesWonCountSaveID = "prizesWonCountSaveID";
   int prizesWonCount = 0;
   std::string shareSaveCode = "shareSaveCode";
+  // The line that tells the player how a save went (a full or read-only folder included).
+  Ref<Text> saveNoticeText;
+  // The game's own UI, made see-through while the end screen is open over a finished
+  // piece: the necklace shows in the frame, not the win panel or the HUD.
+  Ref<CanvasGroup> gameUiGroup;
 
+  static constexpr const char* kSavedNotice = "Photo saved";
+  static constexpr const char* kNotSavedNotice = "Could not save the photo";
   static constexpr const char* kCacheFileName = "shared_img.png";  // the photo, as taken
   static constexpr const char* kShareFileName = "shared img.png";  // share pictures
   static constexpr const char* kShareSubject = "Quorvane";
@@ -186,6 +202,16 @@ class ScreenShareEndPanel : public Component {
   void CheckToShowPrizePanel();
   void DiscardImage();
 
+  // Opens the end screen over the level's finished piece, with its coins and stars; the
+  // game's UI goes see-through and the necklace shows through the frame.
+  void OpenForFinishedPiece();
+  // Closes it again; the game's UI and cameras are as they were.
+  void CloseEndScreen();
+  bool IsOpen() const;
+  // The scene's end screen: the registered one, or the one the UI holds before it was
+  // first shown (a panel registers itself when first activated).
+  static ScreenShareEndPanel* OfScene();
+
  private:
   void Awake() override;
   void Start() override;
@@ -195,10 +221,33 @@ class ScreenShareEndPanel : public Component {
   Routine CountLikes(int to);
   Routine LoadNextLevel(float wait);
   void ActivateFinalUI();
+  void ShowSaveNotice(const char* text);
+  // Keeps the win panel's camera off while the end screen is open over the piece: the main
+  // camera frames the necklace for the photo.
+  void LateUpdate() override;
+  bool openOverPiece = false;
+  bool secondaryCameraWasOn = false;
+  bool goingOn = false;  // the next button was pressed for this opening
   std::filesystem::path savedPhoto;  // the file this photo was saved to, if any
   Camera* MainCamera();
   void Vibrate(int ms);
   void PlaySound(const char* name);
+};
+
+// The HUD's camera icon (iconObject, which this component does not sit on): kept hidden
+// while the level is played and shown once its piece is finished (the level complete),
+// photo-frame levels included, whose photo step switched it off; a press opens the end
+// screen over the piece. The level's own end hides it again with its other buttons.
+class EndScreenCameraIcon : public Component {
+ public:
+  Ref<GameObject> iconObject;
+
+  void OnPressed();
+
+ private:
+  void Start() override;
+  void Update() override;
+  bool shown = false;
 };
 
 // One button that shares a picture of the whole game view, the necklace standing still.

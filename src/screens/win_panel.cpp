@@ -151,6 +151,7 @@ bool WinPanel::TakeReward() {
   if (rewardTaken) return false;
   rewardTaken = true;
   SwitchOffButtons(buttonsHolders.get());
+  if (photoButtonHolder) photoButtonHolder->SetActive(true);
   return true;
 }
 
@@ -227,9 +228,29 @@ Routine WinPanel::LoadNextLevelWait1() {
 
 void WinPanel::ShowAdAndLoad() {
   if (movingOn) return;
+  if (EndScreenOpen()) {
+    loadAfterEndScreen = true;
+    return;
+  }
   movingOn = true;
   SwitchOffButtons(prizePanel.get());
   if (UIManager* ui = UIManager::instance.get()) ui->LoadNextLevel();
+}
+
+bool WinPanel::EndScreenOpen() {
+  const ScreenShareEndPanel* endScreen = ScreenShareEndPanel::OfScene();
+  return endScreen && endScreen->IsOpen();
+}
+
+void WinPanel::OnPhotoButtonPressed() {
+  if (!rewardTaken || movingOn) return;
+  if (ScreenShareEndPanel* endScreen = ScreenShareEndPanel::OfScene()) endScreen->OpenForFinishedPiece();
+}
+
+void WinPanel::OnEndScreenClosed() {
+  if (!loadAfterEndScreen) return;
+  loadAfterEndScreen = false;
+  ShowAdAndLoad();
 }
 
 void WinPanel::OnShareScreen() { StartRoutine(TakeScreenshotAndShare()); }
@@ -269,7 +290,8 @@ Routine WinPanel::TakeScreenshotAndShare() {
   // Back to the panel as it was, without waiting for the sheet; the reward buttons that the
   // normal reward put away stay away.
   for (const Ref<GameObject>& item : shareHideItems)
-    if (item && !(rewardButtonsPutAway && item == buttonsHolders)) item->SetActive(true);
+    if (item && !(rewardButtonsPutAway && item == buttonsHolders) && !(!rewardTaken && item == photoButtonHolder))
+      item->SetActive(true);
   if (shareItemHolder) shareItemHolder->SetLocalScale(Vector3(1.0f));
   if (SelectingNeacklesHolder* holder = NecklaceHolder()) holder->EnableRotation();
 }

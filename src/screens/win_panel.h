@@ -105,6 +105,13 @@ class WinPanel : public Component {
   // The fade to black and the reload with the next customer, once.
   void ShowAdAndLoad();
 
+  // The Photo button, shown once a reward is taken: the end screen opens over the
+  // finished piece. While it is open the panel holds its move to the next customer (the
+  // payment and the prizes go on), and goes on when it closes.
+  Ref<GameObject> photoButtonHolder;
+  void OnPhotoButtonPressed();
+  void OnEndScreenClosed();
+
  private:
   void Awake() override;
   Routine AnimProgressValue(float value);
@@ -120,6 +127,8 @@ class WinPanel : public Component {
   bool TakeReward();
   static void SwitchOffButtons(GameObject* holder);
   bool rewardButtonsPutAway = false;  // the normal reward hid them: a share leaves them so
+  bool loadAfterEndScreen = false;    // the move on came while the end screen was open
+  static bool EndScreenOpen();
   void PlaySound(const char* name);
 };
 

@@ -557,7 +557,7 @@ TEST_F(RewardScriptSpotsTest, TheScriptsSpotsAreTheWinPanelsButtons) {
     Vector2 spot;  // as the script writes it
   } spots[] = {{"CollectButton", {330, 372}},
                {"DoubleCoinsButton", {750, 372}},
-               {"ShareButton", {540, 208.8f}},
+               {"ShareButton", {340, 208.8f}},
                {"UnlockItemButton", {540, 626.8f}}};
   for (const auto& spot : spots) {
     SCOPED_TRACE(spot.name);

@@ -22,8 +22,10 @@
 #include "platform/image.h"
 #include "platform/share_sheet.h"
 #include "platform/ui.h"
+#include "scenes/layout.h"
 #include "screens/ui_manager.h"
 #include "screens/win_panel.h"
+#include "steps/frame_step.h"
 #include "steps/necklace_holder.h"
 
 namespace lb {
@@ -535,6 +537,215 @@ TEST_F(EndScreenTest, WinPanelDoubleCoinsPlaysTheRegisteredEndScreenCoins) {
   EXPECT_TRUE(panel().collectCoins->activeSelf());
 }
 
+
+// --- the end screen in play ----------------------------------------------------------
+
+// A level played to its finale, then the player's presses by name on what shows: the win
+// panel's rewards and Photo, the HUD's camera icon, the end screen's own buttons. A press on
+// something not on screen (hidden, or not there yet) is no press at all.
+struct PressOrder {
+  const char* name;
+  std::vector<std::string> presses;  // button names, or "wait N" seconds, or "panel"
+  int paid;                          // in earned coins: 1 the normal reward, 2 the double one
+  int sharePresses;                  // the end screen's share pays 100 coins on every press
+};
+void PrintTo(const PressOrder& c, std::ostream* out) { *out << c.name; }
+
+class EndScreenInPlayTest : public GameFixture, public ::testing::WithParamInterface<PressOrder> {
+ protected:
+  UIManager& ui() { return *UIManager::instance; }
+  WinPanel& winPanel() { return *UIManager::instance->winPanel; }
+
+  // Start pressed, a plain frame, every step passed: the finale runs and the level is done.
+  void PlayToTheFinale() {
+    Tap("StartButton");
+    StepSeconds(0.8);
+    LevelManager& level = *LevelManager::instance;
+    SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
+    frameStep.instantiatedPrefab =
+        engine().Instantiate(session->content().frameTemplates[0], frameStep.instantiteHolder.get());
+    frameStep.selectedID = 0;
+    for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();
+    ASSERT_TRUE(ui().levelComplete);
+    Step();
+  }
+  void WaitForTheWinPanel() {
+    for (int frame = 0; frame < 600 && !winPanel().gameObject().activeSelf(); ++frame) Step();
+    StepSeconds(1.7);  // the percentage has counted up
+  }
+  void Press(const std::string& press) {
+    if (press.starts_with("wait ")) return StepSeconds(std::stod(press.substr(5)));
+    if (press == "panel") return WaitForTheWinPanel();
+    if (const std::optional<Vector2> at = session->ScreenPointOf(press)) TapAt(*at);
+    StepSeconds(0.3);  // a photo is taken in a few frames, the final UI follows 0.1 s later
+  }
+};
+
+TEST_P(EndScreenInPlayTest, EveryPressOrderPaysTheLevelOnceAndMovesOnOnce) {
+  SeedStore({{std::string(store_keys::kCoins), 40}});
+  Launch();
+  PlayToTheFinale();
+  const int earned = static_cast<int>(ui().completedPercent);
+  ASSERT_EQ(StoredInt(std::string(store_keys::kLevel), -1), 2);  // advanced at completion, once
+  const int loads = engine().sceneLoadCount();
+  for (const std::string& press : GetParam().presses) {
+    SCOPED_TRACE(press);
+    Press(press);
+  }
+  for (int frame = 0; frame < 900 && engine().sceneLoadCount() == loads; ++frame) Step();
+  StepSeconds(3);  // long enough for a second move on, were there one
+  ASSERT_EQ(engine().sceneLoadCount(), loads + 1);
+  const int expected = 40 + GetParam().paid * earned + 100 * GetParam().sharePresses;
+  EXPECT_EQ(GameManager::instance->currentCoinAmount, expected);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), expected);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kLevel), -1), 2);
+  EXPECT_EQ(GameManager::instance->currentLevel, 2);
+  EXPECT_EQ(StoredInt(std::string(store_keys::kPendingReward), -1), -1);  // nothing owed
+  EXPECT_FALSE(engine().log().Contains("Level reward paid at start"));
+  // The next customer's scene: the end screen hidden, the HUD drawn again.
+  EXPECT_FALSE(ScreenShareEndPanel::OfScene()->IsOpen());
+  EXPECT_FLOAT_EQ(ui().gameObject().GetComponent<CanvasGroup>()->alpha, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOrder, EndScreenInPlayTest,
+    ::testing::Values(
+        PressOrder{"collect_photo_next",
+                   {"panel", "CollectButton", "WinPhotoButton", "PhotoButton", "EndNextButton"}, 1, 0},
+        PressOrder{"double_photo_next", {"panel", "DoubleCoinsButton", "WinPhotoButton", "PhotoButton", "EndNextButton"},
+                   2, 0},
+        PressOrder{"every_button_twice",
+                   {"panel", "CollectButton", "CollectButton", "DoubleCoinsButton", "WinPhotoButton", "WinPhotoButton",
+                    "PhotoButton", "PhotoButton", "SaveButton", "SaveButton", "DiscardButton", "DiscardButton",
+                    "EndShareButton", "EndShareButton", "EndNextButton", "EndNextButton", "CollectButton"},
+                   1, 2},
+        // The payment comes while the end screen is open; the move on waits for its next.
+        PressOrder{"paid_under_the_end_screen",
+                   {"panel", "DoubleCoinsButton", "WinPhotoButton", "wait 3", "PhotoButton", "EndNextButton",
+                    "DoubleCoinsButton"},
+                   2, 0},
+        // Next before the payment: the panel pays when it is due, then moves on.
+        PressOrder{"next_before_the_payment",
+                   {"panel", "CollectButton", "WinPhotoButton", "PhotoButton", "EndNextButton", "EndNextButton"}, 1, 0},
+        // The HUD's icon at the finale, before the win panel: next brings the player back to
+        // the panel's reward, which pays once.
+        PressOrder{"icon_before_the_panel_then_collect",
+                   {"TakePhotoButton", "TakePhotoButton", "PhotoButton", "EndShareButton", "EndNextButton",
+                    "EndNextButton", "panel", "CollectButton", "CollectButton"},
+                   1, 1},
+        PressOrder{"icon_then_double_then_photo_again",
+                   {"TakePhotoButton", "PhotoButton", "EndNextButton", "panel", "DoubleCoinsButton", "WinPhotoButton",
+                    "PhotoButton", "SaveButton", "EndNextButton"},
+                   2, 0}),
+    [](const ::testing::TestParamInfo<PressOrder>& info) { return std::string(info.param.name); });
+
+// The camera icon of the HUD is drawn (and takes presses) only once the piece is finished,
+// photo-frame levels included, until the level's end puts its buttons away.
+TEST_F(EndScreenTest, TheHudCameraIconShowsOnlyOnceThePieceIsFinished) {
+  for (const int frameId : {0, layout::kPhotoFrameId}) {
+    SCOPED_TRACE(frameId);
+    LaunchWithAlbum();
+    Tap("StartButton");
+    StepSeconds(1);
+    GameObject* icon = engine().FindIncludingInactive("TakePhotoButton");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->activeInHierarchy());
+    LevelManager& level = *LevelManager::instance;
+    level.OnNeaclesSelectButtonPressed(frameId);
+    StepSeconds(0.5);
+    for (int press = 0; press < 6 && !level.WaitingForPhoto(); ++press) {
+      EXPECT_FALSE(icon->activeInHierarchy());
+      level.OnNextButtonPressed();
+      Step();
+    }
+    EXPECT_EQ(icon->activeInHierarchy(), !level.WaitingForPhoto());
+    if (level.WaitingForPhoto()) Tap("SkipPhotoButton");
+    Step();
+    ASSERT_TRUE(ui().levelComplete);
+    EXPECT_TRUE(icon->activeInHierarchy());
+    StepSeconds(2.6);
+    EXPECT_FALSE(icon->activeInHierarchy());
+    TearDown();
+    SetUp();
+  }
+  LaunchWithAlbum();
+  Tap("StartButton");
+  StepSeconds(1);
+  LevelManager& level = *LevelManager::instance;
+  SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
+  frameStep.instantiatedPrefab =
+      engine().Instantiate(session->content().frameTemplates[0], frameStep.instantiteHolder.get());
+  frameStep.selectedID = 0;
+  for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();
+  Step();
+  Tap("TakePhotoButton");
+  ASSERT_TRUE(panel().IsOpen());
+  // The game's UI under it is see-through, and its coins and stars are this level's.
+  EXPECT_FLOAT_EQ(ui().gameObject().GetComponent<CanvasGroup>()->alpha, 0);
+  EXPECT_EQ(panel().MoneyCollected, static_cast<int>(ui().completedPercent));
+  EXPECT_EQ(panel().earnedValueText[0]->text, std::to_string(panel().MoneyCollected));
+  // The win panel comes while it is open: its camera stays off, the main one frames the piece.
+  for (int frame = 0; frame < 600 && !ui().winPanel->gameObject().activeSelf(); ++frame) Step();
+  ASSERT_TRUE(ui().winPanel->gameObject().activeSelf());
+  Step();
+  Camera* secondary = CameraRig::instance->secondryRenderCamera.get();
+  EXPECT_FALSE(secondary->gameObject().activeSelf());
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  Tap("EndNextButton");
+  EXPECT_FALSE(panel().IsOpen());
+  EXPECT_TRUE(secondary->gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(ui().gameObject().GetComponent<CanvasGroup>()->alpha, 1);
+  EXPECT_TRUE(ui().winPanel->gameObject().activeInHierarchy());
+}
+
+// A photo that cannot be written tells the player on screen; one that is written says so too.
+TEST_F(EndScreenTest, ASaveThatFailsIsToldOnScreen) {
+  struct Case {
+    const char* what;
+    bool blockFolder;  // a file stands where the album's folder should be
+    bool blockFile;    // a folder stands where the photo's file should be
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"written", false, false, "Photo saved"},
+      {"no folder can be made", true, false, "Could not save the photo"},
+      {"the name is taken by a folder", false, true, "Could not save the photo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LaunchWithAlbum();
+    InstallCapture();
+    if (c.blockFolder) std::ofstream(AlbumFolder()) << "not a folder";
+    if (c.blockFile) fs::create_directories(AlbumFolder() / "shared_img.png");
+    Show();
+    Tap("PhotoButton");
+    StepSeconds(0.3);
+    EXPECT_FALSE(panel().saveNoticeText->gameObject().activeInHierarchy());
+    Tap("SaveButton");
+    ASSERT_TRUE(panel().saveNoticeText->gameObject().activeInHierarchy());
+    EXPECT_EQ(panel().saveNoticeText->text, c.notice);
+    // A new photo starts without the last one's notice.
+    panel().previrwUIHolder->SetActive(true);
+    panel().finalUIHolder->SetActive(false);
+    Tap("PhotoButton");
+    StepSeconds(0.3);
+    EXPECT_FALSE(panel().saveNoticeText->gameObject().activeInHierarchy());
+    TearDown();
+    SetUp();
+  }
+}
+
+// Without a photo (headless) a save says on screen that nothing was kept.
+TEST_F(EndScreenTest, SavingWithoutAPhotoIsToldOnScreen) {
+  LaunchWithAlbum();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  Tap("SaveButton");
+  ASSERT_TRUE(panel().saveNoticeText->gameObject().activeInHierarchy());
+  EXPECT_EQ(panel().saveNoticeText->text, "Could not save the photo");
+}
 
 // The photo in a real window: the frame's area of what was drawn, in pixels.
 class EndScreenWindowTest : public testing::GameWindowTest {};

@@ -15,6 +15,9 @@
 #include "common/game_fixture.h"
 #include "core/level_manager.h"
 #include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/mesh.h"
+#include "platform/camera.h"
 #include "platform/font.h"
 #include "platform/gallery_picker.h"
 #include "platform/image.h"
@@ -54,6 +57,38 @@ class LayoutTest : public testing::GameFixture, public ::testing::WithParamInter
   void Check(const std::string& screen) {
     ++screensChecked;
     for (const std::string& fault : CheckLayout(engine(), font)) faults.push_back(screen + ": " + fault);
+  }
+
+  // The scene's pieces the player must reach (the colour cups) whole in the main camera's view.
+  void CheckInView(const std::string& screen, const std::string& prefix) {
+    const Camera* camera = Camera::Main(engine());
+    ASSERT_NE(camera, nullptr);
+    for (int i = 0;; ++i) {
+      const GameObject* piece = engine().Find(prefix + std::to_string(i));
+      if (!piece) break;
+      for (const MeshRenderer* renderer : piece->GetComponentsInChildren<MeshRenderer>()) {
+        if (!renderer->mesh) continue;
+        Vector3 low, high;
+        renderer->mesh->Bounds(low, high);
+        // A piece wholly past a side edge waits there for the row to slide; one partly in is cut.
+        int inside = 0, outside = 0;
+        Vector3 out(0.0f);
+        for (int corner = 0; corner < 8; ++corner) {
+          const Vector3 local(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z);
+          const Vector3 at = camera->WorldToViewportPoint(renderer->transform().TransformPoint(local));
+          const bool in = at.z > 0 && at.x >= 0 && at.x <= 1 && at.y >= 0 && at.y <= 1;
+          inside += in ? 1 : 0;
+          if (!in) {
+            ++outside;
+            out = at;
+          }
+        }
+        if (inside > 0 && outside > 0)
+          faults.push_back(screen + ": " + piece->name() + "/" + renderer->gameObject().name() +
+                           " is cut at the view's edge (a corner at viewport " + std::to_string(out.x) + ", " +
+                           std::to_string(out.y) + ")");
+      }
+    }
   }
 
   void ExpectNoFaults() {
@@ -120,6 +155,7 @@ TEST_P(LayoutTest, EveryStepAndTheEndOfALevelFit) {
   PressNext();
   StepSeconds(1);
   Check("colouring step");
+  CheckInView("colouring step", "ColorCup");
   Tap("ColorCup0");
   Hold("Pendant", 1.5);
   PressNext();
@@ -164,11 +200,28 @@ TEST_P(LayoutTest, EveryStepAndTheEndOfALevelFit) {
 
   Tap("SkipPhotoButton");
   StepSeconds(1);
+  ASSERT_TRUE(engine().Find("TakePhotoButton")) << "the camera icon shows once the piece is finished";
   Check("finale");
   while (!UIManager::instance->winPanel->gameObject().activeSelf() && engine().time().time < 200) Step();
   StepSeconds(2);
   Check("win panel");
   Tap("CollectButton");
+  StepSeconds(0.5);
+  ASSERT_TRUE(engine().Find("WinPhotoButton"));
+  Check("win panel, reward taken");
+
+  // The end screen over the finished piece: framing, the photo, a save's line.
+  Tap("WinPhotoButton");
+  StepSeconds(1);
+  Check("end screen");
+  Tap("PhotoButton");
+  StepSeconds(0.5);
+  Check("end screen photo");
+  Tap("SaveButton");  // headless: no photo to keep, which the line says
+  Step();
+  ASSERT_TRUE(engine().Find("SaveNotice"));
+  Check("end screen save line");
+  Tap("EndNextButton");
   StepSeconds(3);
   ASSERT_TRUE(UIManager::instance->winPanel->prizePanel->activeInHierarchy());
   Check("prize panel");
