@@ -25,8 +25,10 @@ RectTransform* RectOf(Transform* transform) {
 }
 
 // A UI element's position in its canvas, tweened through this mapping.
-void TweenCanvasPoint(Engine& engine, RectTransform& rect, float duration, std::function<Vector2(float)> at,
-                      Ease ease, std::function<void()> done) {
+// Its functions keep their captures inside: a burst's coins start these while the panel is
+// otherwise at rest.
+void TweenCanvasPoint(Engine& engine, RectTransform& rect, float duration, InlineFunction<Vector2(float), 48> at,
+                      Ease ease, TweenCallback done) {
   Ref<RectTransform> ref(rect);
   Tween tween = engine.tweens().To(rect, duration, [ref, at] {
     return [ref, at](float e) {
