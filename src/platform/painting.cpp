@@ -61,6 +61,14 @@ Color SourceOver(const Color& src, float srcAlpha, const Color& dst) {
           (src.b * srcAlpha + dst.b * keep) / outAlpha, outAlpha};
 }
 
+// Within a hundred-thousandth in every channel: closer than any blend of the same colour
+// could still move its 8-bit value.
+inline bool Converged(const Color& pixel, const Color& paint) {
+  constexpr float kNear = 1e-5f;
+  return std::fabs(pixel.r - paint.r) < kNear && std::fabs(pixel.g - paint.g) < kNear &&
+         std::fabs(pixel.b - paint.b) < kNear && std::fabs(pixel.a - paint.a) < kNear;
+}
+
 inline Color Mix(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
@@ -144,15 +152,25 @@ void PaintableSurface::PaintStroke(const Brush& brush, Vector2 from, Vector2 to)
   Texture& texture = *surfaceTexture;
   const bool round = brush.shape != BrushShape::square;
   const bool single = length2 <= 0.0f;
+  const bool opaque = alpha >= 1.0f;
+  const bool softStamp = opaque && brush.shape == BrushShape::roundSoft;
+  const float invLength2 = single ? 0.0f : 1.0f / length2;
+  const float sweepLength = std::sqrt(length2);
+  const float hardness = Clamp01(brush.hardness);
+  const float invRadius = 1.0f / radius;
+  const float invSoftWidth = hardness < 1.0f ? 1.0f / (1.0f - hardness) : 0.0f;
   for (int y = y0; y < y1; ++y) {
     const float py = static_cast<float>(y) + 0.5f;
     // A round stamp covers only the chord of this row; the pixels either side of it would
     // come out uncovered anyway, so skipping them saves a fifth of the stamp and changes
     // no pixel. Half a pixel of slack keeps every pixel centre of the chord inside.
+    // A short sweep (a pouring finger as the camera zooms) reaches no further than that
+    // disc grown by the sweep's length.
     int rowX0 = x0, rowX1 = x1;
-    if (round && single) {
+    if (round && (single || sweepLength < radius)) {
+      const float reach = single ? radius : radius + sweepLength + 1.0f;
       const float dy = py - a.y;
-      const float left = radius * radius - dy * dy;
+      const float left = reach * reach - dy * dy;
       if (left < 0.0f) continue;
       const float half = std::sqrt(left) + 0.5f;
       rowX0 = std::max(x0, static_cast<int>(std::floor(a.x - half)));
@@ -162,7 +180,9 @@ void PaintableSurface::PaintStroke(const Brush& brush, Vector2 from, Vector2 to)
     // exact edge so rounding cannot matter: opaque paint there replaces what was, with no
     // coverage to work out. A full pour's stamp covers the whole resin every frame.
     int solidX0 = rowX1, solidX1 = rowX1;
-    if (round && single && alpha >= 1.0f) {
+    // For a sweep, the disc round its start: a pixel that near the start is that near the
+    // sweep, and a finger that pours moves little in a frame.
+    if (round && opaque) {
       const float full = brush.shape == BrushShape::roundHard ? radius : Clamp01(brush.hardness) * radius;
       const float left = full * full - (py - a.y) * (py - a.y);
       if (left > 0.0f) {
@@ -180,6 +200,33 @@ void PaintableSurface::PaintStroke(const Brush& brush, Vector2 from, Vector2 to)
         changed = true;
       }
     }
+    if (softStamp) {
+      // A soft stamp or sweep of opaque paint, the pour's: its rim either side of the
+      // chord, with the brush's constants worked out once rather than per pixel.
+      const auto rim = [&](int from, int until) {
+        for (int x = from; x < until; ++x) {
+          Color& here = field[rowStart + x];
+          if (Converged(here, color)) continue;
+          const Vector2 p(static_cast<float>(x) + 0.5f, py);
+          const Vector2 nearest = single ? a : a + ab * std::clamp(glm::dot(p - a, ab) * invLength2, 0.0f, 1.0f);
+          const float dx = p.x - nearest.x;
+          const float dy = p.y - nearest.y;
+          const float d = std::sqrt(dx * dx + dy * dy) * invRadius;
+          if (d >= 1.0f) continue;
+          const float cover = d <= hardness ? 1.0f : 1.0f - Smoothstep((d - hardness) * invSoftWidth);
+          here = cover >= 1.0f ? color : SourceOver(color, cover, here);
+          const Color32 pixel = cover >= 1.0f ? solid : FastColor32(here);
+          Color32& shown = texture.pixels[rowStart + x];
+          if (shown != pixel) {
+            shown = pixel;
+            changed = true;
+          }
+        }
+      };
+      rim(rowX0, solidX0);
+      rim(solidX1, rowX1);
+      continue;
+    }
     for (int x = rowX0; x < rowX1; ++x) {
       if (x == solidX0) x = solidX1;
       if (x >= rowX1) break;
@@ -187,9 +234,12 @@ void PaintableSurface::PaintStroke(const Brush& brush, Vector2 from, Vector2 to)
       // The nearest point of the sweep.
       Vector2 nearest = a;
       if (!single) nearest = a + ab * std::clamp(glm::dot(p - a, ab) / length2, 0.0f, 1.0f);
+      const size_t i = static_cast<size_t>(y) * w + x;
+      // Opaque paint over a pixel already of its colour leaves it so: the rim of a pour
+      // held in one place is blended again every frame and has long since taken the colour.
+      if (opaque && Converged(field[i], color)) continue;
       const float cover = Coverage(brush, p.x - nearest.x, p.y - nearest.y, radius);
       if (cover <= 0.0f) continue;
-      const size_t i = static_cast<size_t>(y) * w + x;
       const float strength = alpha * cover;
       // Opaque paint at full strength replaces what was there: a wide pour covers most of
       // the resin at once, and skipping the blend keeps that cheap.
