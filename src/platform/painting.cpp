@@ -206,7 +206,9 @@ void PaintableSurface::PaintStroke(const Brush& brush, Vector2 from, Vector2 to)
       const auto rim = [&](int from, int until) {
         for (int x = from; x < until; ++x) {
           Color& here = field[rowStart + x];
-          if (Converged(here, color)) continue;
+          // A pixel that already shows the paint keeps showing it, however much more of it
+          // lands: every blend towards it stays on the same side of each 8-bit step.
+          if (texture.pixels[rowStart + x] == solid || Converged(here, color)) continue;
           const Vector2 p(static_cast<float>(x) + 0.5f, py);
           const Vector2 nearest = single ? a : a + ab * std::clamp(glm::dot(p - a, ab) * invLength2, 0.0f, 1.0f);
           const float dx = p.x - nearest.x;
