@@ -64,7 +64,11 @@ void FrameProfile::EndFrame(Engine& engine, int drawCalls, int textureUploads) {
   const std::int64_t cpuNs = ThreadCpuNs() - cpuStartNs;
   const auto allocations = static_cast<std::uint32_t>(AllocationsOnThisThread() - allocationsAtStart);
 
-  const char* name = ProfilePhase();
+  if (engine.sceneLoadCount() != scenesLoaded) {
+    scenesLoaded = engine.sceneLoadCount();
+    framesSinceLoad = 0;
+  }
+  const char* name = framesSinceLoad++ < kSceneLoadFrames ? "sceneLoad" : ProfilePhase();
   if (!currentPhase || std::strcmp(name, currentPhase) != 0) {
     currentPhase = name;
     framesInPhase = 0;

@@ -33,6 +33,10 @@ class FrameProfile {
   void EndFrame(Engine& engine, int drawCalls = 0, int textureUploads = 0);
 
   static constexpr int kSteadyAfterPhaseFrames = 60;
+  // A scene's load is the frame that builds it and the next, which starts every component
+  // in it: it happens behind the splash or the fade to black, and is its own phase,
+  // "sceneLoad", rather than the first frames of the screen it brings up.
+  static constexpr int kSceneLoadFrames = 2;
   static constexpr int kSteadyAfterTouchFrames = 3;
 
   // {"measures": "logic" or "frame", "phases": [...]}, one phase in the order each was
@@ -59,10 +63,13 @@ class FrameProfile {
   std::int64_t framesSinceTouch = kSteadyAfterTouchFrames;
   std::int64_t cpuStartNs = 0;
   std::uint64_t allocationsAtStart = 0;
+  int scenesLoaded = 0;
+  std::int64_t framesSinceLoad = kSceneLoadFrames;
 };
 
 // The phase a game shows: "splash", "startScreen", a step's name (as the report's level
-// step), "finale" once the level has ended, "winPanel" while the win panel shows.
+// step), "finale" once the level has ended, "winPanel" while the win panel shows. The
+// profile adds "sceneLoad" of its own.
 const char* ProfilePhase();
 
 }  // namespace lb

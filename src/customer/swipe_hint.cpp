@@ -7,6 +7,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/inline_function.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -43,9 +44,10 @@ Color LerpColor(const Color& a, const Color& b, float t) {
 }
 
 // One phase (see the header): apply(t) once per frame until the clock reaches limit, or
-// until keepGoing, when given, reads false before a frame.
-Routine Phase(const Time& time, float duration, float limit, std::function<void(float)> apply,
-              std::function<bool()> keepGoing = {}) {
+// until keepGoing, when given, reads false before a frame. The looping hints start a phase
+// every few frames, so its functions keep their captures inside and allocate nothing.
+Routine Phase(const Time& time, float duration, float limit, InlineFunction<void(float), 48> apply,
+              InlineFunction<bool(), 16> keepGoing = {}) {
   double clock = 0;
   while (clock + kClockSlack < limit && (!keepGoing || keepGoing())) {
     clock += time.deltaTime;

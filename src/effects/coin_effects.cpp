@@ -25,8 +25,10 @@ RectTransform* RectOf(Transform* transform) {
 }
 
 // A UI element's position in its canvas, tweened through this mapping.
-void TweenCanvasPoint(Engine& engine, RectTransform& rect, float duration, std::function<Vector2(float)> at,
-                      Ease ease, std::function<void()> done) {
+// Its functions keep their captures inside: a burst's coins start these while the panel is
+// otherwise at rest.
+void TweenCanvasPoint(Engine& engine, RectTransform& rect, float duration, InlineFunction<Vector2(float), 48> at,
+                      Ease ease, TweenCallback done) {
   Ref<RectTransform> ref(rect);
   Tween tween = engine.tweens().To(rect, duration, [ref, at] {
     return [ref, at](float e) {
@@ -66,6 +68,7 @@ void CoinsCollectSpawner::OnEnable() {
   coinCounter = numberOfCoins;
   outCounter = static_cast<float>(numberOfCoins);
   posStart = pointStart ? CanvasPointOf(*pointStart) : Vector2(0.0f);
+  BuildSpareCoins();
   Transform_pickup();
   // Every enable has its own timer: enabling again mid-burst ends the object with the
   // earlier timer, as the burst always did.
@@ -77,9 +80,31 @@ Routine CoinsCollectSpawner::DeactivateAfter(float seconds) {
   gameObject().SetActive(false);
 }
 
+void CoinsCollectSpawner::BuildSpareCoins() {
+  std::erase_if(spareCoins, [](const Ref<GameObject>& spare) { return !spare; });
+  if (!coin) return;
+  spareCoins.reserve(static_cast<size_t>(std::max(numberOfCoins, 0)));
+  while (static_cast<int>(spareCoins.size()) < numberOfCoins) {
+    GameObject* spare = engine().Instantiate(coin, &transform());
+    spare->SetActive(false);
+    spareCoins.push_back(Ref<GameObject>(*spare));
+  }
+}
+
 void CoinsCollectSpawner::Transform_pickup() {
   if (coinCounter <= 0 || !coin) return;
-  GameObject* clone = engine().Instantiate(coin, parent.get());
+  GameObject* clone = nullptr;
+  while (!clone && !spareCoins.empty()) {
+    clone = spareCoins.back().get();
+    spareCoins.pop_back();
+  }
+  if (clone) {
+    clone->transform().SetParent(parent.get(), false);
+    clone->transform().SetAsLastSibling();
+    clone->SetActive(true);
+  } else {
+    clone = engine().Instantiate(coin, parent.get());
+  }
   Transform& t = clone->transform();
   t.SetLocalRotation(Quaternion(1, 0, 0, 0));
   t.SetLocalScale(Vector3(1.0f));

@@ -68,6 +68,10 @@ class CoinsCollectSpawner : public Component {
   void OnEnable() override;
   void Transform_pickup();
   Routine DeactivateAfter(float seconds);
+  // Clones of the coin made at the enable (the press that pays), hidden under the spawner's
+  // own object, so the burst's later coins appear without building anything mid-panel.
+  void BuildSpareCoins();
+  std::vector<Ref<GameObject>> spareCoins;
 };
 
 // On each coin: scatters for a second, then jumps to the spawner's end point while it

@@ -83,6 +83,28 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
 }
 
 namespace {
+
+// One of a pool's lists for the length of a scope, emptied; the pool grows only when
+// destroys nest deeper than before (each list has its own block, so growing the pool moves
+// none that an outer scope holds).
+template <class T>
+class ScratchList {
+ public:
+  ScratchList(std::vector<std::unique_ptr<std::vector<T>>>& pool, int& inUse) : inUse(inUse) {
+    if (static_cast<int>(pool.size()) <= inUse) pool.push_back(std::make_unique<std::vector<T>>());
+    list = pool[static_cast<size_t>(inUse++)].get();
+    list->clear();
+  }
+  ~ScratchList() { --inUse; }
+  ScratchList(const ScratchList&) = delete;
+  ScratchList& operator=(const ScratchList&) = delete;
+  std::vector<T>& operator*() { return *list; }
+
+ private:
+  std::vector<T>* list;
+  int& inUse;
+};
+
 void CollectTree(GameObject& object, std::vector<GameObject*>& out) {
   out.push_back(&object);
   for (int i = 0; i < object.transform().childCount(); ++i)
@@ -96,7 +118,8 @@ void Engine::Destroy(GameObject* object, float delay) {
     delayedDestroys.push_back({Ref<GameObject>(object), clock.time + delay});
     return;
   }
-  std::vector<GameObject*> tree;
+  ScratchList<GameObject*> scratch(destroyTrees, destroyTreesInUse);
+  std::vector<GameObject*>& tree = *scratch;
   CollectTree(*object, tree);
   for (GameObject* o : tree) {
     o->destroyPending = true;
@@ -283,7 +306,8 @@ void Engine::DestroyComponentNow(Component& c) {
 }
 
 void Engine::DestroyNow(GameObject& object) {
-  std::vector<GameObject*> tree;
+  ScratchList<GameObject*> scratch(destroyTrees, destroyTreesInUse);
+  std::vector<GameObject*>& tree = *scratch;
   CollectTree(object, tree);
   for (GameObject* o : tree) {
     o->destroyPending = true;
@@ -293,7 +317,8 @@ void Engine::DestroyNow(GameObject& object) {
   for (GameObject* o : tree) {
     // A snapshot: a hook may still touch the list (AddComponent on a dying object only
     // adds a dead component).
-    std::vector<Component*> own;
+    ScratchList<Component*> ownScratch(destroyComponents, destroyComponentsInUse);
+    std::vector<Component*>& own = *ownScratch;
     for (auto& c : o->components) own.push_back(c.get());
     for (Component* c : own) {
       c->destroyPending = true;
@@ -444,10 +469,16 @@ void Engine::RunInvocations() {
   const size_t count = invocations.size();
   for (size_t i = 0; i < count; ++i) {
     if (invocations[i].cancelled || invocations[i].at > clock.time + 1e-6) continue;
-    std::function<void()> call = invocations[i].call;
-    if (invocations[i].rate < 0)
+    // A one-off call is taken out rather than copied: copying a bound call took a heap
+    // block each time a delayed call came due.
+    std::function<void()> call;
+    if (invocations[i].rate < 0) {
+      call = std::move(invocations[i].call);
       invocations[i].cancelled = true;
-    else
+    } else {
+      call = invocations[i].call;
+    }
+    if (invocations[i].rate >= 0)
       invocations[i].at += std::max(invocations[i].rate, clock.deltaTime > 0 ? 1e-4f : 0.0f);
     call();
   }

@@ -230,6 +230,12 @@ class Engine {
   std::vector<Component*> componentDestroyQueue;
   std::vector<DelayedDestroy> delayedDestroys;
   std::vector<Invocation> invocations;
+  // Lists that destroying an object works in, kept so that a coin or flake that goes mid-level
+  // takes nothing from the heap; one per level of a destroy inside another's hooks.
+  std::vector<std::unique_ptr<std::vector<GameObject*>>> destroyTrees;
+  std::vector<std::unique_ptr<std::vector<Component*>>> destroyComponents;
+  int destroyTreesInUse = 0;
+  int destroyComponentsInUse = 0;
   std::vector<SceneEntry> sceneEntries;
   PendingLoad pendingLoad;
   int buildDepth = 0;

@@ -22,6 +22,8 @@ constexpr int kWetRim = 4;
 // The second vortex pair breathes slowly so the swirl does not settle into one circle.
 constexpr float kSecondModeStrength = 0.35f;
 constexpr float kSecondModeRate = 0.4f;  // radians per second of flow
+// Side of the square pieces of the wet box the flow skips when nothing in them can move.
+constexpr int kFlowTile = 16;
 
 float Smoothstep(float t) { return t * t * (3.0f - 2.0f * t); }
 
@@ -46,11 +48,25 @@ float Coverage(const Brush& brush, float dx, float dy, float radius) {
 
 // Straight (unpremultiplied) alpha, source over destination.
 Color SourceOver(const Color& src, float srcAlpha, const Color& dst) {
+  // Over an opaque pixel the result stays opaque and needs no division: the resin under a
+  // pour's soft rim, which is blended again every frame of the pour.
+  if (dst.a >= 1.0f) {
+    const float keep = 1.0f - srcAlpha;
+    return {src.r * srcAlpha + dst.r * keep, src.g * srcAlpha + dst.g * keep, src.b * srcAlpha + dst.b * keep, 1.0f};
+  }
   const float keep = dst.a * (1.0f - srcAlpha);
   const float outAlpha = srcAlpha + keep;
   if (outAlpha <= 0.0f) return {0, 0, 0, 0};
   return {(src.r * srcAlpha + dst.r * keep) / outAlpha, (src.g * srcAlpha + dst.g * keep) / outAlpha,
           (src.b * srcAlpha + dst.b * keep) / outAlpha, outAlpha};
+}
+
+// Within a hundred-thousandth in every channel: closer than any blend of the same colour
+// could still move its 8-bit value.
+inline bool Converged(const Color& pixel, const Color& paint) {
+  constexpr float kNear = 1e-5f;
+  return std::fabs(pixel.r - paint.r) < kNear && std::fabs(pixel.g - paint.g) < kNear &&
+         std::fabs(pixel.b - paint.b) < kNear && std::fabs(pixel.a - paint.a) < kNear;
 }
 
 inline Color Mix(const Color& a, const Color& b, float t) {
@@ -93,6 +109,7 @@ PaintableSurface::PaintableSurface(int width, int height, Color baseColor) {
   field.resize(count);
   scratch.resize(count);
   wetUntil.resize(count, 0.0f);
+  tileMoves.reserve(static_cast<size_t>((width + kFlowTile - 1) / kFlowTile) * ((height + kFlowTile - 1) / kFlowTile));
   FillTerms(columnTerms, width);
   FillTerms(rowTerms, height);
   Clear(baseColor);
@@ -135,28 +152,96 @@ void PaintableSurface::PaintStroke(const Brush& brush, Vector2 from, Vector2 to)
   Texture& texture = *surfaceTexture;
   const bool round = brush.shape != BrushShape::square;
   const bool single = length2 <= 0.0f;
+  const bool opaque = alpha >= 1.0f;
+  const bool softStamp = opaque && brush.shape == BrushShape::roundSoft;
+  const float invLength2 = single ? 0.0f : 1.0f / length2;
+  const float sweepLength = std::sqrt(length2);
+  const float hardness = Clamp01(brush.hardness);
+  const float invRadius = 1.0f / radius;
+  const float invSoftWidth = hardness < 1.0f ? 1.0f / (1.0f - hardness) : 0.0f;
   for (int y = y0; y < y1; ++y) {
     const float py = static_cast<float>(y) + 0.5f;
     // A round stamp covers only the chord of this row; the pixels either side of it would
     // come out uncovered anyway, so skipping them saves a fifth of the stamp and changes
     // no pixel. Half a pixel of slack keeps every pixel centre of the chord inside.
+    // A short sweep (a pouring finger as the camera zooms) reaches no further than that
+    // disc grown by the sweep's length.
     int rowX0 = x0, rowX1 = x1;
-    if (round && single) {
+    if (round && (single || sweepLength < radius)) {
+      const float reach = single ? radius : radius + sweepLength + 1.0f;
       const float dy = py - a.y;
-      const float left = radius * radius - dy * dy;
+      const float left = reach * reach - dy * dy;
       if (left < 0.0f) continue;
       const float half = std::sqrt(left) + 0.5f;
       rowX0 = std::max(x0, static_cast<int>(std::floor(a.x - half)));
       rowX1 = std::min(x1, static_cast<int>(std::ceil(a.x + half)));
     }
+    // The part of a single stamp's chord that the brush covers fully, a pixel inside its
+    // exact edge so rounding cannot matter: opaque paint there replaces what was, with no
+    // coverage to work out. A full pour's stamp covers the whole resin every frame.
+    int solidX0 = rowX1, solidX1 = rowX1;
+    // For a sweep, the disc round its start: a pixel that near the start is that near the
+    // sweep, and a finger that pours moves little in a frame.
+    if (round && opaque) {
+      const float full = brush.shape == BrushShape::roundHard ? radius : Clamp01(brush.hardness) * radius;
+      const float left = full * full - (py - a.y) * (py - a.y);
+      if (left > 0.0f) {
+        const float half = std::sqrt(left) - 1.0f;
+        solidX0 = std::clamp(static_cast<int>(std::ceil(a.x - half)), rowX0, rowX1);
+        solidX1 = std::clamp(static_cast<int>(std::floor(a.x + half)), solidX0, rowX1);
+      }
+    }
+    const size_t rowStart = static_cast<size_t>(y) * w;
+    for (int x = solidX0; x < solidX1; ++x) {
+      field[rowStart + x] = color;
+      Color32& pixel = texture.pixels[rowStart + x];
+      if (pixel != solid) {
+        pixel = solid;
+        changed = true;
+      }
+    }
+    if (softStamp) {
+      // A soft stamp or sweep of opaque paint, the pour's: its rim either side of the
+      // chord, with the brush's constants worked out once rather than per pixel.
+      const auto rim = [&](int from, int until) {
+        for (int x = from; x < until; ++x) {
+          Color& here = field[rowStart + x];
+          // A pixel that already shows the paint keeps showing it, however much more of it
+          // lands: every blend towards it stays on the same side of each 8-bit step.
+          if (texture.pixels[rowStart + x] == solid || Converged(here, color)) continue;
+          const Vector2 p(static_cast<float>(x) + 0.5f, py);
+          const Vector2 nearest = single ? a : a + ab * std::clamp(glm::dot(p - a, ab) * invLength2, 0.0f, 1.0f);
+          const float dx = p.x - nearest.x;
+          const float dy = p.y - nearest.y;
+          const float d = std::sqrt(dx * dx + dy * dy) * invRadius;
+          if (d >= 1.0f) continue;
+          const float cover = d <= hardness ? 1.0f : 1.0f - Smoothstep((d - hardness) * invSoftWidth);
+          here = cover >= 1.0f ? color : SourceOver(color, cover, here);
+          const Color32 pixel = cover >= 1.0f ? solid : FastColor32(here);
+          Color32& shown = texture.pixels[rowStart + x];
+          if (shown != pixel) {
+            shown = pixel;
+            changed = true;
+          }
+        }
+      };
+      rim(rowX0, solidX0);
+      rim(solidX1, rowX1);
+      continue;
+    }
     for (int x = rowX0; x < rowX1; ++x) {
+      if (x == solidX0) x = solidX1;
+      if (x >= rowX1) break;
       const Vector2 p(static_cast<float>(x) + 0.5f, py);
       // The nearest point of the sweep.
       Vector2 nearest = a;
       if (!single) nearest = a + ab * std::clamp(glm::dot(p - a, ab) / length2, 0.0f, 1.0f);
+      const size_t i = static_cast<size_t>(y) * w + x;
+      // Opaque paint over a pixel already of its colour leaves it so: the rim of a pour
+      // held in one place is blended again every frame and has long since taken the colour.
+      if (opaque && Converged(field[i], color)) continue;
       const float cover = Coverage(brush, p.x - nearest.x, p.y - nearest.y, radius);
       if (cover <= 0.0f) continue;
-      const size_t i = static_cast<size_t>(y) * w + x;
       const float strength = alpha * cover;
       // Opaque paint at full strength replaces what was there: a wide pour covers most of
       // the resin at once, and skipping the blend keeps that cheap.
@@ -250,21 +335,66 @@ void PaintableSurface::AdvanceFlow(float deltaTime) {
   const int bx1 = std::min(wetX1 + 1, w), by1 = std::min(wetY1 + 1, h);
   for (int y = by0; y < by1; ++y)
     std::copy_n(&field[static_cast<size_t>(y) * w + bx0], bx1 - bx0, &scratch[static_cast<size_t>(y) * w + bx0]);
-  const auto wetness = [this](size_t i) {
-    return std::clamp(static_cast<float>((wetUntil[i] - clock) / kWetSeconds), 0.0f, 1.0f);
+  // In float: the clock's few tens of seconds keep far more precision than a step needs.
+  const float now = static_cast<float>(clock);
+  constexpr float kPerWetSecond = 1.0f / kWetSeconds;
+  const auto wetness = [this, now](size_t i) { return std::clamp((wetUntil[i] - now) * kPerWetSecond, 0.0f, 1.0f); };
+
+  const float second = 2.0f * kSecondModeStrength * std::cos(kSecondModeRate * static_cast<float>(flowTime));
+  const float pixelScale = flowSpeed * kFlowPixelsPerSecond * static_cast<float>(std::min(w, h)) * deltaTime;
+  const float stepX = pixelScale / static_cast<float>(h);
+  const float stepY = pixelScale / static_cast<float>(w);
+  // How far a step reads from a pixel: the swirl's drift (its two modes add up to at most
+  // 1 + 2 * kSecondModeStrength times the step), the bilinear neighbour, the diffusion's.
+  const int reach = static_cast<int>(std::ceil((1.0f + 2.0f * kSecondModeStrength) * std::max(stepX, stepY))) + 2;
+
+  // The wet box in tiles. A tile whose paint is all dry, or which lies inside one even
+  // colour as far as the step reads, would come out as it went in: it is left alone. A
+  // whole resin of one poured colour still wet is most of a step otherwise.
+  const int tilesX = (wetX1 - wetX0 + kFlowTile - 1) / kFlowTile;
+  const int tilesY = (wetY1 - wetY0 + kFlowTile - 1) / kFlowTile;
+  tileMoves.assign(static_cast<size_t>(tilesX) * tilesY, 0);
+  for (int ty = 0; ty < tilesY; ++ty)
+    for (int tx = 0; tx < tilesX; ++tx) {
+      const int x0 = wetX0 + tx * kFlowTile, x1 = std::min(x0 + kFlowTile, wetX1);
+      const int y0 = wetY0 + ty * kFlowTile, y1 = std::min(y0 + kFlowTile, wetY1);
+      bool anyWet = false;
+      for (int y = y0; y < y1 && !anyWet; ++y)
+        for (int x = x0; x < x1; ++x)
+          if (wetUntil[static_cast<size_t>(y) * w + x] > now) {
+            anyWet = true;
+            break;
+          }
+      if (!anyWet) continue;
+      const int rx0 = std::max(x0 - reach, 0), rx1 = std::min(x1 + reach, w);
+      const int ry0 = std::max(y0 - reach, 0), ry1 = std::min(y1 + reach, h);
+      const Color even = field[static_cast<size_t>(ry0) * w + rx0];
+      bool uneven = false;
+      for (int y = ry0; y < ry1 && !uneven; ++y) {
+        const Color* row = &field[static_cast<size_t>(y) * w];
+        for (int x = rx0; x < rx1; ++x)
+          if (row[x].r != even.r || row[x].g != even.g || row[x].b != even.b || row[x].a != even.a) {
+            uneven = true;
+            break;
+          }
+      }
+      tileMoves[static_cast<size_t>(ty) * tilesX + tx] = uneven ? 1 : 0;
+    }
+  const auto moves = [&](int x, int y) {
+    return tileMoves[static_cast<size_t>((y - wetY0) / kFlowTile) * tilesX + (x - wetX0) / kFlowTile] != 0;
   };
 
   // Advection: every wet pixel takes the colour that the swirl carries into it, read
   // bilinearly from where it was a step ago; the wetter, the further. The swirl is the curl
   // of a stream function of two vortex modes that vanish on the border, so no colour leaks
   // out or piles up.
-  const float second = 2.0f * kSecondModeStrength * std::cos(kSecondModeRate * static_cast<float>(flowTime));
-  const float pixelScale = flowSpeed * kFlowPixelsPerSecond * static_cast<float>(std::min(w, h)) * deltaTime;
-  const float stepX = pixelScale / static_cast<float>(h);
-  const float stepY = pixelScale / static_cast<float>(w);
   for (int y = wetY0; y < wetY1; ++y) {
     const float* row = &rowTerms[static_cast<size_t>(y) * 4];
     for (int x = wetX0; x < wetX1; ++x) {
+      if (!moves(x, y)) {
+        x = std::min(wetX1, wetX0 + ((x - wetX0) / kFlowTile + 1) * kFlowTile) - 1;
+        continue;
+      }
       const size_t here = static_cast<size_t>(y) * w + x;
       const float wetHere = wetness(here);
       if (wetHere <= 0.0f) continue;
@@ -296,6 +426,10 @@ void PaintableSurface::AdvanceFlow(float deltaTime) {
     const size_t down = static_cast<size_t>(std::max(y - 1, 0)) * w;
     const size_t here = static_cast<size_t>(y) * w;
     for (int x = wetX0; x < wetX1; ++x) {
+      if (!moves(x, y)) {
+        x = std::min(wetX1, wetX0 + ((x - wetX0) / kFlowTile + 1) * kFlowTile) - 1;
+        continue;
+      }
       const float wetHere = wetness(here + x);
       if (wetHere <= 0.0f) continue;
       const int left = std::max(x - 1, 0);
@@ -310,7 +444,12 @@ void PaintableSurface::AdvanceFlow(float deltaTime) {
       field[here + x] = Mix(c, mean, k * wetHere);
     }
   }
-  WriteBack(wetX0, wetY0, wetX1, wetY1);
+  for (int ty = 0; ty < tilesY; ++ty)
+    for (int tx = 0; tx < tilesX; ++tx)
+      if (tileMoves[static_cast<size_t>(ty) * tilesX + tx]) {
+        const int x0 = wetX0 + tx * kFlowTile, y0 = wetY0 + ty * kFlowTile;
+        WriteBack(x0, y0, std::min(x0 + kFlowTile, wetX1), std::min(y0 + kFlowTile, wetY1));
+      }
 }
 
 void PaintableSurface::WriteBack(int x0, int y0, int x1, int y1) {

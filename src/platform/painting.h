@@ -115,6 +115,7 @@ class PaintableSurface : public Component {
   std::vector<Color> field;    // the colours in float, one per pixel, rows bottom-up
   std::vector<Color> scratch;  // the flow's second buffer
   std::vector<float> wetUntil;  // per pixel: the clock time its paint dries
+  std::vector<unsigned char> tileMoves;  // per tile of the wet box: a flow step may change it
   // The box holding every wet pixel, half open; empty when all is dry.
   int wetX0 = 0, wetY0 = 0, wetX1 = 0, wetY1 = 0;
   double wetBoxUntil = 0;  // when the last of it dries

@@ -15,15 +15,16 @@ struct Line {
 };
 
 // '\n' stays, tabs become spaces, other control characters go.
-std::u32string Clean(std::u32string text) {
-  std::u32string out;
-  out.reserve(text.size());
+void Clean(std::u32string& text) {
+  size_t kept = 0;
   for (char32_t c : text) {
     if (c == U'\t') c = U' ';
-    if (c == U'\n' || !(c < 0x20 || (c >= 0x7F && c <= 0x9F))) out.push_back(c);
+    if (c == U'\n' || !(c < 0x20 || (c >= 0x7F && c <= 0x9F))) text[kept++] = c;
   }
-  return out;
+  text.resize(kept);
 }
+
+void DecodeUtf8Into(std::string_view utf8, std::u32string& out);
 
 // Pen movement over chars [begin, end) at bake size, with kerning between neighbours.
 float Measure(const Font& font, const std::u32string& chars, size_t begin, size_t end) {
@@ -77,6 +78,14 @@ void BreakParagraph(const Font& font, const std::u32string& chars, size_t begin,
 
 std::u32string DecodeUtf8(std::string_view utf8) {
   std::u32string out;
+  DecodeUtf8Into(utf8, out);
+  return out;
+}
+
+namespace {
+
+void DecodeUtf8Into(std::string_view utf8, std::u32string& out) {
+  out.clear();
   out.reserve(utf8.size());
   size_t i = 0;
   const size_t n = utf8.size();
@@ -120,19 +129,32 @@ std::u32string DecodeUtf8(std::string_view utf8) {
     }
     out.push_back(ok ? cp : U'?');
   }
-  return out;
 }
+
+}  // namespace
 
 TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize, Text::Alignment alignment,
                       const Rect& box, bool wrap) {
   TextLayout layout;
-  if (!(fontSize > 0) || !std::isfinite(fontSize) || font.bakePixelHeight() <= 0) return layout;
-  const std::u32string chars = Clean(DecodeUtf8(utf8));
-  if (chars.empty()) return layout;
+  LayoutText(font, utf8, fontSize, alignment, box, wrap, layout);
+  return layout;
+}
+
+void LayoutText(const Font& font, std::string_view utf8, float fontSize, Text::Alignment alignment, const Rect& box,
+                bool wrap, TextLayout& layout) {
+  layout.glyphs.clear();
+  layout.lineWidths.clear();
+  layout.size = Vector2(0.0f);
+  if (!(fontSize > 0) || !std::isfinite(fontSize) || font.bakePixelHeight() <= 0) return;
+  thread_local std::u32string chars;
+  thread_local std::vector<Line> lines;
+  DecodeUtf8Into(utf8, chars);
+  Clean(chars);
+  if (chars.empty()) return;
 
   const float scale = fontSize / font.bakePixelHeight();
   const float limit = std::max(0.0f, box.size.x) / scale;
-  std::vector<Line> lines;
+  lines.clear();
   for (size_t begin = 0;;) {
     const size_t newline = chars.find(U'\n', begin);
     const size_t end = newline == std::u32string::npos ? chars.size() : newline;
@@ -181,7 +203,6 @@ TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize, T
     }
   }
   layout.size = Vector2(widest, blockHeight);
-  return layout;
 }
 
 }  // namespace lb

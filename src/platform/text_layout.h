@@ -36,6 +36,11 @@ struct TextLayout {
 
 TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize, Text::Alignment alignment,
                       const Rect& box, bool wrap = true);
+// The same into a layout kept by the caller: its lists and this thread's working buffers are
+// reused, so laying out again a label that moves or counts up takes nothing from the heap
+// once they have grown to its size.
+void LayoutText(const Font& font, std::string_view utf8, float fontSize, Text::Alignment alignment, const Rect& box,
+                bool wrap, TextLayout& out);
 
 // Code points of UTF-8 text. Each maximal invalid sequence (a stray continuation byte, a
 // truncated, overlong or surrogate sequence, a value past U+10FFFF) becomes one '?'.

@@ -3,6 +3,7 @@
 // ordered list of children. World values are derived from the chain of parents on demand.
 
 #include <string_view>
+#include <algorithm>
 #include <vector>
 
 #include "platform/math.h"
@@ -58,6 +59,8 @@ class Transform final : public Object {
   Transform* parent() const { return parentTransform; }
   void SetParent(Transform* newParent, bool worldPositionStays = true);
   int childCount() const { return static_cast<int>(children.size()); }
+  // Room for this many children, so adding them later takes nothing from the heap.
+  void ReserveChildren(int count) { children.reserve(static_cast<size_t>(std::max(count, 0))); }
   Transform* GetChild(int index) const;
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);

@@ -14,6 +14,8 @@ namespace {
 // and a hair over it in double. Clocks are summed in double and compared with this slack so
 // that a one-second tween at 60 frames per second ends in exactly the sixtieth frame.
 constexpr double kClockSlack = 1e-6;
+// Ended tweens kept for reuse, at most: more than any scene runs at once.
+constexpr size_t kSpareTweens = 256;
 }  // namespace
 
 struct TweenState {
@@ -28,9 +30,9 @@ struct TweenState {
   int loops = 1;
   int loopsDone = 0;
   std::string id;
-  Tweens::Setup setup;
-  std::function<void(float)> apply;
-  std::function<void()> onComplete;
+  TweenSetup setup;
+  TweenApply apply;
+  TweenCallback onComplete;
   bool started = false;
   bool complete = false;
   bool killed = false;
@@ -111,7 +113,7 @@ Tween& Tween::SetId(std::string id) {
   if (state) state->id = std::move(id);
   return *this;
 }
-Tween& Tween::OnComplete(std::function<void()> callback) {
+Tween& Tween::OnComplete(TweenCallback callback) {
   if (state) state->onComplete = std::move(callback);
   return *this;
 }
@@ -149,8 +151,15 @@ bool Tween::IsActive() const { return state && !state->killed && !state->complet
 bool Tween::IsComplete() const { return state && state->complete; }
 float Tween::Elapsed() const { return state ? static_cast<float>(state->elapsed) : 0; }
 
+std::shared_ptr<TweenState> Tweens::NewState() {
+  if (spare.empty()) return std::make_shared<TweenState>();
+  std::shared_ptr<TweenState> state = std::move(spare.back());
+  spare.pop_back();
+  return state;
+}
+
 Tween Tweens::To(const Object& target, float duration, Setup setup) {
-  auto state = std::make_shared<TweenState>();
+  std::shared_ptr<TweenState> state = NewState();
   state->target = target.Life();
   state->duration = std::max(0.0f, duration);
   state->setup = std::move(setup);
@@ -158,8 +167,7 @@ Tween Tweens::To(const Object& target, float duration, Setup setup) {
   return Tween(state);
 }
 
-Tween Tweens::Value(const Object& owner, float from, float to, float duration,
-                    std::function<void(float)> onStep) {
+Tween Tweens::Value(const Object& owner, float from, float to, float duration, TweenStep onStep) {
   return To(owner, duration, [from, to, onStep = std::move(onStep)] {
     return [from, to, onStep](float e) { onStep(e == 1.0f ? to : from + (to - from) * e); };
   });
@@ -234,8 +242,22 @@ void Tweens::Update(float deltaTime, float unscaledDeltaTime) {
     }
     Advance(tween, tween.unscaled ? unscaledDeltaTime : deltaTime);
   }
+  // Clearing an ended tween lets go of what it held, which may start a tween: it waits in
+  // the list of those added.
+  size_t kept = 0;
+  for (std::shared_ptr<TweenState>& t : active) {
+    if (!t->killed && t->target->alive) {
+      if (&active[kept] != &t) active[kept] = std::move(t);
+      ++kept;
+    } else if (t.use_count() == 1 && spare.size() < kSpareTweens) {
+      // Nobody can see it any more: cleared (letting go of what its functions held, as
+      // destroying it would) and kept for the next tween.
+      *t = TweenState{};
+      spare.push_back(std::move(t));
+    }
+  }
+  active.resize(kept);
   updating = false;
-  std::erase_if(active, [](const auto& t) { return t->killed || !t->target->alive; });
   active.insert(active.end(), adding.begin(), adding.end());
   adding.clear();
 }

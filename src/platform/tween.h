@@ -8,6 +8,10 @@
 // Start values are read when the tween starts (after its delay), as callers expect when a
 // tween is queued behind another one. The default ease is outQuad. A finished tween is
 // removed (auto-kill) unless SetAutoKill(false) keeps it for a later Restart.
+//
+// Starting a tween takes nothing from the heap once a few have run: a finished tween that no
+// handle holds any more is kept for the next one, and its functions keep their callables
+// inside (a hint that starts a glide every frame would otherwise allocate every frame).
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/inline_function.h"
 #include "platform/math.h"
 #include "platform/ref.h"
 
@@ -40,6 +45,13 @@ enum class PathType { linear, catmullRom };
 
 struct TweenState;
 
+// What a tween calls: room for a reference to its target, a start and a goal, or for a
+// std::function; anything bigger still works, from the heap.
+using TweenApply = InlineFunction<void(float), 96>;      // applies an eased fraction
+using TweenSetup = InlineFunction<TweenApply(), 128>;    // reads the start, returns the apply
+using TweenCallback = InlineFunction<void(), 64>;        // on completion
+using TweenStep = InlineFunction<void(float), 64>;       // a free value's per-frame step
+
 // A handle to a running tween; copies refer to the same tween. Empty handles ignore calls.
 class Tween {
  public:
@@ -52,7 +64,7 @@ class Tween {
   // Advance with unscaled (real) time instead of game time.
   Tween& SetUpdate(bool unscaledTime);
   Tween& SetId(std::string id);
-  Tween& OnComplete(std::function<void()> callback);
+  Tween& OnComplete(TweenCallback callback);
   // Loops: -1 forever; each loop restarts from the start value.
   Tween& SetLoops(int count);
 
@@ -75,12 +87,12 @@ class Tweens {
  public:
   // setup runs when the tween starts and returns the function that applies an eased
   // fraction (0 at the start value, 1 at the goal).
-  using Setup = std::function<std::function<void(float eased)>()>;
+  using Setup = TweenSetup;
 
   // A tween of anything owned by target; it dies when target is destroyed.
   Tween To(const Object& target, float duration, Setup setup);
   // A free value from..to handed to onStep every frame.
-  Tween Value(const Object& owner, float from, float to, float duration, std::function<void(float)> onStep);
+  Tween Value(const Object& owner, float from, float to, float duration, TweenStep onStep);
 
   // Kills every tween of the target (or with that id).
   int Kill(const Object& target, bool complete = false);
@@ -92,7 +104,9 @@ class Tweens {
 
  private:
   void Advance(TweenState& tween, float frameDelta);
+  std::shared_ptr<TweenState> NewState();
   std::vector<std::shared_ptr<TweenState>> active;
+  std::vector<std::shared_ptr<TweenState>> spare;  // ended tweens no handle holds, for reuse
   std::vector<std::shared_ptr<TweenState>> adding;
   bool updating = false;
 };

@@ -6,11 +6,14 @@
 #include "customer/swipe_hint.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/render.h"
 #include "platform/transform.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 #include "services/object_pool.h"
+#include "steps/neacleas_holder.h"
+#include "steps/resin_step.h"
 
 namespace lb {
 
@@ -188,12 +191,27 @@ void GlitterCanMover_Manager::ChangeGlitterPrefabs(int id) {
   glitterCanHolder->gameObject().SetActive(true);
   if (id >= 0 && id < static_cast<int>(glitterPrefabs.size())) {
     glitterCanHolder->ChangeGlitterPrefabs(glitterPrefabs[static_cast<size_t>(id)].varientArray);
+    MakeRoomOnThePendant();
     if (MyObjectPool::instance)
       MyObjectPool::instance->SpawnParticleFromPool(kBurstPoolTag, glitterCanHolder->transform().position());
   } else {
     engine().log().Debug("Glitter kind " + std::to_string(id) + " not found; the first kind is used");
     if (!glitterPrefabs.empty()) glitterCanHolder->ChangeGlitterPrefabs(glitterPrefabs.front().varientArray);
+    MakeRoomOnThePendant();
   }
+}
+
+void GlitterCanMover_Manager::MakeRoomOnThePendant() {
+  // Flakes that land become children of the draw area: room for every spare now, at the
+  // press, so a landing while the finger shakes the can never grows the list.
+  // The pendant of this level, as the resin step was handed it.
+  const LevelManager* level = LevelManager::instance.get();
+  const ResinStep_Manager* resin = level ? level->resinStep_Manager.get() : nullptr;
+  const NeacleasHolder* pendant = resin ? resin->neacleasHolder.get() : nullptr;
+  MeshRenderer* area = pendant ? pendant->drawArea.get() : nullptr;
+  if (!area || !glitterCanHolder) return;
+  Transform& landing = area->transform();
+  landing.ReserveChildren(landing.childCount() + glitterCanHolder->SpareCount());
 }
 
 void GlitterCanMover_Manager::StopLevelPlaying() {

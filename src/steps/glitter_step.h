@@ -77,6 +77,7 @@ class GlitterCanHolder : public Component {
   void TakeBack(GlitterPrefabs& flake);
 
   static constexpr int kSparesPerTemplate = 32;  // about ten seconds of shaking a kind
+  int SpareCount() const { return static_cast<int>(spares.size()); }
 
  private:
   // Every frame; does something only while startThrowing is set: the shake's timing (a
@@ -124,6 +125,8 @@ class GlitterCanMover_Manager : public Component {
   // By the sequencer for a glitter button's id: shows the can with that kind (the first
   // kind, and no burst, for an id out of range).
   void ChangeGlitterPrefabs(int id);
+  // Room among the pendant's draw area's children for every spare flake, taken at the press.
+  void MakeRoomOnThePendant();
   // By the sequencer when the player presses next here: hides the can and the hand, and
   // drops the wait for the next button if it is still pending.
   void StopLevelPlaying();

@@ -72,11 +72,15 @@ TEST(AllocationCounter, CountsTheHeapAllocationsOfThisThread) {
 }
 
 // Every phase of the level is reported with its frames, and the steady frames of every
-// crafting step take nothing from the heap: the dispatcher's main camera, the UI's ray casts,
-// physics contacts, glitter flakes, started sequences and the time request's retries once
-// did every frame. Level 4, past the tutorial hand, whose looping hints start new tweens.
-TEST_F(FrameProfileRun, SteadyFramesOfEveryCraftingStepAllocateNothing) {
-  const json report = PlayWholeLevel(4);
+// crafting step and of the start screen take nothing from the heap: the dispatcher's main
+// camera, the UI's ray casts, physics contacts, glitter flakes and their landing, started
+// sequences, the time request's retries and the tutorial hand's glides (levels 1 to 3) once
+// did; the win panel's coin burst built each coin as it appeared. Level 1 with the hand,
+// level 4 without.
+class FrameProfileLevel : public FrameProfileRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FrameProfileLevel, SteadyFramesOfEveryCraftingStepAllocateNothing) {
+  const json report = PlayWholeLevel(GetParam());
   ASSERT_TRUE(report.contains("profile"));
   const json& profile = report["profile"];
   EXPECT_EQ(profile["measures"], "logic");
@@ -90,16 +94,23 @@ TEST_F(FrameProfileRun, SteadyFramesOfEveryCraftingStepAllocateNothing) {
     EXPECT_LE(phase["cpuMs"]["p99"].get<double>(), phase["cpuMs"]["max"].get<double>());
     EXPECT_EQ(phase["drawCalls"], 0) << "nothing is drawn headless";
     EXPECT_EQ(phase["textureUploads"], 0);
-    if (!kCraftingSteps.contains(name)) continue;
-    EXPECT_GT(phase["steadyFrames"].get<int>(), 30) << "the script holds every step long enough";
-    // Flakes that land become children of the pendant's draw area, whose list of children
-    // still grows now and then as they pile up.
-    EXPECT_LE(phase["steadyAllocations"]["max"].get<int>(), name == "glitterPutting" ? 1 : 0);
+    if (kCraftingSteps.contains(name))
+      EXPECT_GT(phase["steadyFrames"].get<int>(), 30) << "the script holds every step long enough";
+    // Still left at the end of a level: the win panel's payout writes the store and its
+    // coins' delayed calls and first sequences take a few blocks each; the finale's fading
+    // emoji starts its first sequence of a kind (2 blocks; 3 seen once on a loaded machine).
+    const int left = name == "winPanel" ? 8 : name == "finale" ? 3 : 0;
+    EXPECT_LE(phase["steadyAllocations"]["max"].get<int>(), left);
   }
-  for (const char* expected : {"startScreen", "selectingRing", "puttingResin", "coloringResin", "puttingDecorations",
-                               "glitterPutting", "uvPart", "finale", "winPanel"})
+  for (const char* expected : {"sceneLoad", "startScreen", "selectingRing", "puttingResin", "coloringResin",
+                               "puttingDecorations", "glitterPutting", "uvPart", "finale", "winPanel"})
     EXPECT_TRUE(seen.contains(expected)) << expected;
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, FrameProfileLevel, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return (info.param <= 3 ? "WithTheHandAtLevel" : "AtLevel") + std::to_string(info.param);
+                         });
 
 TEST_F(FrameProfileRun, TheReportHasNoProfileUnlessAsked) {
   HeadlessOptions options;

@@ -3,6 +3,8 @@
 
 #include "platform/text_layout.h"
 
+#include "app/allocation_counter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,6 +283,37 @@ TEST_F(TextLayoutTest, EmptyTextHasNoLinesAndNoSize) {
   ASSERT_EQ(blanks.lineWidths.size(), 1u);
   EXPECT_FLOAT_EQ(blanks.lineWidths[0], 0);
   EXPECT_TRUE(LayoutText(*font, "abc", 0, Text::Alignment::center, {{0, 0}, {300, 300}}).glyphs.empty());
+}
+
+// A label that slides with its bar or counts up every frame is laid out again every frame:
+// into a kept layout that costs nothing from the heap, and it places the glyphs exactly as
+// laying it out afresh does.
+TEST_F(TextLayoutTest, LayingOutAgainIntoAKeptLayoutAllocatesNothing) {
+  TextLayout kept;
+  const auto frame = [&](int i) {
+    const std::string label = std::to_string(i % 101) + "%";
+    const Rect box{{static_cast<float>(i) * 0.5f, 40}, {300, 120}};
+    LayoutText(*font, i % 2 ? "Hexagon\nDay 4" : label, 48, Text::Alignment::center, box, true, kept);
+    const TextLayout fresh = LayoutText(*font, i % 2 ? "Hexagon\nDay 4" : label, 48, Text::Alignment::center, box);
+    ASSERT_EQ(kept.glyphs.size(), fresh.glyphs.size());
+    for (size_t g = 0; g < fresh.glyphs.size(); ++g) {
+      EXPECT_EQ(kept.glyphs[g].quad.min, fresh.glyphs[g].quad.min);
+      EXPECT_EQ(kept.glyphs[g].character, fresh.glyphs[g].character);
+    }
+    EXPECT_EQ(kept.lineWidths, fresh.lineWidths);
+    EXPECT_EQ(kept.size, fresh.size);
+  };
+  for (int i = 0; i < 4; ++i) frame(i);
+  std::uint64_t allocations = 0;
+  for (int i = 4; i < 200; ++i) {
+    const std::string label = std::to_string(i % 101) + "%";
+    const Rect box{{static_cast<float>(i) * 0.5f, 40}, {300, 120}};
+    const std::uint64_t before = AllocationsOnThisThread();
+    LayoutText(*font, i % 2 ? "Hexagon\nDay 4" : label, 48, Text::Alignment::center, box, true, kept);
+    allocations += AllocationsOnThisThread() - before;
+  }
+  EXPECT_EQ(allocations, 0u);
+  frame(200);
 }
 
 }  // namespace

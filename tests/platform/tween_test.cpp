@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/allocation_counter.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace lb {
 namespace {
@@ -360,6 +362,46 @@ TEST_F(TweenTest, TweenStartedFromOnCompleteRunsNextFrame) {
   Frames(6);
   EXPECT_FLOAT_EQ(target->localPosition().x, 0);
   EXPECT_EQ(xs.size(), 1u);
+}
+
+// A hint that starts a glide every frame, a coin that starts a scatter, a delay with a
+// callback: once a few tweens have come and gone, starting more takes nothing from the heap.
+TEST_F(TweenTest, StartingTweensOnceWarmAllocatesNothing) {
+  GameObject* canvas = engine.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  auto* rect = engine.CreateObject("Hand", &canvas->transform())->AddComponent<RectTransform>();
+  int completed = 0;
+  const auto frame = [&](int i) {
+    DOAnchorPos(engine, *rect, Vector2(static_cast<float>(i % 7), 2), 0.3f);
+    DOMove(engine, *target, Vector3(static_cast<float>(i % 5), 0, 0), 0.1f).SetEase(Ease::inOutSine);
+    engine.tweens().Value(*target, 0, 1, 0.05f, [rect](float v) { rect->sizeDelta.x = v; }).OnComplete([&completed, rect] {
+      ++completed;
+      rect->sizeDelta.y = 1;
+    });
+    engine.Step(kFrame);
+  };
+  for (int i = 0; i < 120; ++i) frame(i);
+  const std::uint64_t before = AllocationsOnThisThread();
+  for (int i = 120; i < 240; ++i) frame(i);
+  EXPECT_EQ(AllocationsOnThisThread() - before, 0u);
+  EXPECT_GT(completed, 200);
+  Frames(30);
+  EXPECT_NEAR(target->position().x, 239 % 5, kTolerance) << "the last move still ends on its goal";
+}
+
+// A reused tween is a new one: a handle still held to one that ended reads it as ended, and
+// the tweens started after it run on their own.
+TEST_F(TweenTest, AHandleKeptPastItsTweensEndStillReadsItEnded) {
+  Tween kept = DOMove(engine, *target, Vector3(5, 0, 0), 0.1f);
+  Frames(10);
+  ASSERT_TRUE(kept.IsComplete());
+  Transform& other = engine.CreateObject("Other")->transform();
+  for (int i = 0; i < 20; ++i) DOMove(engine, other, Vector3(static_cast<float>(i), 0, 0), 0.5f);
+  Frames(2);
+  EXPECT_TRUE(kept.IsComplete());
+  EXPECT_FALSE(kept.IsActive());
+  kept.Kill(true);  // an ended tween: nothing moves
+  EXPECT_NEAR(target->position().x, 5, kTolerance);
 }
 
 TEST(PathPointTest, EvenSpeedAlongTheLength) {

@@ -1086,8 +1086,11 @@ const GlRenderer::CachedText& GlRenderer::LayoutFor(const Text& text, const Rect
       cached.fontSize == text.fontSize && cached.alignment == static_cast<int>(text.alignment) &&
       cached.boxMin == box.min && cached.boxSize == box.size && cached.wrap == wrap)
     return cached;
-  // Laid out again only when the label changes, not every frame.
-  const TextLayout layout = LayoutText(*bake.font, text.text, text.fontSize, text.alignment, box, wrap);
+  // Laid out again only when the label changes, not every frame; a label that moves (a bar
+  // sliding in) or counts (the pour's percentage) changes every frame, so the layout and the
+  // cached lists are reused rather than made anew: they grow to the longest label and stay.
+  static thread_local TextLayout layout;
+  LayoutText(*bake.font, text.text, text.fontSize, text.alignment, box, wrap, layout);
   cached.text = text.text;
   cached.fontSize = text.fontSize;
   cached.alignment = static_cast<int>(text.alignment);
