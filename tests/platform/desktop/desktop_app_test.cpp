@@ -226,6 +226,81 @@ TEST(ScreenshotWriterTest, WritesEveryQueuedPictureAsPngAndNamesTheOnesItCannot)
   fs::remove_all(dir);
 }
 
+// A frame grabbed for a screenshot is read back without a stall: it arrives on a later
+// frame, is the frame that was drawn when it was asked for (not a later one), is opaque
+// where the framebuffer kept a blended alpha, and leaves the plain read-back as it was; a
+// frame asked for more often than there are read-back buffers still arrives every time.
+class DesktopGrabTest : public ::testing::TestWithParam<GlFlavour> {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    app = testing::OpenOffscreen(90, 160, GetParam(), reason);
+    if (!app) GTEST_SKIP() << reason;
+    EngineOptions options;
+    options.echoLog = false;
+    engine = std::make_unique<Engine>(std::move(options));
+    app->Attach(*engine);
+    GameObject* canvas = engine->CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>()->Stretch();
+    // Half see-through over the background: the framebuffer's alpha is not 255 there.
+    image = canvas->AddComponent<Image>();
+    image->color = {0.9f, 0.2f, 0.4f, 0.5f};
+  }
+  void TearDown() override {
+    if (app) app->Detach();
+    engine.reset();
+    app.reset();
+  }
+  void Frame() {
+    app->PumpEvents();
+    engine->Step(1.0f / 60.0f);
+  }
+
+  std::unique_ptr<DesktopApp> app;
+  std::unique_ptr<Engine> engine;
+  Image* image = nullptr;
+};
+
+TEST_P(DesktopGrabTest, AGrabbedFrameArrivesLaterAsTheFrameDrawnOpaque) {
+  Frame();
+  Texture drawn;
+  app->renderer().ReadFrame(drawn);
+  ASSERT_EQ(drawn.width, 90);
+  std::vector<Texture> grabbed;
+  constexpr int kGrabs = GlRenderer::kFrameReads + 1;  // one more than the buffers
+  for (int i = 0; i < kGrabs; ++i) app->GrabFrame([&grabbed](Texture picture) { grabbed.push_back(std::move(picture)); });
+  const fs::path dir = testing::FreshTempFolder("grabs");
+  EXPECT_LE(grabbed.size(), 1u) << "only the grab without a buffer is read back at once";
+
+  // The next frames show something else; the grabs still hold the frame they were asked for.
+  image->color = {0.1f, 0.8f, 0.3f, 1.0f};
+  for (int frame = 0; frame < 100 && grabbed.size() < static_cast<size_t>(kGrabs); ++frame) Frame();
+  ASSERT_EQ(grabbed.size(), static_cast<size_t>(kGrabs));
+  EXPECT_EQ(app->grabsPending(), 0u);
+  for (const Texture& picture : grabbed) {
+    ASSERT_EQ(picture.width, drawn.width);
+    ASSERT_EQ(picture.height, drawn.height);
+    EXPECT_TRUE(picture.pixels == drawn.pixels) << "the frame drawn at the grab, rows bottom-up";
+    EXPECT_TRUE(std::all_of(picture.pixels.begin(), picture.pixels.end(), [](Color32 p) { return p.a == 255; }));
+  }
+
+  // A grab written to a file: the same picture, through the worker's encoder.
+  Texture later;
+  app->renderer().ReadFrame(later);
+  EXPECT_FALSE(later.pixels == drawn.pixels) << "the plain read-back sees the new frame";
+  app->GrabFrameToFile(dir / "later.png");
+  app->FinishGrabs();
+  EXPECT_TRUE(app->screenshots().Finish().empty());
+  const DecodedImage decoded = DecodeImageFile(dir / "later.png");
+  ASSERT_TRUE(decoded.texture) << decoded.error;
+  EXPECT_TRUE(decoded.texture->pixels == later.pixels);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, DesktopGrabTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
+                         [](const ::testing::TestParamInfo<GlFlavour>& info) { return testing::FlavourName(info.param); });
+
 TEST(ScreenshotRequestTest, ParsesTimeColonPath) {
   struct Case {
     const char* text;
