@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -398,6 +399,44 @@ TEST_F(DesktopCliTest, OffscreenWindowWritesTheScreenshotsAskedForAndTheReport) 
   EXPECT_GE(report["screenshots"][0]["at"].get<double>(), 0.1 - 1e-6);
   EXPECT_GE(report["screenshots"][1]["at"].get<double>(), 0.9 - 1e-6);
   EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+}
+
+// The start is measured as a player waits through it: the log says when the first frame
+// was shown, and a --profile report gives the stages up to its swap, which add up to it, and
+// that swap on the monotonic clock, after the moment the run was started.
+TEST_F(DesktopCliTest, AProfiledWindowRunReportsWhenItsFirstFrameWasShown) {
+  const auto launched = std::chrono::steady_clock::now();
+  const Result run = Run(kOffscreen, {"--data-dir", (dir / "home").string(), "--seconds", "0.5", "--profile",
+                                      "--report", (dir / "report.json").string()});
+  if (run.status == kExitBadInput && run.err.find("cannot open the game window") != std::string::npos)
+    GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadText(dir / "report.json"), nullptr, false);
+  ASSERT_TRUE(report.is_object());
+  const nlohmann::json& start = report["start"];
+  ASSERT_TRUE(start.is_object()) << report.dump();
+  const double shownMs = start["firstSwapMs"].get<double>();
+  EXPECT_GT(shownMs, 0);
+  double sum = 0;
+  std::vector<std::string> stages;
+  for (const nlohmann::json& stage : start["stages"]) {
+    stages.push_back(stage["stage"].get<std::string>());
+    EXPECT_GE(stage["ms"].get<double>(), 0) << stages.back();
+    sum += stage["ms"].get<double>();
+  }
+  EXPECT_NEAR(sum, shownMs, 0.01 * shownMs + 0.01) << "the stages are the whole start";
+  ASSERT_FALSE(stages.empty());
+  EXPECT_EQ(stages.front(), "options");
+  EXPECT_EQ(stages.back(), "swap");
+  EXPECT_NE(std::find(stages.begin(), stages.end(), "window"), stages.end());
+  EXPECT_NE(std::find(stages.begin(), stages.end(), "first frame"), stages.end());
+  const auto launchedNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(launched.time_since_epoch()).count();
+  EXPECT_GT(start["firstSwapSteadyNs"].get<std::int64_t>(), launchedNs);
+  bool logged = false;
+  for (const nlohmann::json& line : report["log"])
+    logged = logged || line.get<std::string>().rfind("Start: first frame shown after ", 0) == 0;
+  EXPECT_TRUE(logged) << report["log"].dump();
 }
 
 TEST_F(DesktopCliTest, RefusesInOneClearLineWithoutADisplayOrWithBadWindowOptions) {
