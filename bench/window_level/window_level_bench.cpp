@@ -33,10 +33,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/allocation_counter.h"
 #include "app/game_session.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "platform/desktop/desktop_app.h"
+#include "platform/desktop/openal_audio.h"
+#include "platform/image.h"
 #include "platform/headless/input_script.h"
 #include "screens/ui_manager.h"
 #include "screens/win_panel.h"
@@ -117,6 +120,34 @@ bool PlayLevelOneHeadless(const std::filesystem::path& data, const std::filesyst
   return true;
 }
 
+// A phone's gallery stand-in: count photos of 1200 x 900, each its own colours, so every
+// thumbnail and the picked photo are decoded for real.
+bool MakeGallery(const std::filesystem::path& folder, int count) {
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    lb::Texture photo(1200, 900);
+    for (int y = 0; y < photo.height; ++y)
+      for (int x = 0; x < photo.width; ++x)
+        photo.At(x, y) = {static_cast<std::uint8_t>(x * 255 / photo.width), static_cast<std::uint8_t>(y * 255 / photo.height),
+                          static_cast<std::uint8_t>(i * 37), 255};
+    char name[32];
+    std::snprintf(name, sizeof name, "photo_%02d.png", i);
+    const std::vector<std::uint8_t> png = lb::EncodePng(photo);
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!out) return false;
+  }
+  return true;
+}
+
+// A frame over the budget after the splash, as the summary lists it.
+struct SlowFrame {
+  int frame;
+  std::string screen;
+  double cpu;
+  std::uint64_t allocations;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +160,17 @@ int main(int argc, char** argv) {
   cli.add_option("--script", scriptFile, "the input script to play");
   cli.add_option("--seconds", seconds, "game time to play");
   cli.add_option("--json", jsonFile, "also write the figures as JSON");
+  // As a phone plays it: a gallery to pick from, sound through the device, the network on
+  // (with no server to reach, the time requests fail and back off as they would offline).
+  int galleryPictures = 0;
+  bool soundAndNetwork = false;
+  double budgetMs = 8.3;
+  std::string levelOneScript = std::string(LUSTRABEE_SOURCE_DIR) + "/tests/scripts/whole_level.json";
+  cli.add_option("--level-one-script", levelOneScript, "the script of the level played headless first");
+  cli.add_option("--gallery-pictures", galleryPictures, "photos in a fake gallery the picker shows (0: none)")
+      ->check(CLI::Range(0, 1000));
+  cli.add_flag("--sound-and-network", soundAndNetwork, "open the sound device and let the game reach the network");
+  cli.add_option("--budget", budgetMs, "main-thread CPU per frame; the frames over it after the splash are listed");
   CLI11_PARSE(cli, argc, argv);
 
   lb::WindowOptions window;
@@ -150,7 +192,7 @@ int main(int argc, char** argv) {
       std::filesystem::remove_all(dir, ignored);
     }
   } cleanup{data};
-  if (!PlayLevelOneHeadless(data, scriptFile)) return 1;
+  if (!PlayLevelOneHeadless(data, levelOneScript)) return 1;
 
   lb::InputScriptResult loaded = lb::InputScript::Load(scriptFile);
   if (!loaded.script) return 2;
@@ -166,19 +208,32 @@ int main(int argc, char** argv) {
   options.echoLog = false;
   options.screenWidth = app->window().view().width;
   options.screenHeight = app->window().view().height;
+  if (galleryPictures > 0) {
+    const std::filesystem::path gallery = data / "gallery";
+    if (!MakeGallery(gallery, galleryPictures)) {
+      std::fprintf(stderr, "window bench: cannot write the gallery's photos in %s\n", gallery.c_str());
+      return 1;
+    }
+    options.gallery.pictureFolder = gallery;
+    options.gallery.cameraAvailable = false;
+  }
+  options.network = soundAndNetwork;
   auto session = std::make_unique<lb::GameSession>(options);
   if (!session->ok()) {
     std::fprintf(stderr, "window bench: %s\n", session->error().c_str());
     return 1;
   }
+  if (soundAndNetwork) session->audio().SetDevice(lb::OpenDesktopAudioDevice());
   app->Attach(session->engine());
   session->Start();
   const lb::TargetResolver resolve = [&session](std::string_view name) { return session->ScreenPointOf(name); };
 
   std::map<std::string, Screen> screens;
+  std::vector<SlowFrame> slow;
   int level = 0;
   while (session->engine().time().time < seconds) {
     app->PumpEvents();
+    const std::uint64_t allocations0 = lb::AllocationsOnThisThread();
     const double cpu0 = ThreadCpuMs();
     const auto wall0 = std::chrono::steady_clock::now();
     loaded.script->Feed(session->engine(), kDt, resolve);
@@ -192,7 +247,10 @@ int main(int argc, char** argv) {
     app->window().SwapBuffers();
     const double cpu = ThreadCpuMs() - cpu0;
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+    const std::uint64_t allocations = lb::AllocationsOnThisThread() - allocations0;
     const std::string name = ScreenOf();
+    if (name != "splash" && cpu > budgetMs)
+      slow.push_back({session->engine().time().frameCount, name, cpu, allocations});
     if (name == "start screen")
       if (const lb::GameManager* game = lb::GameManager::instance.get()) level = game->GetCurrentLevel();
     Screen& screen = screens[name];
@@ -224,6 +282,10 @@ int main(int argc, char** argv) {
                       {"wallP90Ms", wallP90},
                       {"maxDrawCalls", screen->maxDrawCalls}});
   }
+  std::printf("frames over %.1f ms of main-thread CPU after the splash: %zu\n", budgetMs, slow.size());
+  for (const SlowFrame& frame : slow)
+    std::printf("  frame %d (%s): %.2f ms, %llu allocations\n", frame.frame, frame.screen.c_str(), frame.cpu,
+                static_cast<unsigned long long>(frame.allocations));
   if (!jsonFile.empty()) std::ofstream(jsonFile) << report.dump(2) << '\n';
   return 0;
 }

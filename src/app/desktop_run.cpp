@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
 
 #include "app/frame_profile.h"
+#include "app/start_timeline.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/openal_audio.h"
 #include "app/recording.h"
@@ -49,6 +51,18 @@ int RunDesktop(const DesktopRunOptions& options) {
     script = std::move(loaded.script);
   }
 
+  StartTimeline start(options.launched);
+  start.Mark("options");
+  // The session (the generated content, the data assets, the store) and the sound device
+  // are made on a worker while this thread opens the window: neither needs the other, and
+  // each takes about as long as the other. The screen size is the view's, given when the
+  // window attaches.
+  std::future<std::unique_ptr<GameSession>> building =
+      std::async(std::launch::async, [sessionOptions = options.session] {
+        auto made = std::make_unique<GameSession>(sessionOptions);
+        if (made->ok()) made->audio().SetDevice(OpenDesktopAudioDevice());
+        return made;
+      });
   std::string error;
   std::unique_ptr<DesktopApp> desktop = DesktopApp::Open(options.window, error);
   if (!desktop) {
@@ -58,18 +72,20 @@ int RunDesktop(const DesktopRunOptions& options) {
                  error.c_str());
     return kExitBadInput;
   }
+  start.Mark("window");
 
   SessionOptions sessionOptions = options.session;
   const PixelRect view = desktop->window().view();
   sessionOptions.screenWidth = view.width;
   sessionOptions.screenHeight = view.height;
-  GameSession session(sessionOptions);
+  const std::unique_ptr<GameSession> built = building.get();
+  GameSession& session = *built;
   if (!session.ok()) {
     std::fprintf(stderr, "lustrabee: %s\n", session.error().c_str());
     return kExitBadInput;
   }
+  start.Mark("session");
   Engine& engine = session.engine();
-  session.audio().SetDevice(OpenDesktopAudioDevice());
   desktop->Attach(engine);
 
   std::vector<ScreenshotRequest> shots = options.screenshots;
@@ -96,6 +112,7 @@ int RunDesktop(const DesktopRunOptions& options) {
   }
 
   session.Start();
+  start.Mark("splash");
   int status = kExitOk;
   const TargetResolver resolve = [&session](std::string_view name) { return session.ScreenPointOf(name); };
   FrameProfile profile(FrameProfile::Measures::frame);
@@ -114,16 +131,19 @@ int RunDesktop(const DesktopRunOptions& options) {
       }
     }
     session.Frame(dt);
+    start.Mark("first frame");
     if (recorder) RecordFrame(*recorder, engine);
     // Read back before the swap: the back buffer holds the frame just drawn.
     for (; nextShot < shots.size() && shots[nextShot].time <= engine.time().time + kTimeTolerance; ++nextShot) {
-      Texture frame;
-      desktop->renderer().ReadFrame(frame);
       shotReport.push_back(
           {{"t", shots[nextShot].time}, {"at", engine.time().time}, {"file", shots[nextShot].file.string()}});
-      desktop->screenshots().Write(std::move(frame), shots[nextShot].file);
+      desktop->GrabFrameToFile(shots[nextShot].file);
     }
     desktop->EndFrame();
+    if (!start.shown()) {
+      start.FirstSwap(desktop->lastSwapDone());
+      engine.log().Debug(start.LogLine());
+    }
     if (options.profile) {
       const GlRenderer::Stats& drawn = desktop->renderer().stats();
       profile.EndFrame(engine, drawn.drawCalls, drawn.textureUploads);
@@ -132,6 +152,7 @@ int RunDesktop(const DesktopRunOptions& options) {
   for (; nextShot < shots.size(); ++nextShot)
     std::fprintf(stderr, "lustrabee: no screenshot at %g s: the run ended at %g s of game time\n", shots[nextShot].time,
                  engine.time().time);
+  desktop->FinishGrabs();
   for (const std::string& failure : desktop->screenshots().Finish()) {
     std::fprintf(stderr, "lustrabee: %s\n", failure.c_str());
     engine.log().Error(failure);
@@ -145,7 +166,10 @@ int RunDesktop(const DesktopRunOptions& options) {
     nlohmann::json report = session.Report();
     report["screenshots"] = shotReport;
     report["frames"] = engine.time().frameCount;
-    if (options.profile) report["profile"] = profile.Report();
+    if (options.profile) {
+      report["profile"] = profile.Report();
+      report["start"] = start.Report();
+    }
     std::ofstream out(*options.report, std::ios::binary | std::ios::trunc);
     out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';  // as a headless run
     if (!out) {

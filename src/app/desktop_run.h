@@ -3,6 +3,7 @@
 // and report as a headless run, with real frame times, the GL renderer, the mouse and the
 // keyboard, and PNG screenshots of chosen moments.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ struct DesktopRunOptions {
   // Adds `profile` to the report: each whole frame in main-thread CPU time, allocations,
   // draw calls and texture uploads, by phase.
   bool profile = false;
+  // When main began: the start's stages and its first swap are timed from here (the log's
+  // "Start: first frame shown after ..." line, and `start` in a --profile report).
+  std::chrono::steady_clock::time_point launched = std::chrono::steady_clock::now();
 };
 
 inline constexpr float kRecordedFrameTime = 1.0f / 60.0f;

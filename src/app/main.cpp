@@ -1,5 +1,6 @@
 // CLI11 goes first: X11 headers pulled in by the desktop backend define macros that break it.
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto launched = std::chrono::steady_clock::now();
   CLI::App cli{"Lustrabee: a resin-jewellery workshop game"};
   cli.set_version_flag("--version", std::string("lustrabee ") + LUSTRABEE_VERSION);
 
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
   desktop.report = options.report;
   desktop.record = options.record;
   desktop.profile = options.profile;
+  desktop.launched = launched;
   desktop.window.fullscreen = fullscreen;
   if (secondsOption->count() > 0) desktop.seconds = options.seconds;
   if (dtOption->count() > 0) {

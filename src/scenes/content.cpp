@@ -228,8 +228,8 @@ std::shared_ptr<const GameContent> BuildGameContent() {
   content->boxPointCount = layout::kBoxColumns * layout::kBoxRows;
   // The clips are immutable and the synthesis is the slowest part of the content, so it
   // runs once per process however many runs (or tests) build content, on workers that
-  // the game starts before anything else.
-  content->sounds = SynthesisedSounds();
+  // the game starts before anything else; `sounds` waits for them when a scene reads it.
+  StartSynthesisingSounds();
   return content;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/prefab.h"
 #include "platform/texture.h"
 #include "scenes/generated/meshes.h"
+#include "scenes/sound_synth.h"
 
 namespace lb {
 
@@ -35,7 +36,7 @@ struct GameContent {
   std::vector<PrefabRef> uvScannerSkins;
   PrefabRef glitterCan;
   PrefabRef glitterFlake;
-  std::vector<AudioClipRef> sounds;  // every synthesised sound (scenes/sound_synth.h), shared read-only
+  SynthesisedSoundSet sounds;  // every synthesised sound (scenes/sound_synth.h), shared read-only
 
   // Resolves the names the data assets use.
   AssetCatalog Catalog() const;

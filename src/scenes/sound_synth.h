@@ -39,6 +39,13 @@ void StartSynthesisingSounds();
 // nobody did).
 const std::vector<AudioClipRef>& SynthesisedSounds();
 
+// The process's sounds as the game's content holds them: read where a scene is built, and
+// only that first read waits for the workers. The splash needs none, so the first frame is
+// drawn while the music is still being made.
+struct SynthesisedSoundSet {
+  operator const std::vector<AudioClipRef>&() const { return SynthesisedSounds(); }  // NOLINT: reads as the list
+};
+
 // The clip with that exact name, or null.
 AudioClipRef FindSound(const std::vector<AudioClipRef>& sounds, std::string_view name);
 

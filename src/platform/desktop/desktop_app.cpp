@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/native_gallery.h"
 #include "platform/share_sheet.h"
+#include "platform/ui.h"
 
 namespace lb {
 
@@ -40,6 +41,40 @@ void ScreenshotWriter::Write(Texture picture, std::filesystem::path file) {
   wake.notify_one();
 }
 
+ScreenshotWriter::Ticket ScreenshotWriter::Copy(const Color32* pixels, int width, int height,
+                                                std::optional<std::filesystem::path> file) {
+  Ticket ticket = 0;
+  {
+    std::lock_guard lock(mutex);
+    ticket = ++lastTicket;
+    Job job;
+    job.picture.width = width;
+    job.picture.height = height;
+    job.file = std::move(file);
+    job.source = pixels;
+    job.ticket = ticket;
+    jobs.push_back(std::move(job));
+    ++inFlight;
+    if (!worker.joinable()) worker = std::thread([this] { Work(); });
+  }
+  wake.notify_one();
+  return ticket;
+}
+
+bool ScreenshotWriter::Copied(Ticket ticket, Texture* out) {
+  std::lock_guard lock(mutex);
+  const auto it = copied.find(ticket);
+  if (it == copied.end()) return false;
+  if (out) *out = std::move(it->second);
+  copied.erase(it);
+  return true;
+}
+
+void ScreenshotWriter::WaitForCopy(Ticket ticket) {
+  std::unique_lock lock(mutex);
+  done.wait(lock, [this, ticket] { return copied.contains(ticket); });
+}
+
 std::vector<std::string> ScreenshotWriter::Finish() {
   std::unique_lock lock(mutex);
   done.wait(lock, [this] { return inFlight == 0; });
@@ -65,19 +100,40 @@ void ScreenshotWriter::Work() {
       if (jobs.empty()) return;  // stopping, and nothing left to write
       job = std::move(jobs.front());
       jobs.pop_front();
+      if (job.source) job.picture.pixels.swap(spare);
     }
+    if (job.source) {
+      // Out of the mapped buffer in one pass, opaque whatever the framebuffer kept in its
+      // alpha channel; then the buffer may go back to the renderer.
+      const size_t count = static_cast<size_t>(job.picture.width) * static_cast<size_t>(job.picture.height);
+      job.picture.pixels.resize(count);
+      Color32* to = job.picture.pixels.data();
+      for (size_t i = 0; i < count; ++i) to[i] = {job.source[i].r, job.source[i].g, job.source[i].b, 255};
+      ++job.picture.version;
+      std::lock_guard lock(mutex);
+      if (job.file) {
+        copied.emplace(job.ticket, Texture());
+      } else {
+        copied.emplace(job.ticket, std::move(job.picture));
+        --inFlight;
+      }
+    }
+    if (job.source) done.notify_all();
+    if (job.source && !job.file) continue;
     const std::vector<std::uint8_t> png = EncodePng(job.picture);
     log.Clear();
     bool ok = !png.empty();
-    if (ok) ok = WriteBytesAtomically(job.file, png, log);
+    if (ok) ok = WriteBytesAtomically(*job.file, png, log);
     std::string failure;
     if (!ok) {
       const std::vector<std::string> errors = log.ErrorLines();
       failure =
-          errors.empty() ? "cannot encode the screenshot " + job.file.string() + " (empty picture)" : errors.back();
+          errors.empty() ? "cannot encode the screenshot " + job.file->string() + " (empty picture)" : errors.back();
     }
     {
       std::lock_guard lock(mutex);
+      // The copy buffer is kept for the next screenshot.
+      if (job.source && spare.capacity() < job.picture.pixels.capacity()) spare.swap(job.picture.pixels);
       if (ok)
         ++written;
       else
@@ -90,16 +146,25 @@ void ScreenshotWriter::Work() {
 
 std::unique_ptr<DesktopApp> DesktopApp::Open(const WindowOptions& options, std::string& error) {
   std::unique_ptr<DesktopApp> app(new DesktopApp());
+  // The font is baked while the window opens, for the view a window of the asked size has
+  // when its drawable is as large (a high-density display's is not: the first frame then
+  // bakes for its own scale).
+  const PixelRect expected = FittedView(options.width, options.height);
+  GlRenderer::FontBakedAhead font = GlRenderer::BakeFontAhead(
+      std::min(static_cast<float>(expected.width) / Canvas::kReferenceWidth,
+               static_cast<float>(expected.height) / Canvas::kReferenceHeight));
   app->win = Window::Open(options, error);
   if (!app->win) return nullptr;
   RendererOptions rendererOptions;
   rendererOptions.gles = app->win->gles();
   app->gl = std::make_unique<GlRenderer>(rendererOptions);
+  app->gl->TakeFontBakedAhead(std::move(font));
   return app;
 }
 
 DesktopApp::~DesktopApp() {
   Detach();
+  FinishGrabs();
   writer.Finish();
   // The renderer's GL objects go while the window's context still exists.
   gl.reset();
@@ -136,7 +201,64 @@ Vector2 DesktopApp::ToView(Vector2 drawablePoint) const {
   return drawablePoint - Vector2(static_cast<float>(view.x), static_cast<float>(view.y));
 }
 
+void DesktopApp::GrabFrame(std::function<void(Texture)> done) {
+  Grab grab;
+  grab.done = std::move(done);
+  StartGrab(std::move(grab));
+}
+
+void DesktopApp::GrabFrameToFile(std::filesystem::path file) {
+  Grab grab;
+  grab.file = std::move(file);
+  StartGrab(std::move(grab));
+}
+
+void DesktopApp::StartGrab(Grab grab) {
+  const std::optional<int> read = gl->StartFrameRead();
+  if (!read) {
+    // Every buffer is busy (or nothing was drawn): read back now, as before there were any.
+    Texture frame;
+    gl->ReadFrame(frame);
+    if (grab.file)
+      writer.Write(std::move(frame), std::move(*grab.file));
+    else if (grab.done)
+      grab.done(std::move(frame));
+    return;
+  }
+  grab.read = *read;
+  grabs.push_back(std::move(grab));
+}
+
+void DesktopApp::PollGrabs(bool wait) {
+  for (size_t i = 0; i < grabs.size();) {
+    Grab& grab = grabs[i];
+    if (!grab.copy) {
+      const std::optional<GlRenderer::MappedFrame> mapped = gl->MapFrameRead(grab.read, wait);
+      if (!mapped) {
+        ++i;
+        continue;
+      }
+      grab.copy = writer.Copy(mapped->pixels, mapped->width, mapped->height, grab.file);
+    }
+    Texture picture;
+    if (wait) writer.WaitForCopy(*grab.copy);
+    if (!writer.Copied(*grab.copy, grab.file ? nullptr : &picture)) {
+      ++i;
+      continue;
+    }
+    gl->ReleaseFrameRead(grab.read);
+    std::function<void(Texture)> done = std::move(grab.done);
+    grabs.erase(grabs.begin() + static_cast<std::ptrdiff_t>(i));
+    if (done) done(std::move(picture));
+  }
+}
+
+void DesktopApp::FinishGrabs() {
+  while (!grabs.empty()) PollGrabs(true);
+}
+
 bool DesktopApp::PumpEvents() {
+  if (!grabs.empty()) PollGrabs(false);
   events.clear();
   win->PollEvents(events);
   const PixelRect view = win->view();
@@ -211,6 +333,7 @@ void DesktopApp::EndFrame() {
   const Clock::time_point swapStart = Clock::now();
   win->SwapBuffers();
   const Clock::time_point now = Clock::now();
+  swapDone = now;
 
   // While the probe runs the loop also sleeps, so a swap that does not wait cannot run
   // away meanwhile; a swap that does wait spends a good part of each frame blocked.

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -34,8 +36,12 @@ namespace lb {
 class Engine;
 
 // Encodes pictures as PNG and writes them (atomically) on one worker thread, in order.
+// It also copies pictures out of memory the renderer has mapped (a frame read back without
+// a stall), making them opaque on the way, so the main thread pays for neither.
 class ScreenshotWriter {
  public:
+  using Ticket = std::uint64_t;
+
   ScreenshotWriter() = default;
   // Finishes every queued picture first.
   ~ScreenshotWriter();
@@ -44,6 +50,14 @@ class ScreenshotWriter {
 
   // Queues the picture (rows bottom-up); returns at once.
   void Write(Texture picture, std::filesystem::path file);
+  // Queues a copy of width x height pixels (rows bottom-up) with every alpha set to 255;
+  // with a file, the copy is then written as Write writes. The pixels must stay readable
+  // until Copied says they may go.
+  Ticket Copy(const Color32* pixels, int width, int height, std::optional<std::filesystem::path> file);
+  // Whether that copy is done; a copy without a file is then moved into out, once.
+  bool Copied(Ticket ticket, Texture* out = nullptr);
+  // Blocks until that copy is done.
+  void WaitForCopy(Ticket ticket);
   // Waits until everything queued so far is written. Returns one line per picture that
   // could not be written since the last call, naming the file and the reason.
   std::vector<std::string> Finish();
@@ -52,13 +66,19 @@ class ScreenshotWriter {
  private:
   struct Job {
     Texture picture;
-    std::filesystem::path file;
+    std::optional<std::filesystem::path> file;
+    const Color32* source = nullptr;  // a copy's pixels, the picture's size
+    Ticket ticket = 0;
   };
   void Work();
 
   mutable std::mutex mutex;
   std::condition_variable wake, done;
   std::deque<Job> jobs;
+  std::map<Ticket, Texture> copied;  // copies done, until asked about
+  Ticket lastTicket = 0;
+  // The copy buffer, kept between screenshots so each does not take 8 MB afresh.
+  std::vector<Color32> spare;
   std::vector<std::string> failures;
   int inFlight = 0;  // queued or being written
   int written = 0;
@@ -94,10 +114,25 @@ class DesktopApp {
   // Where a point of the drawable (pixels, origin bottom left) lies in the game view.
   Vector2 ToView(Vector2 drawablePoint) const;
 
+  // The frame just drawn (after the engine's step, before EndFrame), taken without
+  // stalling the frame: it is read back into a pixel-pack buffer, copied out and made
+  // opaque on the screenshot worker, and `done` hears it on the main thread from a later
+  // PumpEvents. With every read-back buffer busy, the frame is read back at once instead.
+  void GrabFrame(std::function<void(Texture)> done);
+  // The same, and the worker writes the picture to file as PNG (screenshots().Finish()
+  // reports a failure).
+  void GrabFrameToFile(std::filesystem::path file);
+  size_t grabsPending() const { return grabs.size(); }
+  // Waits for every grab, hands the pictures over and frees the buffers.
+  void FinishGrabs();
+
   Window& window() { return *win; }
   GlRenderer& renderer() { return *gl; }
   ScreenshotWriter& screenshots() { return writer; }
   bool closed() const { return windowClosed; }
+  // When the last swap returned (before any pacing sleep): the frame was on its way to the
+  // screen then.
+  std::chrono::steady_clock::time_point lastSwapDone() const { return swapDone; }
   // Whether the last frames were paced by the display's vertical blank.
   bool pacedByVsync() const { return win->swapInterval() > 0 && vsyncWorks; }
 
@@ -107,15 +142,26 @@ class DesktopApp {
   int DesiredFrameRate() const;
   void ChooseSwapInterval(int desired, int display);
 
+  struct Grab {
+    int read = 0;
+    std::optional<ScreenshotWriter::Ticket> copy;  // set once the worker has the pixels
+    std::function<void(Texture)> done;
+    std::optional<std::filesystem::path> file;
+  };
+  void StartGrab(Grab grab);
+  void PollGrabs(bool wait);
+
   std::unique_ptr<Window> win;
   std::unique_ptr<GlRenderer> gl;
   ScreenshotWriter writer;
+  std::vector<Grab> grabs;  // in the order asked
   Engine* engine = nullptr;
   std::vector<WindowEvent> events;
   bool windowClosed = false;
   bool pressInView = false;
 
   std::optional<Clock::time_point> lastFrameStart;
+  Clock::time_point swapDone{};
   Clock::time_point deadline{};
   bool haveDeadline = false;
   // Vertical-blank pacing is checked over the first frames: a swap that never waits

@@ -324,6 +324,7 @@ GlRenderer::GlRenderer(RendererOptions settings) : options(settings) {
 }
 
 GlRenderer::~GlRenderer() {
+  FreeFrameReads();
   for (auto& [key, mesh] : meshes) {
     glDeleteVertexArrays(1, &mesh.vao);
     glDeleteBuffers(1, &mesh.vbo);
@@ -915,9 +916,50 @@ void GlRenderer::FlushWorldText(const Matrix4& viewProjection) {
   textVertices.clear();
 }
 
+namespace {
+
+float BakeHeightFor(float size, float scale) { return std::clamp(std::round(size * scale), 12.0f, 320.0f); }
+
+}  // namespace
+
+GlRenderer::FontBakedAhead GlRenderer::BakeFontAhead(float scale) {
+  FontBakedAhead ahead;
+  ahead.scale = scale;
+  ahead.fonts = std::async(std::launch::async, [scale] {
+    std::array<std::unique_ptr<Font>, kFontBakes> fonts;
+    const std::optional<std::filesystem::path> path = Font::FindSystemFont();
+    if (!path) return fonts;
+    // The title bake on a thread of its own: each takes about as long as the other.
+    std::future<std::unique_ptr<Font>> title = std::async(std::launch::async, [&path, scale] {
+      Log quiet;
+      quiet.SetEcho(false);
+      return Font::Load(*path, BakeHeightFor(kFontBakeSizes[1], scale), quiet);
+    });
+    // A failure is left for the renderer's own bake to report, in the engine's log.
+    Log quiet;
+    quiet.SetEcho(false);
+    fonts[0] = Font::Load(*path, BakeHeightFor(kFontBakeSizes[0], scale), quiet);
+    fonts[1] = title.get();
+    return fonts;
+  });
+  return ahead;
+}
+
+void GlRenderer::TakeFontBakedAhead(FontBakedAhead ahead) { fontAhead = std::move(ahead); }
+
+bool GlRenderer::UseFontBakedAhead(const float (&heights)[kFontBakes], std::unique_ptr<Font> (&out)[kFontBakes]) {
+  if (!fontAhead.fonts.valid()) return false;
+  for (int i = 0; i < kFontBakes; ++i)
+    if (BakeHeightFor(kFontBakeSizes[i], fontAhead.scale) != heights[i]) return false;
+  std::array<std::unique_ptr<Font>, kFontBakes> fonts = fontAhead.fonts.get();
+  if (!fonts[0]) return false;
+  for (int i = 0; i < kFontBakes; ++i) out[i] = std::move(fonts[i]);
+  return true;
+}
+
 void GlRenderer::EnsureFont(Engine& engine, float scale) {
   if (fontMissing) return;
-  const auto heightFor = [scale](float size) { return std::clamp(std::round(size * scale), 12.0f, 320.0f); };
+  const auto heightFor = [scale](float size) { return BakeHeightFor(size, scale); };
   const float wanted = heightFor(kFontBakeSizes[0]);
   const float current = bakes[0].pixelHeight;
   if (bakes[0].font && std::max(wanted, current) / std::min(wanted, current) < kFontRebakeRatio) return;
@@ -928,8 +970,10 @@ void GlRenderer::EnsureFont(Engine& engine, float scale) {
     return;
   }
   std::unique_ptr<Font> baked[kFontBakes];
-  for (int i = 0; i < kFontBakes; ++i) {
-    baked[i] = Font::Load(*path, heightFor(kFontBakeSizes[i]), engine.log());
+  const float heights[kFontBakes] = {heightFor(kFontBakeSizes[0]), heightFor(kFontBakeSizes[1])};
+  const bool bakedAhead = UseFontBakedAhead(heights, baked);
+  for (int i = 0; i < kFontBakes && !bakedAhead; ++i) {
+    baked[i] = Font::Load(*path, heights[i], engine.log());
     if (!baked[i] && i == 0) {
       fontMissing = !bakes[0].font;
       return;
@@ -1203,6 +1247,84 @@ void GlRenderer::ReadPixels(const PixelRect& rectInView, Texture& out) const {
     for (Color32& pixel : out.pixels) pixel.a = 255;
   }
   ++out.version;
+}
+
+std::optional<int> GlRenderer::StartFrameRead() {
+  const int w = lastView.width, h = lastView.height;
+  if (w <= 0 || h <= 0) return std::nullopt;
+  for (int i = 0; i < kFrameReads; ++i) {
+    FrameRead& read = frameReads[i];
+    if (read.busy) continue;
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(Color32);
+    if (!read.buffer) glGenBuffers(1, &read.buffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
+    // Kept at its largest, so a run of screenshots takes its memory once.
+    if (read.capacity < bytes) {
+      glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+      read.capacity = bytes;
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(lastView.x, lastView.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Every other read-back goes to client memory.
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    read.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    read.width = w;
+    read.height = h;
+    read.busy = true;
+    return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<GlRenderer::MappedFrame> GlRenderer::MapFrameRead(int index, bool wait) {
+  if (index < 0 || index >= kFrameReads || !frameReads[index].busy) return std::nullopt;
+  FrameRead& read = frameReads[index];
+  if (!read.mapped) {
+    if (read.fence) {
+      const GLsync fence = static_cast<GLsync>(read.fence);
+      // The first look flushes, so the copy is on its way even if no swap follows.
+      constexpr GLuint64 kForever = ~GLuint64{0};
+      const GLenum state = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? kForever : 0);
+      if (state == GL_TIMEOUT_EXPIRED) return std::nullopt;
+      glDeleteSync(fence);
+      read.fence = nullptr;
+    }
+    const size_t bytes = static_cast<size_t>(read.width) * static_cast<size_t>(read.height) * sizeof(Color32);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
+    void* data = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (!data) {
+      // A driver that cannot map the buffer: the read is over, with nothing to show.
+      read.busy = false;
+      return std::nullopt;
+    }
+    read.mapped = true;
+    mappedFrames[index] = static_cast<const Color32*>(data);
+  }
+  return MappedFrame{mappedFrames[index], read.width, read.height};
+}
+
+void GlRenderer::ReleaseFrameRead(int index) {
+  if (index < 0 || index >= kFrameReads) return;
+  FrameRead& read = frameReads[index];
+  if (read.mapped) {
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    read.mapped = false;
+    mappedFrames[index] = nullptr;
+  }
+  if (read.fence) glDeleteSync(static_cast<GLsync>(read.fence));
+  read.fence = nullptr;
+  read.busy = false;
+}
+
+void GlRenderer::FreeFrameReads() {
+  for (int i = 0; i < kFrameReads; ++i) {
+    ReleaseFrameRead(i);
+    if (frameReads[i].buffer) glDeleteBuffers(1, &frameReads[i].buffer);
+    frameReads[i] = {};
+  }
 }
 
 }  // namespace lb

@@ -53,8 +53,11 @@
 // allocates nothing on the heap (its work lists are kept and reused) apart from the
 // engine's list of root objects.
 
+#include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -90,6 +93,20 @@ struct RendererOptions {
 class GlRenderer {
  public:
   static constexpr int kMaxPointLights = 4;
+  static constexpr int kFontBakes = 2;  // labels, and titles
+
+  // The UI font baked ahead for a canvas scale, on worker threads (see BakeFontAhead);
+  // destroying it untaken waits for the bakes.
+  struct FontBakedAhead {
+    float scale = 0;
+    std::future<std::array<std::unique_ptr<Font>, kFontBakes>> fonts;  // from std::async
+  };
+  // Starts baking the UI font for views of that canvas scale on worker threads and returns
+  // at once; needs no GL context, so the desktop starts it before the window opens (the
+  // bakes take as long as a good part of the first frame). Handed to TakeFontBakedAhead,
+  // the first frame at that scale uses these bakes instead of making its own.
+  static FontBakedAhead BakeFontAhead(float scale);
+  void TakeFontBakedAhead(FontBakedAhead ahead);
 
   // Needs the GL context current. The system font is found at the first canvas or world
   // text; without one, text is not drawn (one error line in the engine's log).
@@ -109,6 +126,22 @@ class GlRenderer {
   void ReadPixels(const PixelRect& rectInView, Texture& out) const;
   // The whole view of the last Render.
   void ReadFrame(Texture& out) const { ReadPixels({0, 0, lastView.width, lastView.height}, out); }
+
+  // Reading the whole view back without a stall (a screenshot): StartFrameRead queues the
+  // copy of the frame just drawn into a pixel-pack buffer, kept and reused, and returns at
+  // once. A frame or more later MapFrameRead gives the pixels (rows bottom-up, RGBA, alpha
+  // as the framebuffer kept it) once the copy is done, readable from any thread until
+  // ReleaseFrameRead. At most kFrameReads are under way; StartFrameRead gives nothing
+  // while every buffer is in use, or when nothing was drawn.
+  static constexpr int kFrameReads = 2;
+  struct MappedFrame {
+    const Color32* pixels = nullptr;
+    int width = 0, height = 0;
+  };
+  std::optional<int> StartFrameRead();
+  // Nothing while the copy is still under way, unless wait says to wait for it.
+  std::optional<MappedFrame> MapFrameRead(int read, bool wait = false);
+  void ReleaseFrameRead(int read);
 
   const RendererOptions& settings() const { return options; }
 
@@ -252,6 +285,18 @@ class GlRenderer {
   void UploadTexture(unsigned id, const Texture& texture, bool repeat);
   Burst& BurstFor(const ParticleSystem& system);
   void FreeUnused();
+  void FreeFrameReads();
+
+  // The asynchronous read-backs' buffers.
+  struct FrameRead {
+    unsigned buffer = 0;
+    size_t capacity = 0;  // bytes
+    int width = 0, height = 0;
+    void* fence = nullptr;  // the copy's GLsync until it is mapped
+    bool busy = false, mapped = false;
+  };
+  FrameRead frameReads[kFrameReads];
+  const Color32* mappedFrames[kFrameReads] = {};
 
   RendererOptions options;
   Stats frameStats;
@@ -316,8 +361,10 @@ class GlRenderer {
     Vector2 uvScale{1.0f};  // atlas uv to uv in fontTexture
     float vOffset = 0;
   };
-  static constexpr int kFontBakes = 2;
   const FontBake& BakeFor(float fontSize) const;
+  // The bakes made ahead, when they are for these heights (else nothing is taken).
+  bool UseFontBakedAhead(const float (&heights)[kFontBakes], std::unique_ptr<Font> (&out)[kFontBakes]);
+  FontBakedAhead fontAhead;
   FontBake bakes[kFontBakes];
   std::uint64_t bakeGeneration = 0;
   bool fontMissing = false;

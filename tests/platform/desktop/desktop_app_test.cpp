@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,81 @@ TEST(ScreenshotWriterTest, WritesEveryQueuedPictureAsPngAndNamesTheOnesItCannot)
   fs::remove_all(dir);
 }
 
+// A frame grabbed for a screenshot is read back without a stall: it arrives on a later
+// frame, is the frame that was drawn when it was asked for (not a later one), is opaque
+// where the framebuffer kept a blended alpha, and leaves the plain read-back as it was; a
+// frame asked for more often than there are read-back buffers still arrives every time.
+class DesktopGrabTest : public ::testing::TestWithParam<GlFlavour> {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    app = testing::OpenOffscreen(90, 160, GetParam(), reason);
+    if (!app) GTEST_SKIP() << reason;
+    EngineOptions options;
+    options.echoLog = false;
+    engine = std::make_unique<Engine>(std::move(options));
+    app->Attach(*engine);
+    GameObject* canvas = engine->CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>()->Stretch();
+    // Half see-through over the background: the framebuffer's alpha is not 255 there.
+    image = canvas->AddComponent<Image>();
+    image->color = {0.9f, 0.2f, 0.4f, 0.5f};
+  }
+  void TearDown() override {
+    if (app) app->Detach();
+    engine.reset();
+    app.reset();
+  }
+  void Frame() {
+    app->PumpEvents();
+    engine->Step(1.0f / 60.0f);
+  }
+
+  std::unique_ptr<DesktopApp> app;
+  std::unique_ptr<Engine> engine;
+  Image* image = nullptr;
+};
+
+TEST_P(DesktopGrabTest, AGrabbedFrameArrivesLaterAsTheFrameDrawnOpaque) {
+  Frame();
+  Texture drawn;
+  app->renderer().ReadFrame(drawn);
+  ASSERT_EQ(drawn.width, 90);
+  std::vector<Texture> grabbed;
+  constexpr int kGrabs = GlRenderer::kFrameReads + 1;  // one more than the buffers
+  for (int i = 0; i < kGrabs; ++i) app->GrabFrame([&grabbed](Texture picture) { grabbed.push_back(std::move(picture)); });
+  const fs::path dir = testing::FreshTempFolder("grabs");
+  EXPECT_LE(grabbed.size(), 1u) << "only the grab without a buffer is read back at once";
+
+  // The next frames show something else; the grabs still hold the frame they were asked for.
+  image->color = {0.1f, 0.8f, 0.3f, 1.0f};
+  for (int frame = 0; frame < 100 && grabbed.size() < static_cast<size_t>(kGrabs); ++frame) Frame();
+  ASSERT_EQ(grabbed.size(), static_cast<size_t>(kGrabs));
+  EXPECT_EQ(app->grabsPending(), 0u);
+  for (const Texture& picture : grabbed) {
+    ASSERT_EQ(picture.width, drawn.width);
+    ASSERT_EQ(picture.height, drawn.height);
+    EXPECT_TRUE(picture.pixels == drawn.pixels) << "the frame drawn at the grab, rows bottom-up";
+    EXPECT_TRUE(std::all_of(picture.pixels.begin(), picture.pixels.end(), [](Color32 p) { return p.a == 255; }));
+  }
+
+  // A grab written to a file: the same picture, through the worker's encoder.
+  Texture later;
+  app->renderer().ReadFrame(later);
+  EXPECT_FALSE(later.pixels == drawn.pixels) << "the plain read-back sees the new frame";
+  app->GrabFrameToFile(dir / "later.png");
+  app->FinishGrabs();
+  EXPECT_TRUE(app->screenshots().Finish().empty());
+  const DecodedImage decoded = DecodeImageFile(dir / "later.png");
+  ASSERT_TRUE(decoded.texture) << decoded.error;
+  EXPECT_TRUE(decoded.texture->pixels == later.pixels);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, DesktopGrabTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
+                         [](const ::testing::TestParamInfo<GlFlavour>& info) { return testing::FlavourName(info.param); });
+
 TEST(ScreenshotRequestTest, ParsesTimeColonPath) {
   struct Case {
     const char* text;
@@ -323,6 +399,44 @@ TEST_F(DesktopCliTest, OffscreenWindowWritesTheScreenshotsAskedForAndTheReport) 
   EXPECT_GE(report["screenshots"][0]["at"].get<double>(), 0.1 - 1e-6);
   EXPECT_GE(report["screenshots"][1]["at"].get<double>(), 0.9 - 1e-6);
   EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+}
+
+// The start is measured as a player waits through it: the log says when the first frame
+// was shown, and a --profile report gives the stages up to its swap, which add up to it, and
+// that swap on the monotonic clock, after the moment the run was started.
+TEST_F(DesktopCliTest, AProfiledWindowRunReportsWhenItsFirstFrameWasShown) {
+  const auto launched = std::chrono::steady_clock::now();
+  const Result run = Run(kOffscreen, {"--data-dir", (dir / "home").string(), "--seconds", "0.5", "--profile",
+                                      "--report", (dir / "report.json").string()});
+  if (run.status == kExitBadInput && run.err.find("cannot open the game window") != std::string::npos)
+    GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadText(dir / "report.json"), nullptr, false);
+  ASSERT_TRUE(report.is_object());
+  const nlohmann::json& start = report["start"];
+  ASSERT_TRUE(start.is_object()) << report.dump();
+  const double shownMs = start["firstSwapMs"].get<double>();
+  EXPECT_GT(shownMs, 0);
+  double sum = 0;
+  std::vector<std::string> stages;
+  for (const nlohmann::json& stage : start["stages"]) {
+    stages.push_back(stage["stage"].get<std::string>());
+    EXPECT_GE(stage["ms"].get<double>(), 0) << stages.back();
+    sum += stage["ms"].get<double>();
+  }
+  EXPECT_NEAR(sum, shownMs, 0.01 * shownMs + 0.01) << "the stages are the whole start";
+  ASSERT_FALSE(stages.empty());
+  EXPECT_EQ(stages.front(), "options");
+  EXPECT_EQ(stages.back(), "swap");
+  EXPECT_NE(std::find(stages.begin(), stages.end(), "window"), stages.end());
+  EXPECT_NE(std::find(stages.begin(), stages.end(), "first frame"), stages.end());
+  const auto launchedNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(launched.time_since_epoch()).count();
+  EXPECT_GT(start["firstSwapSteadyNs"].get<std::int64_t>(), launchedNs);
+  bool logged = false;
+  for (const nlohmann::json& line : report["log"])
+    logged = logged || line.get<std::string>().rfind("Start: first frame shown after ", 0) == 0;
+  EXPECT_TRUE(logged) << report["log"].dump();
 }
 
 TEST_F(DesktopCliTest, RefusesInOneClearLineWithoutADisplayOrWithBadWindowOptions) {
