@@ -149,6 +149,8 @@ void GameManager::CommitLevel(const std::function<void(PersistentStore&)>& joini
   PersistentStore& store = engine().store();
   if (owedReward > 0) store.SetInt(pendingRewardSaveId, owedReward);
   store.SetInt(levelSaveId, currentLevel);
+  if (joiningCommit) joiningCommit(store);
+  joiningCommit = nullptr;
   if (joining) joining(store);
   commitDue = false;
   owedReward = 0;

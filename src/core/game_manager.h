@@ -89,6 +89,8 @@ class GameManager : public Component {
   // commit. A scene that goes while the commit is held commits the level without them.
   void HoldLevelCommit() { levelCommitHeld = true; }
   void ReleaseLevelCommit(const std::function<void(PersistentStore&)>& joining);
+  // What is ready before the level completes joins its commit without holding it.
+  void JoinLevelCommit(std::function<void(PersistentStore&)> joining) { joiningCommit = std::move(joining); }
   bool levelCommitDue() const { return commitDue; }
   void OnRestartLevel();
   void CheckIsLastClient(int value);
@@ -115,6 +117,7 @@ class GameManager : public Component {
   bool levelCommitHeld = false;
   bool commitDue = false;  // the level advanced in memory, not yet in the store
   int owedReward = 0;
+  std::function<void(PersistentStore&)> joiningCommit;
 };
 
 // Scene 0: shows the version, then loads the game scene.

@@ -80,7 +80,29 @@ bool PieceCapture::Keep(GalleryPiece piece, GameObject* pendant) {
   // The index is read (and put in order with the folder) before this piece's picture lands.
   piece.id = gallery->NextId();
   piece.date = gallery->today ? gallery->today() : std::string();
+  if (gallery->waitsForWork()) {
+    const TextureRef picture = pictureCamera->targetTexture;
+    DrawFlat(piece, *picture);
+    const PictureWriter::Ticket ticket = gallery->writer().Write(*picture, gallery->PathOf(piece));
+    if (Report(piece, gallery->writer().Take(ticket, true)))
+      if (GameManager* game = GameManager::instance.get())
+        game->JoinLevelCommit([gallery, piece](PersistentStore&) { gallery->AddToStore(piece); });
+    return false;
+  }
   StartRoutine(TakeAndStore(std::move(piece), pendant ? Ref<GameObject>(*pendant) : Ref<GameObject>()));
+  return true;
+}
+
+bool PieceCapture::Report(const GalleryPiece& piece, const std::optional<PictureWriter::Result>& written) {
+  if (!written) {
+    engine().log().Error("Gallery picture still being written: the level is saved without its piece");
+    return false;
+  }
+  if (!written->written) {
+    engine().log().Error("Gallery picture not saved: " + written->error);
+    return false;
+  }
+  engine().log().Debug("Gallery piece kept: " + piece.FileName());
   return true;
 }
 
@@ -140,14 +162,7 @@ Routine PieceCapture::TakeAndStore(GalleryPiece piece, Ref<GameObject> pendant) 
     co_await NextFrame();
     waited += engine().time().unscaledDeltaTime;
   }
-  if (!written) {
-    engine().log().Error("Gallery picture still being written: the level is saved without its piece");
-  } else if (!written->written) {
-    engine().log().Error("Gallery picture not saved: " + written->error);
-  } else {
-    engine().log().Debug("Gallery piece kept: " + piece.FileName());
-  }
-  const bool keep = written && written->written;
+  const bool keep = Report(piece, written);
   if (GameManager* game = GameManager::instance.get()) {
     game->ReleaseLevelCommit([&](PersistentStore&) {
       if (keep) gallery->AddToStore(piece);

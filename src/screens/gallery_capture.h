@@ -9,6 +9,7 @@
 // be written leaves the level's commit without it, with one error line.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/color.h"
@@ -36,8 +37,10 @@ class PieceCapture : public Component {
   float writeWaitSeconds = 1;
 
   // Takes the piece's picture on this frame and keeps the piece once it is written; the id
-  // and the date are the gallery's. False (and nothing started) without a gallery or a
-  // picture to draw into: the level's commit then need not wait.
+  // and the date are the gallery's. True when the level's commit must wait for the picture
+  // (the renderer draws it at this frame's end); false when there is nothing to wait for:
+  // no gallery, or a run that waits for its workers and draws no picture but the flat one,
+  // whose piece is written at once and joins the level's commit as it goes out.
   bool Keep(GalleryPiece piece, GameObject* pendant);
 
   // The flat drawing of a piece (rows bottom-up, the pendant's top at the top).
@@ -45,6 +48,8 @@ class PieceCapture : public Component {
 
  private:
   Routine TakeAndStore(GalleryPiece piece, Ref<GameObject> pendant);
+  // The writer's answer in one line; true when the picture is in place.
+  bool Report(const GalleryPiece& piece, const std::optional<PictureWriter::Result>& written);
   void AimAt(const GameObject& pendant);
 };
 
