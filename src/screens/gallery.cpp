@@ -167,7 +167,10 @@ void PieceGallery::Detach() {
 
 PieceGallery* PieceGallery::Of(const Engine& engine) { return EngineSlot<PieceGallery>::Of(engine); }
 
-bool PieceGallery::waitsForWork() const { return !attachedTo || attachedTo->app().platform() != "desktop"; }
+bool PieceGallery::waitsForWork() const {
+  if (waitOverride) return *waitOverride;
+  return !attachedTo || attachedTo->app().platform() != "desktop";
+}
 
 PersistentStore& PieceGallery::store() const { return attachedTo->store(); }
 Log& PieceGallery::log() const { return attachedTo->log(); }

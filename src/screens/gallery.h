@@ -100,6 +100,8 @@ class PieceGallery {
   // plays the same on any machine) or taken when ready (the window, whose frames take real
   // time).
   bool waitsForWork() const;
+  // A benchmark or test that plays headless as the window does sets it.
+  void SetWaitForWork(bool wait) { waitOverride = wait; }
 
  private:
   void Load();
@@ -109,6 +111,7 @@ class PieceGallery {
   std::filesystem::path folder_;
   Engine* attachedTo = nullptr;
   bool loaded = false;
+  std::optional<bool> waitOverride;
   std::vector<GalleryPiece> pieces;
   PictureWriter writer_;
   std::unique_ptr<ImageLoader> loader_;
