@@ -136,7 +136,8 @@ void PieceCapture::AimAt(const GameObject& pendant) {
   camera.farClipPlane = cameraHeight * 2;
   camera.cullingMask = Camera::LayerBit(layer);
   camera.transform().SetPosition(centre + root.up() * cameraHeight);
-  camera.transform().SetRotation(root.rotation() * Euler(Vector3(90, 0, 0)));
+  // Straight down on its face, turned so that the bail is at the top, as the necklace hangs.
+  camera.transform().SetRotation(root.rotation() * Euler(Vector3(0, 180, 0)) * Euler(Vector3(90, 0, 0)));
 }
 
 Routine PieceCapture::TakeAndStore(GalleryPiece piece, Ref<GameObject> pendant) {
@@ -160,7 +161,8 @@ Routine PieceCapture::TakeAndStore(GalleryPiece piece, Ref<GameObject> pendant) 
   float waited = 0;
   while (!(written = gallery->writer().Take(ticket, gallery->waitsForWork())) && waited < writeWaitSeconds) {
     co_await NextFrame();
-    waited += engine().time().unscaledDeltaTime;
+    // Game time, as the level's own waits count it.
+    waited += engine().time().deltaTime;
   }
   const bool keep = Report(piece, written);
   if (GameManager* game = GameManager::instance.get()) {
@@ -193,7 +195,8 @@ void PieceCapture::DrawFlat(const GalleryPiece& piece, Texture& picture) const {
   const float scale = side * kFlatFill / std::max(std::max(high.x - low.x, high.y - low.y), 1e-4f);
   const Vector2 middle = (low + high) * 0.5f;
   const Vector2 centre(static_cast<float>(picture.width) * 0.5f, static_cast<float>(picture.height) * 0.5f);
-  const auto toPixels = [&](Vector2 p) { return centre + (p - middle) * scale; };
+  // Turned as the camera sees it: the bail at the top.
+  const auto toPixels = [&](Vector2 p) { return centre - (p - middle) * scale; };
   std::vector<Vector2> outer, inner;
   for (const Vector2& p : frame.outer) outer.push_back(toPixels(p));
   for (const Vector2& p : frame.inner) inner.push_back(toPixels(p));
