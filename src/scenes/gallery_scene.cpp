@@ -103,7 +103,7 @@ GalleryPieceView* BuildPieceView(Engine& engine, const GameContent& content, Gam
     const float y = -kLineStep * static_cast<float>(i);
     RectTransform* row = UiChild(engine, ("BreakdownLine" + std::to_string(i)).c_str(), rootObject,
                                  {0.5f, kFirstLineAnchorY}, {0, y}, {kLineWidth + 200, kLineStep});
-    Text* words = AddText(UiChild(engine, "Words", &row->gameObject(), {0.5f, 0.5f}, {-60, 0}, {kLineWidth, kLineStep})
+    Text* words = AddText(UiChild(engine, "Words", &row->gameObject(), {0.5f, 0.5f}, {-30, 0}, {kLineWidth, kLineStep})
                               ->gameObject(),
                           "", kLineFontSize);
     words->alignment = Text::Alignment::left;
@@ -111,7 +111,7 @@ GalleryPieceView* BuildPieceView(Engine& engine, const GameContent& content, Gam
                               ->gameObject(),
                           "", kLineFontSize, layout::kAccentDark);
     share->alignment = Text::Alignment::right;
-    Image* swatch = AddImage(UiChild(engine, "Swatch", &row->gameObject(), {0, 0.5f}, {60, 0}, kSwatchSize)->gameObject(),
+    Image* swatch = AddImage(UiChild(engine, "Swatch", &row->gameObject(), {0, 0.5f}, {30, 0}, kSwatchSize)->gameObject(),
                              content, layout::kPanelSprite);
     swatch->raycastTarget = false;
     swatch->gameObject().SetActive(false);

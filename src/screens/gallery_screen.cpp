@@ -21,6 +21,11 @@ void PressFeedback(Engine& engine) {
   if (AudioManagerMain* audio = AudioManagerMain::instance.get()) audio->Play("button");
 }
 
+// The whole percent, as the win panel shows the rating and pays for it.
+std::string PercentText(float rating) {
+  return std::to_string(static_cast<int>(std::isnan(rating) ? 0.0f : std::clamp(rating, 0.0f, 100.0f))) + "%";
+}
+
 SpriteRef SpriteOf(const TextureRef& texture, const std::string& name) {
   return std::make_shared<Sprite>(Sprite{name, texture});
 }
@@ -140,7 +145,7 @@ void GalleryPanel::Layout() {
                                    -topPadding - cellSize.y * 0.5f - static_cast<float>(row) * rowHeight};
     if (cell.index == index) continue;
     cell.index = index;
-    if (cell.label) cell.label->text = std::to_string(static_cast<int>(std::lround(piece->rating))) + "%";
+    if (cell.label) cell.label->text = PercentText(piece->rating);
     Thumbnail& thumbnail = thumbnails[piece->id];
     thumbnail.lastSeen = layouts;
     if (!thumbnail.sprite && !thumbnail.ticket && gallery)
@@ -212,7 +217,7 @@ void GalleryPieceView::Show(const GalleryPiece& piece) {
   if (gallery) ticket = gallery->loader().Load(gallery->PathOf(piece), pictureSide, kDecodeMaxPixels);
 
   if (titleText) titleText->text = "Level " + std::to_string(piece.level) + "  " + piece.date;
-  if (ratingText) ratingText->text = std::to_string(static_cast<int>(std::lround(piece.rating))) + "%";
+  if (ratingText) ratingText->text = PercentText(piece.rating);
   if (coinsText) coinsText->text = "+" + std::to_string(piece.coins) + " coins";
   if (photoText) photoText->text = piece.photo ? "With a photo" : "";
   for (size_t i = 0; i < lineTexts.size(); ++i) {
