@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "screens/gallery.h"
 #include "screens/gallery_screen.h"
+#include "scenes/layout.h"
 #include "steps/step_controllers.h"
 
 namespace lb {
@@ -332,6 +333,66 @@ TEST_F(GalleryTest, AnEmptyGallerySaysWherePiecesComeFrom) {
   Tap("StartGalleryButton");
   EXPECT_TRUE(engine().FindIncludingInactive("GalleryEmpty")->activeInHierarchy());
   EXPECT_TRUE(ShownIds().empty());
+}
+
+}  // namespace
+}  // namespace lb
+
+namespace lb {
+namespace {
+
+// The piece records whether a photo went into the frame, and a level with a photo frame keeps
+// one piece however its panel is answered.
+struct PhotoEnding {
+  const char* name;
+  bool pick;       // a picture is picked from the phone's gallery
+  bool skipFirst;  // the skip is pressed before the picture comes
+  bool photo;      // what the piece says
+};
+void PrintTo(const PhotoEnding& c, std::ostream* out) { *out << c.name; }
+
+class GalleryPhotoTest : public GalleryTest, public ::testing::WithParamInterface<PhotoEnding> {};
+
+INSTANTIATE_TEST_SUITE_P(Endings, GalleryPhotoTest,
+                         ::testing::Values(PhotoEnding{"picked", true, false, true},
+                                           PhotoEnding{"skipped", false, true, false},
+                                           PhotoEnding{"picked_after_the_skip", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(GalleryPhotoTest, ThePieceSaysWhetherAPhotoWentIntoTheFrame) {
+  LaunchOnDay();
+  Step(30);
+  Tap("StartButton");
+  StepSeconds(0.8);
+  LevelManager& level = *LevelManager::instance;
+  SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
+  frameStep.instantiatedPrefab = engine().Instantiate(
+      session->content().frameTemplates[static_cast<size_t>(layout::kPhotoFrameId)], frameStep.instantiteHolder.get());
+  frameStep.selectedID = layout::kPhotoFrameId;
+  for (int i = 0; i < 6; ++i) level.OnNextButtonPressed();
+  ASSERT_TRUE(UIManager::instance->pickImagePanel->activeSelf());
+  StepSeconds(0.6);
+  const fs::path photo = dir / "photo.png";
+  {
+    Texture picture(64, 48, {40, 160, 200, 255});
+    const std::vector<std::uint8_t> png = EncodePng(picture);
+    std::ofstream(photo, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  if (GetParam().pick) Tap("GalleryButton");
+  if (GetParam().skipFirst) Tap("SkipPhotoButton");
+  if (GetParam().pick) ASSERT_TRUE(session->gallery().AnswerPick(photo));
+  StepSeconds(1);
+
+  ASSERT_EQ(gallery().Count(), 1u);
+  EXPECT_EQ(gallery().Pieces().front().photo, GetParam().photo);
+  EXPECT_EQ(gallery().Pieces().front().made.frameId, layout::kPhotoFrameId);
+  std::string fault;
+  const std::optional<GalleryPiece> stored = ReadPieceJson(StoredText(PieceKey(0)), fault);
+  ASSERT_TRUE(stored) << fault;
+  EXPECT_EQ(stored->photo, GetParam().photo);
+  EXPECT_EQ(StoredText(PieceKey(1)), "") << "a second piece for one level";
+  EXPECT_EQ(StoredInt(std::string(store_keys::kLevel), -1), 2);
 }
 
 }  // namespace
