@@ -8,6 +8,7 @@
 #include "core/level_manager.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/render.h"
 #include "platform/scroll_view.h"
 #include "platform/ui.h"
 #include "scenes/content.h"
@@ -26,6 +27,8 @@ using namespace scene;
 // The piece's picture: square, as sharp as the large view shows it.
 constexpr int kPictureSize = 512;
 constexpr int kThumbnailSide = 256;
+const Vector3 kPictureLightEuler{-25, 20, 0};  // from the camera, a little above and beside it
+constexpr float kPictureLightIntensity = 0.6f;
 
 // The start screen's button, between the shop and the daily rewards.
 const Vector2 kStartButtonAnchor{0.5f, 0.08f};
@@ -139,7 +142,16 @@ void BuildGallery(Engine& engine, const GameContent& content, GameObject& canvas
   camera->backgroundColor = layout::kCard;
   camera->cullingMask = Camera::LayerBit(kPieceCaptureLayer);
   camera->targetTexture = std::make_shared<Texture>(kPictureSize, kPictureSize, ToColor32(layout::kCard));
+  // Its light comes from over the viewer's shoulder, as the order picture's does.
+  GameObject* light = Child(engine, "PieceLight", cameraObject);
+  light->transform().SetLocalEulerAngles(kPictureLightEuler);
+  light->SetLayer(kPieceCaptureLayer);
+  auto* key = light->AddComponent<Light>();
+  key->kind = Light::Kind::directional;
+  key->intensity = kPictureLightIntensity;
+  light->SetActive(false);
   auto* capture = captureObject->AddComponent<PieceCapture>();
+  capture->pictureLight = light;
   capture->pictureCamera = camera;
   capture->layer = kPieceCaptureLayer;
   capture->looks = gameManager.orderPicture;

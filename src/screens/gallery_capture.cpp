@@ -148,9 +148,11 @@ Routine PieceCapture::TakeAndStore(GalleryPiece piece, Ref<GameObject> pendant) 
     AimAt(*pendant);
     CollectLayers(*pendant, layers);
     for (auto& [object, before] : layers) object->SetLayer(layer);
+    if (pictureLight) pictureLight->SetActive(true);
     pictureCamera->Render();
   }
   co_await EndOfFrame();
+  if (pictureLight) pictureLight->SetActive(false);
   for (auto& [object, before] : layers)
     if (object) object->SetLayer(before);
 

@@ -35,6 +35,9 @@ class PieceCapture : public Component {
   // How long the level's commit waits for a slow disk before it goes out without the piece
   // (well before the win panel opens and pays).
   float writeWaitSeconds = 1;
+  // The picture's own light, on the camera's layer: on for the one frame it draws (a camera
+  // that draws one layer sees only that layer's lights).
+  Ref<GameObject> pictureLight;
 
   // Takes the piece's picture on this frame and keeps the piece once it is written; the id
   // and the date are the gallery's. True when the level's commit must wait for the picture
