@@ -103,6 +103,8 @@ GameSession::GameSession(const SessionOptions& options) {
   album_ = options.playerPhotoFolder ? std::make_unique<PhotoAlbum>(*options.playerPhotoFolder, true)
                                      : std::make_unique<PhotoAlbum>(folders_.persistentData);
   album_->Attach(*engine_);
+  pieces_ = std::make_unique<PieceGallery>(folders_.persistentData);
+  pieces_->Attach(*engine_);
   if (options.network) {
     http_ = std::make_unique<HttpClient>();
     http_->Attach(*engine_);
@@ -200,6 +202,7 @@ nlohmann::json GameSession::Report() const {
   for (const Haptics::Request& r : engine_->app().haptics().Requests())
     haptics.push_back({{"ms", r.milliseconds}, {"performed", r.performed}});
   report["haptics"] = haptics;
+  report["gallery"] = {{"pieces", pieces_->Count()}};
 
   if (const UIManager* ui = UIManager::instance.get()) {
     json hud;

@@ -19,6 +19,7 @@
 #include "platform/native_gallery.h"
 #include "platform/share_sheet.h"
 #include "screens/end_screen.h"
+#include "screens/gallery.h"
 #include "platform/physics.h"
 #include "scenes/content.h"
 
@@ -75,6 +76,7 @@ class GameSession {
   AudioSystem& audio() { return *audio_; }
   NativeGallery& gallery() { return *gallery_; }
   PhysicsWorld& physics() { return *physics_; }
+  PieceGallery& pieces() { return *pieces_; }
 
   // The screen point of a named object: the centre of a UI rectangle, or where the main
   // camera sees a scene object. Nothing for an unknown or hidden object.
@@ -93,6 +95,7 @@ class GameSession {
   std::unique_ptr<ShareSheet> share_;
   std::unique_ptr<HttpClient> http_;  // only with SessionOptions::network
   std::unique_ptr<PhotoAlbum> album_;
+  std::unique_ptr<PieceGallery> pieces_;  // the gallery of past creations
   std::unique_ptr<Engine> engine_;
 };
 

@@ -126,18 +126,50 @@ void GameManager::AddCoinsAmountUnsaved(int value) {
   if (UIManager* ui = UIManager::instance.get()) ui->UpdateCoinsText(currentCoinAmount);
 }
 
-void GameManager::LevelCompleted() {
-  currentLevel = SaturatingAdd(currentLevel, 1);
-  engine().store().SetInt(levelSaveId, currentLevel);
-  engine().store().Save();
-}
+void GameManager::LevelCompleted() { LevelCompleted(0); }
 
 void GameManager::LevelCompleted(int reward) {
-  if (reward > 0) engine().store().SetInt(pendingRewardSaveId, reward);
-  LevelCompleted();
+  currentLevel = SaturatingAdd(currentLevel, 1);
+  owedReward = reward;
+  commitDue = true;
+  if (!levelCommitHeld) CommitLevel({});
+}
+
+void GameManager::ReleaseLevelCommit(const std::function<void(PersistentStore&)>& joining) {
+  levelCommitHeld = false;
+  if (commitDue) {
+    CommitLevel(joining);
+  } else if (joining) {
+    joining(engine().store());
+    engine().store().Save();
+  }
+}
+
+void GameManager::CommitLevel(const std::function<void(PersistentStore&)>& joining) {
+  PersistentStore& store = engine().store();
+  if (owedReward > 0) store.SetInt(pendingRewardSaveId, owedReward);
+  store.SetInt(levelSaveId, currentLevel);
+  if (joiningCommit) joiningCommit(store);
+  joiningCommit = nullptr;
+  if (joining) joining(store);
+  commitDue = false;
+  owedReward = 0;
+  store.Save();
+}
+
+void GameManager::OnDestroy() {
+  // Whatever was to join it, the level's own progress is never left behind with the scene.
+  if (registered && commitDue) CommitLevel({});
 }
 
 void GameManager::CollectLevelReward(int value) {
+  // Paid before the level's held commit went out: the advance goes with the payment, and the
+  // reward is no longer owed.
+  if (commitDue) {
+    engine().store().SetInt(levelSaveId, currentLevel);
+    commitDue = false;
+    owedReward = 0;
+  }
   AddCoinsAmountUnsaved(value);
   engine().store().DeleteKey(pendingRewardSaveId);
   engine().store().Save();

@@ -11,6 +11,7 @@
 // the win panel pays them; a load that finds them still owed (the game ended in between)
 // pays them first, the normal amount, and says so in one line.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace lb {
 
 class OrderPicture;
+class PersistentStore;
 class Text;
 class Transform;
 
@@ -81,6 +83,15 @@ class GameManager : public Component {
   void LevelCompleted(int reward);
   // The win panel's payment: adds value coins and clears what the level owed, in one commit.
   void CollectLevelReward(int value);
+  // The level's commit can wait for what must join it (the gallery's piece, once its picture
+  // is on disk): while held, LevelCompleted advances the level in memory only, and
+  // ReleaseLevelCommit writes the advance, the owed reward and what `joining` writes in one
+  // commit. A scene that goes while the commit is held commits the level without them.
+  void HoldLevelCommit() { levelCommitHeld = true; }
+  void ReleaseLevelCommit(const std::function<void(PersistentStore&)>& joining);
+  // What is ready before the level completes joins its commit without holding it.
+  void JoinLevelCommit(std::function<void(PersistentStore&)> joining) { joiningCommit = std::move(joining); }
+  bool levelCommitDue() const { return commitDue; }
   void OnRestartLevel();
   void CheckIsLastClient(int value);
 
@@ -98,9 +109,15 @@ class GameManager : public Component {
  private:
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
   // Pays what a finished level still owed when the last game ended, in one commit.
   void PayOwedLevelReward();
+  void CommitLevel(const std::function<void(PersistentStore&)>& joining);
   bool registered = false;
+  bool levelCommitHeld = false;
+  bool commitDue = false;  // the level advanced in memory, not yet in the store
+  int owedReward = 0;
+  std::function<void(PersistentStore&)> joiningCommit;
 };
 
 // Scene 0: shows the version, then loads the game scene.

@@ -1,6 +1,7 @@
 #include "core/level_manager.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "core/game_manager.h"
 #include "customer/character.h"
@@ -11,6 +12,7 @@
 #include "platform/render.h"
 #include "platform/tween.h"
 #include "platform/tween_animation.h"
+#include "screens/gallery_capture.h"
 #include "screens/ui_manager.h"
 #include "services/audio_manager.h"
 #include "steps/neacleas_holder.h"
@@ -207,6 +209,7 @@ void LevelManager::RunFinale() {
   }
 
   lastRatingPercent = CalculateRating() * 100;
+  KeepPiece();
   if (UIManager* ui = UIManager::instance.get()) ui->LevelCompleted(lastRatingPercent);
   StartRoutine(OnLevelCompleted(kWinSoundWait));
   ReactToRating(lastRatingPercent);
@@ -226,6 +229,27 @@ void LevelManager::ReactToRating(float percent) {
     customer->MakeCharacterHappy();
   else
     customer->MakeCharcterSad();
+}
+
+void LevelManager::KeepPiece() {
+  GameManager* game = GameManager::instance.get();
+  if (!pieceCapture || !game || !game->neackleasVariationData ||
+      game->neackleasVariationData->neackleasVariationDatas.empty())
+    return;
+  const VariationItem& order = game->GetVariationData();
+  GalleryPiece piece;
+  piece.level = game->currentLevel;
+  piece.orderFrame = order.shapeId;
+  piece.orderColours = order.rihgtColors;
+  piece.orderDecorations = order.rightShapesID;
+  piece.orderGlitter = order.containsGlitter;
+  piece.made = Made();
+  piece.photo = imageSelected;
+  piece.rating = lastRatingPercent;
+  piece.breakdown = lastBreakdown.lines;
+  // What the win panel pays for the rating: its whole percent.
+  piece.coins = static_cast<int>(std::isnan(lastRatingPercent) ? 0.0f : std::clamp(lastRatingPercent, 0.0f, 100.0f));
+  if (pieceCapture->Keep(std::move(piece), FrameObject())) game->HoldLevelCommit();
 }
 
 MadePendant LevelManager::Made() const {

@@ -31,6 +31,7 @@ class Light;
 class NeacleasHolder;
 class ParticleSystem;
 class PhotoFrame;
+class PieceCapture;
 class ResinStep_Manager;
 class Rotate;
 class SelectingFrame_Manager;
@@ -111,6 +112,8 @@ class LevelManager : public Component {
   bool imageSelected = false;
   Ref<PhotoFrame> photoFrame;
   Ref<NeacleasHolder> neacleasHolder;
+  // Takes the finished piece's picture for the gallery at the finale (none: no gallery).
+  Ref<PieceCapture> pieceCapture;
 
   // Starts the step machine at frame selection; the frame step begins one frame later.
   void StartPlaying();
@@ -165,6 +168,8 @@ class LevelManager : public Component {
   Routine WatchNecklace(Ref<Transform> necklace);
   bool SeenWhole(const Transform& necklace) const;
   void ReactToRating(float percent);
+  // Hands the finished piece to the gallery; the level's commit then waits for its picture.
+  void KeepPiece();
   GameObject* FrameObject() const;
   void PlayReactionMaybe();
   bool registered = false;

@@ -20,6 +20,7 @@
 #include "scenes/decoration_scene.h"
 #include "scenes/end_screen_scene.h"
 #include "scenes/frame_bar_scene.h"
+#include "scenes/gallery_scene.h"
 #include "scenes/glitter_scene.h"
 #include "scenes/hud.h"
 #include "scenes/layout.h"
@@ -395,6 +396,9 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   BuildUvStep(engine, content, parts, *uvStep);
   BuildProps(engine, content, *level);
   BuildOrderPicture(engine, content, *gameManager, std::shared_ptr<const ColourNames>(data, &data->colourNames));
+  BuildGallery(engine, content, *canvas, *ui, *levelManager, *gameManager, data->settings);
+  // The gallery opens from the start screen and covers it; the settings stay on top.
+  if (ui->settingsHolder) ui->settingsHolder->transform().SetAsLastSibling();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ int FuzzStore(const std::uint8_t* data, std::size_t size);
 int FuzzImage(const std::uint8_t* data, std::size_t size);
 int FuzzServerTime(const std::uint8_t* data, std::size_t size);
 int FuzzColourNames(const std::uint8_t* data, std::size_t size);
+int FuzzGalleryPiece(const std::uint8_t* data, std::size_t size);
 
 using FuzzTarget = int (*)(const std::uint8_t*, std::size_t);
 
@@ -37,6 +38,7 @@ inline constexpr NamedTarget kFuzzTargets[] = {
     {"characters", FuzzCharacters}, {"phrases", FuzzPhrases},       {"words", FuzzWords},
     {"settings", FuzzSettings}, {"input_script", FuzzInputScript},  {"store", FuzzStore},
     {"image", FuzzImage},       {"server_time", FuzzServerTime}, {"colour_names", FuzzColourNames},
+    {"gallery_piece", FuzzGalleryPiece},
 };
 
 }  // namespace lb::fuzz
