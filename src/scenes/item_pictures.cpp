@@ -74,37 +74,59 @@ struct FlatCanvas {
 float Edge(Vector2 a, Vector2 b, Vector2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
 // One triangle in picture pixels (x, y) with depth z, in one colour; opaque ones keep the
-// nearest, blended ones lie over what is in front of nothing opaque.
+// nearest, blended ones lie over what is in front of nothing opaque. Row by row, each row
+// only over the span the triangle covers, so a long thin side wall costs its own pixels.
 void FillTriangle(FlatCanvas& canvas, const std::array<Vector3, 3>& v, Vector4 colour, bool blended) {
   const Vector2 a(v[0]), b(v[1]), c(v[2]);
   const float area = Edge(a, b, c);
   if (std::fabs(area) < 1e-8f) return;
-  const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-  const int x1 = std::min(canvas.size - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
+  const float inverseArea = 1 / area;
+  // Each barycentric weight is linear in x along a row: w = slope * x + (offset at the row).
+  const std::array<std::pair<Vector2, Vector2>, 3> edges = {{{b, c}, {c, a}, {a, b}}};
   const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
   const int y1 = std::min(canvas.size - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
-  for (int y = y0; y <= y1; ++y)
+  const Vector4 premultiplied(Vector3(colour) * colour.a, colour.a);
+  for (int y = y0; y <= y1; ++y) {
+    const float py = static_cast<float>(y) + 0.5f;
+    float from = 0.5f, to = static_cast<float>(canvas.size) - 0.5f;  // pixel centres
+    std::array<float, 3> slope{}, offset{};
+    bool empty = false;
+    for (size_t i = 0; i < 3; ++i) {
+      const Vector2 p = edges[i].first, q = edges[i].second;
+      slope[i] = -(q.y - p.y) * inverseArea;
+      offset[i] = ((q.x - p.x) * (py - p.y) + (q.y - p.y) * p.x) * inverseArea;
+      if (slope[i] > 0) {
+        from = std::max(from, -offset[i] / slope[i]);
+      } else if (slope[i] < 0) {
+        to = std::min(to, -offset[i] / slope[i]);
+      } else if (offset[i] < 0) {
+        empty = true;
+      }
+    }
+    if (empty || from > to) continue;
+    const int x0 = std::max(0, static_cast<int>(std::ceil(from - 0.5f)));
+    const int x1 = std::min(canvas.size - 1, static_cast<int>(std::floor(to - 0.5f)));
     for (int x = x0; x <= x1; ++x) {
-      const Vector2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-      const float w0 = Edge(b, c, p) / area, w1 = Edge(c, a, p) / area, w2 = Edge(a, b, p) / area;
-      if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+      const float px = static_cast<float>(x) + 0.5f;
+      const float w0 = slope[0] * px + offset[0], w1 = slope[1] * px + offset[1], w2 = slope[2] * px + offset[2];
+      if (w0 < 0 || w1 < 0 || w2 < 0) continue;  // a rounding step outside an edge
       const float z = w0 * v[0].z + w1 * v[1].z + w2 * v[2].z;
       const size_t at = static_cast<size_t>(y) * static_cast<size_t>(canvas.size) + static_cast<size_t>(x);
       if (z > canvas.depth[at]) continue;
       if (blended) {
-        const Vector4 premultiplied(Vector3(colour) * colour.a, colour.a);
         canvas.colour[at] = premultiplied + canvas.colour[at] * (1 - colour.a);
       } else {
         canvas.depth[at] = z;
         canvas.colour[at] = Vector4(Vector3(colour), 1);
       }
     }
+  }
 }
 
 Color32 Straight(Vector4 premultiplied) {
   if (premultiplied.a <= 0) return Transparent();
   const Vector3 rgb = glm::clamp(Vector3(premultiplied) / premultiplied.a, 0.0f, 1.0f);
-  const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255)); };
+  const auto byte = [](float v) { return static_cast<std::uint8_t>(v * 255 + 0.5f); };
   return {byte(rgb.r), byte(rgb.g), byte(rgb.b), byte(std::min(premultiplied.a, 1.0f))};
 }
 
@@ -235,25 +257,29 @@ void ItemPictures::DrawFlat(GameObject& cell, Texture& picture) const {
     float depth;
   };
   std::vector<Blended> blended;
+  std::vector<Vector3> world, onPicture;  // the mesh's vertices, each placed once
   const auto draw = [&](MeshRenderer& renderer, bool blend) {
     const Matrix4 model = renderer.transform().localToWorldMatrix();
     const Mesh& mesh = *renderer.mesh;
     const Color& tint = renderer.material.color;
+    world.resize(mesh.positions.size());
+    onPicture.resize(mesh.positions.size());
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+      world[i] = Vector3(model * Vector4(mesh.positions[i], 1.0f));
+      const Vector3 d = world[i] - centre;
+      onPicture[i] = {(glm::dot(d, right) + 0.5f) * pixels, (glm::dot(d, up) + 0.5f) * pixels, glm::dot(d, forward)};
+    }
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-      std::array<Vector3, 3> world, onPicture;
-      for (size_t k = 0; k < 3; ++k) {
-        const std::uint32_t index = mesh.indices[t + k];
-        if (index >= mesh.positions.size()) return;  // a broken mesh draws no further
-        world[k] = Vector3(model * Vector4(mesh.positions[index], 1.0f));
-        const Vector3 d = world[k] - centre;
-        onPicture[k] = {(glm::dot(d, right) + 0.5f) * pixels, (glm::dot(d, up) + 0.5f) * pixels, glm::dot(d, forward)};
-      }
-      Vector3 normal = glm::cross(world[1] - world[0], world[2] - world[0]);
-      if (glm::length(normal) <= 0) continue;
-      normal = glm::normalize(normal);
+      const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+      if (a >= world.size() || b >= world.size() || c >= world.size()) return;  // a broken mesh draws no further
+      Vector3 normal = glm::cross(world[b] - world[a], world[c] - world[a]);
+      const float length = glm::length(normal);
+      if (!(length > 0)) continue;
+      normal /= length;
       if (glm::dot(normal, forward) > 0) normal = -normal;  // the side the camera sees
       const float light = std::min(1.0f, flatAmbient + lightIntensity * std::max(0.0f, glm::dot(normal, towardsLight)));
-      FillTriangle(canvas, onPicture, Vector4(tint.r * light, tint.g * light, tint.b * light, tint.a), blend);
+      FillTriangle(canvas, {onPicture[a], onPicture[b], onPicture[c]},
+                   Vector4(tint.r * light, tint.g * light, tint.b * light, tint.a), blend);
     }
   };
   ForEachRenderer(cell, [&](MeshRenderer& renderer) {
@@ -279,18 +305,17 @@ Vector3 ItemPictures::CellSpot(size_t index) const {
 }
 
 Routine ItemPictures::DrawPass() {
-  // Every picture the scene asks for while it is built joins this pass.
+  // Every picture the scene asks for while it is built is waiting by the next frame. Each
+  // pass draws the first row of cells in one sheet; the rows below wait out of its view.
   co_await NextFrame();
-  const size_t drawn = cells.size();
-  if (rig && camera && drawn > 0) {
-    const int cols = static_cast<int>(std::min(drawn, static_cast<size_t>(columns)));
-    const int rows = static_cast<int>((drawn + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));
+  bool gpu = true;
+  while (gpu && rig && camera && !cells.empty()) {
+    const size_t drawn = std::min(cells.size(), static_cast<size_t>(columns));
     const int cellPixels = pictureSize * supersample;
-    auto sheet = std::make_shared<Texture>(cols * cellPixels, rows * cellPixels, Transparent());
+    auto sheet = std::make_shared<Texture>(static_cast<int>(drawn) * cellPixels, cellPixels, Transparent());
     const Quaternion view = Euler(viewEuler);
-    camera->orthographicSize = static_cast<float>(rows) / 2;
-    camera->transform().SetLocalPosition(view * Vector3(static_cast<float>(cols) / 2, -static_cast<float>(rows) / 2,
-                                                        -kCameraDistance));
+    camera->orthographicSize = 0.5f;
+    camera->transform().SetLocalPosition(view * Vector3(static_cast<float>(drawn) / 2, -0.5f, -kCameraDistance));
     camera->targetTexture = sheet;
     // No screen camera draws the rig or takes its light.
     for (GameObject* root : engine().RootObjects())
@@ -304,47 +329,44 @@ Routine ItemPictures::DrawPass() {
       if (!camera || camera->renderedCount() != before || waited >= kFramesToWaitForTheGpu) break;
       co_await NextFrame();
     }
-    if (camera && camera->renderedCount() != before) {
-      CopyFromSheet(*sheet, drawn, rows);
+    gpu = camera && camera->renderedCount() != before;
+    if (gpu) {
+      CopyFromSheet(*sheet, drawn);
       ++passCount;
-      lastCells = static_cast<int>(drawn);
+      gpuPictures += static_cast<int>(drawn);
     }
-  }
-  for (size_t i = 0; i < drawn && i < cells.size(); ++i)
-    if (cells[i].object) engine().Destroy(cells[i].object.get());
-  cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min(drawn, cells.size())));
-  passStarted = false;
-  if (cells.empty()) {
-    TakeDownRig();
-  } else {
-    // Asked for while this pass was drawn: they take the first cells of the next one.
+    for (size_t i = 0; i < drawn; ++i)
+      if (cells[i].object) engine().Destroy(cells[i].object.get());
+    cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(drawn));
     for (size_t i = 0; i < cells.size(); ++i)
       if (cells[i].object) cells[i].object->transform().SetLocalPosition(CellSpot(i));
-    if (rig) rig->SetActive(false);
-    passStarted = true;
-    StartRoutine(DrawPass());
+    if (gpu && !cells.empty()) co_await NextFrame();
   }
+  // Without a GPU the flat pictures stay; the cells are no longer needed either way.
+  for (const Cell& cell : cells)
+    if (cell.object) engine().Destroy(cell.object.get());
+  cells.clear();
+  TakeDownRig();
+  passStarted = false;
 }
 
-void ItemPictures::CopyFromSheet(const Texture& sheet, size_t drawn, int rows) {
+void ItemPictures::CopyFromSheet(const Texture& sheet, size_t drawn) {
   const int ss = std::max(1, supersample);
   const float samples = static_cast<float>(ss * ss);
   for (size_t i = 0; i < drawn && i < cells.size(); ++i) {
-    const int column = static_cast<int>(i % static_cast<size_t>(columns));
-    const int row = static_cast<int>(i / static_cast<size_t>(columns));
-    if (row >= rows) break;
     Texture& picture = *entries[cells[i].entry].texture;
-    const int baseX = column * picture.width * ss, baseY = (rows - 1 - row) * picture.height * ss;
+    const int baseX = static_cast<int>(i) * picture.width * ss;
+    if ((baseX + picture.width * ss) > sheet.width || picture.height * ss > sheet.height) break;
     for (int y = 0; y < picture.height; ++y)
       for (int x = 0; x < picture.width; ++x) {
         // The GPU blends over the clear sheet, so its colours are premultiplied by coverage.
         Vector4 sum(0.0f);
         for (int dy = 0; dy < ss; ++dy)
           for (int dx = 0; dx < ss; ++dx) {
-            const Color32& p = sheet.At(baseX + x * ss + dx, baseY + y * ss + dy);
-            sum += Vector4(p.r, p.g, p.b, p.a) / 255.0f;
+            const Color32& p = sheet.At(baseX + x * ss + dx, y * ss + dy);
+            sum += Vector4(p.r, p.g, p.b, p.a);
           }
-        picture.At(x, y) = Straight(sum / samples);
+        picture.At(x, y) = Straight(sum / (255.0f * samples));
       }
     ++picture.version;
   }

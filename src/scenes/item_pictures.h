@@ -7,8 +7,9 @@
 // copies the item's looks (the mesh renderers of its templates, nothing that acts) into a
 // cell of a rig on a layer only the pictures' camera draws, fits the item to its cell as the
 // camera sees it and draws a flat picture of it on the CPU at once: what a run without a GPU
-// shows. On the next frame the camera draws every cell asked for since in one pass into one
-// sheet, each cell is copied into its item's texture, and the rig is taken down. The pictures
+// shows. From the next frame on the camera draws the cells a row at a time, one sheet per
+// frame, each cell is copied into its item's texture, and once all are drawn the rig is
+// taken down. The pictures
 // live on an object that survives scene loads, so a restart or the next level finds them made.
 
 #include <string>
@@ -53,7 +54,8 @@ class ItemPictures : public Component {
   // The GPU draws each picture this many times larger and averages it down, so its edges
   // are smooth at the picture's size.
   int supersample = 2;
-  int columns = 8;         // cells per row of the sheet the GPU draws
+  // Cells per sheet: the GPU draws this many pictures per frame, so no frame takes long.
+  int columns = 4;
   float margin = 0.06f;    // of the picture's side, left clear around the item
   Vector3 viewEuler{50, 0, 0};  // the camera looks down at the item from in front
   Vector3 lightEuler{40, -35, 0};
@@ -62,17 +64,17 @@ class ItemPictures : public Component {
   int layer = 10;            // the rig's layer: the pictures' camera's only one
   Vector3 rigSpot{40, -40, 0};  // far from the level and from any other rig
 
-  // The item's picture, made on the first ask of the run; null for a request without looks.
-  // Pictures asked for while the scene is built are drawn by the GPU in one pass.
+  // The item's picture, made on the first ask of the run (flat at once, by the GPU within a
+  // few frames); null for a request without looks.
   SpriteRef Picture(const ItemPictureRequest& request);
   // The picture made for key, or null.
   SpriteRef Find(std::string_view key) const;
 
-  // How many sheets the GPU has drawn in this run (one per scene build that asked for new
-  // pictures; none without a GPU), and the cells of the last one.
+  // How many sheets the GPU has drawn in this run (none without a GPU), and how many
+  // pictures they held.
   int passes() const { return passCount; }
-  int lastPassCells() const { return lastCells; }
-  // Whether a pass is waiting for the frame's drawing.
+  int picturesDrawnByTheGpu() const { return gpuPictures; }
+  // Whether pictures are waiting for the GPU's passes.
   bool pending() const { return !cells.empty(); }
 
  private:
@@ -92,7 +94,7 @@ class ItemPictures : public Component {
   void DrawFlat(GameObject& cell, Texture& picture) const;
   Vector3 CellSpot(size_t index) const;
   Routine DrawPass();
-  void CopyFromSheet(const Texture& sheet, size_t drawn, int rows);
+  void CopyFromSheet(const Texture& sheet, size_t drawn);
   void TakeDownRig();
 
   std::vector<Entry> entries;
@@ -101,7 +103,7 @@ class ItemPictures : public Component {
   Ref<Camera> camera;
   bool passStarted = false;
   int passCount = 0;
-  int lastCells = 0;
+  int gpuPictures = 0;
 };
 
 // The run's pictures: the component on the "ItemPictures" object that survives scene loads,
