@@ -164,7 +164,9 @@ SpriteRef ItemPictures::Picture(const ItemPictureRequest& request) {
   SetLayerInChildren(*cell, layer);
   DrawFlat(*cell, *entry.texture);
 
-  cells.push_back({entries.size(), Ref<GameObject>(cell)});
+  int meshes = 0;
+  ForEachRenderer(*cell, [&meshes](MeshRenderer&) { ++meshes; });
+  cells.push_back({entries.size(), Ref<GameObject>(cell), meshes});
   entries.push_back(std::move(entry));
   if (!passStarted) {
     passStarted = true;
@@ -297,6 +299,15 @@ void ItemPictures::DrawFlat(GameObject& cell, Texture& picture) const {
   ++picture.version;
 }
 
+size_t ItemPictures::NextSheetSize() const {
+  size_t count = 0;
+  int meshes = 0;
+  while (count < cells.size() && count < static_cast<size_t>(std::max(1, columns)) &&
+         (count == 0 || meshes + cells[count].meshes <= meshesPerPass))
+    meshes += cells[count++].meshes;
+  return count;
+}
+
 Vector3 ItemPictures::CellSpot(size_t index) const {
   const Quaternion view = Euler(viewEuler);
   const float column = static_cast<float>(index % static_cast<size_t>(columns));
@@ -305,12 +316,17 @@ Vector3 ItemPictures::CellSpot(size_t index) const {
 }
 
 Routine ItemPictures::DrawPass() {
-  // Every picture the scene asks for while it is built is waiting by the next frame. Each
-  // pass draws the first row of cells in one sheet; the rows below wait out of its view.
+  // Every picture the scene asks for while it is built is waiting by the next frame; the
+  // passes begin a frame later, after the scene's first frame has drawn its own pictures.
+  co_await NextFrame();
   co_await NextFrame();
   bool gpu = true;
   while (gpu && rig && camera && !cells.empty()) {
-    const size_t drawn = std::min(cells.size(), static_cast<size_t>(columns));
+    // The camera draws every shown mesh on its layer, in view or not: only this sheet's
+    // cells show.
+    const size_t drawn = NextSheetSize();
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (cells[i].object) cells[i].object->SetActive(i < drawn);
     const int cellPixels = pictureSize * supersample;
     auto sheet = std::make_shared<Texture>(static_cast<int>(drawn) * cellPixels, cellPixels, Transparent());
     const Quaternion view = Euler(viewEuler);

@@ -54,8 +54,10 @@ class ItemPictures : public Component {
   // The GPU draws each picture this many times larger and averages it down, so its edges
   // are smooth at the picture's size.
   int supersample = 2;
-  // Cells per sheet: the GPU draws this many pictures per frame, so no frame takes long.
+  // At most this many pictures, and of their meshes, per sheet: the GPU draws one sheet per
+  // frame, so no frame takes long or makes many more draw calls than the screen's own.
   int columns = 4;
+  int meshesPerPass = 40;
   float margin = 0.06f;    // of the picture's side, left clear around the item
   Vector3 viewEuler{50, 0, 0};  // the camera looks down at the item from in front
   Vector3 lightEuler{40, -35, 0};
@@ -86,6 +88,7 @@ class ItemPictures : public Component {
   struct Cell {
     size_t entry;             // index into entries
     Ref<GameObject> object;   // the cell's copy of the item, in the rig
+    int meshes = 0;           // its mesh renderers
   };
 
   GameObject& Rig();
@@ -93,6 +96,7 @@ class ItemPictures : public Component {
   void FitToCell(GameObject& cell, GameObject& item) const;
   void DrawFlat(GameObject& cell, Texture& picture) const;
   Vector3 CellSpot(size_t index) const;
+  size_t NextSheetSize() const;
   Routine DrawPass();
   void CopyFromSheet(const Texture& sheet, size_t drawn);
   void TakeDownRig();

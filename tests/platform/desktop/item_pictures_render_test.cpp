@@ -71,6 +71,13 @@ class ItemPicturesRenderTest : public testing::GameWindowTest {
  protected:
   // The level started and the frame bar up and still (a touch ends its peek).
   void ShowFrameBar() {
+    // The pictures are drawn in the first frames of the game scene, a sheet a frame.
+    const ItemPictures* pictures = nullptr;
+    while (session->engine().time().time < 2 && !(pictures && !pictures->pending())) {
+      session->Frame(kFrameTime);
+      if (session->engine().FindIncludingInactive("ItemPictures")) pictures = &ItemPicturesOf(session->engine());
+      mostDrawCalls = std::max(mostDrawCalls, app->renderer().stats().drawCalls);
+    }
     StepTo(2);
     Tap("StartButton");
     StepFor(2);
@@ -79,6 +86,7 @@ class ItemPicturesRenderTest : public testing::GameWindowTest {
     bar->GetComponent<ScrollViewHolder>()->StopAnim();
     StepFor(0.1);
   }
+  int mostDrawCalls = 0;  // in one frame while the pictures were drawn
 };
 
 INSTANTIATE_TEST_SUITE_P(Contexts, ItemPicturesRenderTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
@@ -89,8 +97,9 @@ TEST_P(ItemPicturesRenderTest, AFrameButtonShowsItsOwnFrameDrawnByTheGpu) {
   const ItemPictures& pictures = ItemPicturesOf(session->engine());
   const int items = 6 + 8 + 5 + 3 * 4;  // frames, decorations, glitters and the shop's looks
   EXPECT_EQ(pictures.picturesDrawnByTheGpu(), items);
-  EXPECT_EQ(pictures.passes(), (items + pictures.columns - 1) / pictures.columns) << "a sheet of several per pass";
+  EXPECT_LE(pictures.passes(), items / 2) << "a sheet of several per pass";
   EXPECT_FALSE(pictures.pending());
+  EXPECT_LE(mostDrawCalls, 150) << "a frame that draws pictures stays inside the screens' draw calls";
 
   const Texture frame = PictureAt(session->engine().time().time + kFrameTime, "item_pictures_frame_bar");
   std::vector<std::vector<Color32>> shown;
