@@ -137,7 +137,7 @@ void BM_FramesAfterTheBuild(benchmark::State& state) {
     app->window().SwapBuffers();
   };
   for (int i = 0; i < 60; ++i) frame();
-  constexpr int kFramesAfter = 10;  // every pass is over by then
+  constexpr int kFramesAfter = 20;  // every pass is over by then
   const bool makeThem = state.range(0) != 0;
   double worstWall = 0, worstCpu = 0, worstPass = 0;
   for (auto _ : state) {

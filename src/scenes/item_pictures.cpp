@@ -180,7 +180,7 @@ GameObject& ItemPictures::Rig() {
   Engine& e = engine();
   GameObject* made = e.CreateObject("ItemPictureRig", &transform());
   made->transform().SetPosition(rigSpot);
-  made->SetActive(false);  // shown only for the frame its pass is drawn in
+  made->SetActive(false);  // shown only while its passes are drawn
   GameObject* eye = e.CreateObject("ItemPictureCamera", &made->transform());
   eye->transform().SetRotation(Euler(viewEuler));
   auto* view = eye->AddComponent<Camera>();
