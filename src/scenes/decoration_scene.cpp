@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "scenes/content.h"
+#include "scenes/item_pictures.h"
 #include "scenes/layout.h"
 #include "scenes/scene_helpers.h"
 #include "scenes/selection_bar.h"
@@ -31,6 +32,9 @@ const Vector3 kFingerOffset{0.0f, 0.0f, 0.24f};
 // held decoration, and rises a little.
 const Vector3 kTongsEuler{12.0f, -40.0f, 0.0f};
 constexpr float kTongsScale = 0.7f;
+// A decoration's picture: as it lies on the resin, tipped a little more towards the eye so
+// its face reads at a button's size.
+const Vector3 kDecorationPictureEuler{-20, 0, 0};
 // The held decoration's base, just under the tips so the jaws grip it.
 const Vector3 kAttachPoint{0.0f, -0.008f, 0.0f};
 
@@ -38,9 +42,15 @@ const Vector3 kAttachPoint{0.0f, -0.008f, 0.0f};
 
 void BuildDecorationStep(Engine& engine, const GameContent& content, const StepSceneParts& parts, DragingItems_Manager& step) {
   SelectionBarSpec spec{"DecorationBar", "DecorationButton", kDecorationCategoryId, {}, {}};
-  for (size_t id = 0; id < content.decorationTemplates.size(); ++id)
+  ItemPictures& pictures = ItemPicturesOf(engine);
+  for (size_t id = 0; id < content.decorationTemplates.size(); ++id) {
     spec.labels.push_back(id < layout::kDecorationLooks.size() ? std::string(layout::kDecorationLooks[id].kind)
                                                                : "DecorationButton" + std::to_string(id));
+    // As it lands on the resin.
+    ItemPictureRequest request{"Decoration." + spec.labels.back(), {{content.decorationTemplates[id]}},
+                               Euler(kDecorationPictureEuler)};
+    spec.pictures.push_back(pictures.Picture(request));
+  }
   ScrollViewHolder* bar = BuildSelectionBar(engine, content, parts.hud, spec);
   bar->gameObject().SetActive(false);
 

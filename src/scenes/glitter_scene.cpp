@@ -1,6 +1,7 @@
 #include "scenes/glitter_scene.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "platform/prefab.h"
 #include "platform/render.h"
 #include "scenes/content.h"
+#include "scenes/item_pictures.h"
 #include "scenes/layout.h"
 #include "scenes/scene_helpers.h"
 #include "scenes/selection_bar.h"
@@ -80,6 +82,33 @@ const Vector3 kSpoutBoxSize{0.07f, 0.03f, 0.07f};
 // The catcher under the bench top: flakes that miss the pendant vanish as they reach it.
 const Vector3 kCatcherCenter{0, layout::kBenchTop - 0.05f, 0.2f};
 const Vector3 kCatcherSize{layout::kBenchMax.x - layout::kBenchMin.x, 0.1f, layout::kBenchMax.z - layout::kBenchMin.z};
+
+// A kind's picture: a little heap of its flakes in its three shades, on a sunflower spiral,
+// each tipped its own way so that some catch the light as a sprinkle does.
+constexpr int kPictureFlakes = 28;
+constexpr float kPictureHeapRadius = 0.05f;  // in the flakes' units (one is about 0.024 across)
+constexpr float kPictureHeapHeight = 0.015f;
+constexpr float kPictureFlakeTilt = 25;  // degrees, at most
+
+ItemPictureRequest GlitterPicture(std::string_view kind, const GlitterVarientPrefabs& variants) {
+  ItemPictureRequest request{"Glitter." + std::string(kind), {}, Quaternion(1, 0, 0, 0)};
+  if (variants.varientArray.empty()) return request;
+  const float goldenAngle = 3.14159265f * (3 - std::sqrt(5.0f));
+  for (int i = 0; i < kPictureFlakes; ++i) {
+    const float share = std::sqrt((static_cast<float>(i) + 0.5f) / kPictureFlakes);
+    const float angle = goldenAngle * static_cast<float>(i);
+    ItemPictureLook flake;
+    flake.look = variants.varientArray[static_cast<size_t>(i) % variants.varientArray.size()];
+    flake.position = {kPictureHeapRadius * share * std::cos(angle), kPictureHeapHeight * (1 - share),
+                      kPictureHeapRadius * share * std::sin(angle)};
+    // Lying flat as a landed flake does (the template falls turned a quarter about x).
+    flake.rotation = Euler(0, angle * 57.3f, 0) *
+                     Euler(kPictureFlakeTilt * std::sin(angle * 3.1f), 0, kPictureFlakeTilt * std::cos(angle * 1.7f)) *
+                     Euler(90, 0, 0);
+    request.looks.push_back(flake);
+  }
+  return request;
+}
 
 Color Shade(Color color, float towardsWhite) {
   const Color goal = towardsWhite >= 0 ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1};
@@ -152,7 +181,11 @@ void BuildGlitterStep(Engine& engine, const GameContent& content, const StepScen
   catchBox->isTrigger = true;  // ray casts and the other steps' tools pass through it
 
   SelectionBarSpec spec{"GlitterBar", "GlitterButton", kGlitterCategoryId, {}, kGlitterButtonLocks};
-  for (const GlitterKind& kind : kGlitterKinds) spec.labels.emplace_back(kind.name);
+  ItemPictures& pictures = ItemPicturesOf(engine);
+  for (size_t id = 0; id < kGlitterKinds.size(); ++id) {
+    spec.labels.emplace_back(kGlitterKinds[id].name);
+    spec.pictures.push_back(pictures.Picture(GlitterPicture(kGlitterKinds[id].name, step.glitterPrefabs[id])));
+  }
   ScrollViewHolder* bar = BuildSelectionBar(engine, content, parts.hud, spec);
   bar->gameObject().SetActive(false);
   parts.levelManager.glitterSelectHolderUI = bar->gameObject();

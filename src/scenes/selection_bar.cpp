@@ -22,6 +22,9 @@ const Vector2 kButtonSize{140, 140};
 constexpr float kFirstButtonX = 78;  // half the padding and half a cell from the viewport's left
 constexpr float kButtonSpacing = 155;
 constexpr float kLabelFontSize = 34;
+// The item's picture fills the button inside its rim; the lock and "new" badges sit in its
+// corners, over the picture's own clear corners.
+const Vector2 kPictureSize{128, 128};
 // The authored look of a button (kept while it is locked), the unlocked and the selected.
 constexpr std::string_view kLockedSprite = layout::kStepIdleSprite;
 constexpr std::string_view kUnlockedSprite = layout::kPanelSprite;
@@ -72,8 +75,18 @@ ScrollViewHolder* BuildSelectionBar(Engine& engine, const GameContent& content, 
     GameObject& buttonObject = rect->gameObject();
     AddImage(buttonObject, content, kLockedSprite);
     buttonObject.AddComponent<Button>();
-    AddText(UiChild(engine, "Label", &buttonObject, {0.5f, 0.5f}, {0, 0}, kButtonSize)->gameObject(), spec.labels[id],
-            kLabelFontSize);
+    const SpriteRef picture = id < spec.pictures.size() ? spec.pictures[id] : nullptr;
+    if (picture) {
+      auto* image = UiChild(engine, "Picture", &buttonObject, {0.5f, 0.5f}, {0, 0}, kPictureSize)
+                        ->gameObject()
+                        .AddComponent<Image>();
+      image->sprite = picture;
+      image->preserveAspect = true;
+      image->raycastTarget = false;  // a press on the picture is a press on its button
+    } else {
+      AddText(UiChild(engine, "Label", &buttonObject, {0.5f, 0.5f}, {0, 0}, kButtonSize)->gameObject(),
+              spec.labels[id], kLabelFontSize);
+    }
     auto* select = buttonObject.AddComponent<NeaclesSelectButton>();
     select->id = static_cast<int>(id);
     select->holder = holder;

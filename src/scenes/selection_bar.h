@@ -2,7 +2,8 @@
 // The scrolling selection bars of the in-level HUD (frames, decorations, glitters): a
 // horizontal bar above the next button with one NeaclesSelectButton per item, named
 // "<prefix>0", "<prefix>1", ... by item id, some of them locked until a day is completed.
-// The bar clips what scrolls past its edges, peeks to show it scrolls, and stops peeking
+// A button with a picture shows the item itself ("Picture"), its caption otherwise
+// ("Label"). The bar clips what scrolls past its edges, peeks to show it scrolls, and stops peeking
 // at the first touch.
 
 #include <span>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/texture.h"
 #include "steps/frame_step.h"
 
 namespace lb {
@@ -34,6 +36,9 @@ struct SelectionBarSpec {
   std::vector<std::string> labels;  // one per item, in id order: the button's caption
   std::span<const BarButtonLock> locks;  // by id; items past its end are free
   Vector2 anchor{0.5f, 0.2f};
+  // By id: the item's picture, which the button shows instead of its caption (items past
+  // its end, or with none, keep the caption).
+  std::vector<SpriteRef> pictures;
 };
 
 // Builds the bar under `parent` (the in-level HUD group) with the buttons in id order and

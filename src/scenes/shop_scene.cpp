@@ -10,6 +10,7 @@
 #include "platform/tween_animation.h"
 #include "platform/ui.h"
 #include "scenes/content.h"
+#include "scenes/item_pictures.h"
 #include "scenes/scene_helpers.h"
 #include "screens/shop.h"
 #include "screens/ui_manager.h"
@@ -25,11 +26,18 @@ struct TabLook {
   StoreItemType type;
   const char* saveId;
   const char* caption;
+  Quaternion picturePose;  // how the tool turns to show itself whole in its items' pictures
+  const char* pictureLeavesOut;  // a part of the tool that shows only in play, or null
 };
-constexpr std::array<TabLook, 3> kTabs = {{
-    {StoreItemType::uvScanner, "uvScannerSkin", "UV lamp"},
-    {StoreItemType::resintool, "resinToolSkin", "Resin"},
-    {StoreItemType::tong, "tongSkin", "Tongs"},
+// The lamp as it lies on the bench between two cures: the skin's parts are turned for the
+// held pose (held (0, -80, 50) shows them at (38, 0, -12)), the resting scanner lies at
+// (0, 90, 0) in that frame; its beam shines only while the lamp is held. The picture turns
+// it a little more, so its side shows beside its top.
+const Quaternion kScannerAtRest = Euler(0, 90, 0) * glm::inverse(Euler(38, 0, -12)) * Euler(0, -80, 50);
+const std::array<TabLook, 3> kTabs = {{
+    {StoreItemType::uvScanner, "uvScannerSkin", "UV lamp", Euler(-15, 40, 0) * kScannerAtRest, "Beam"},
+    {StoreItemType::resintool, "resinToolSkin", "Resin", Euler(0, 20, 0), nullptr},
+    {StoreItemType::tong, "tongSkin", "Tongs", Euler(0, 45, 0), nullptr},
 }};
 // Item i's price (item 0 is free); looks past the list cost a step more each.
 constexpr std::array<int, 4> kItemPrices = {0, 150, 250, 400};
@@ -52,6 +60,7 @@ constexpr float kUnlockAnchorY = 0.125f;
 const Vector2 kItemSize{400, 400};
 const Vector2 kItemSpacing{440, 440};
 const Vector2 kSwatchSize{200, 200};
+const Vector2 kPictureSize{210, 210};  // between the name and the price
 const Vector2 kUnlockButtonSize{520, 150};
 constexpr float kTitleFontSize = 100;
 constexpr float kLabelFontSize = 48;
@@ -108,9 +117,9 @@ TweenAnimation::Entry CoinShake() {
           }};
 }
 
-// One item button: the look's colour with its name, the equipped marker, the price.
+// One item button: the tool in that look with its name, the equipped marker, the price.
 ShopItemUI* BuildItem(Engine& engine, const GameContent& content, GameObject& parent, ItemsTabManager& tab,
-                      int type, int index, Vector2 position) {
+                      int type, int index, Vector2 position, const SpriteRef& picture) {
   const std::string name = "ShopItem" + std::to_string(type) + "_" + std::to_string(index);
   RectTransform* rect = UiChild(engine, name.c_str(), &parent, {0.5f, 0.55f}, position, kItemSize);
   AddImage(rect->gameObject(), content, layout::kPanelSprite, layout::kCard);
@@ -120,8 +129,14 @@ ShopItemUI* BuildItem(Engine& engine, const GameContent& content, GameObject& pa
   item->mybutton = button;
   item->id = index;
   item->price = ItemPrice(index);
-  RectTransform* swatch = UiChild(engine, "Look", &rect->gameObject(), {0.5f, 0.5f}, {0, 0}, kSwatchSize);
+  RectTransform* swatch =
+      UiChild(engine, "Look", &rect->gameObject(), {0.5f, 0.5f}, {0, 0}, picture ? kPictureSize : kSwatchSize);
   Image* look = AddImage(swatch->gameObject(), content, layout::kPanelSprite, SkinColor(index));
+  if (picture) {
+    look->sprite = picture;
+    look->color = {1, 1, 1, 1};
+    look->preserveAspect = true;
+  }
   look->raycastTarget = false;
   item->stateImage = look;
   AddText(UiChild(engine, "Name", &rect->gameObject(), {0.5f, 0.86f}, {0, 0}, {260, 70})->gameObject(), SkinName(index),
@@ -198,6 +213,7 @@ void BuildShop(Engine& engine, const GameContent& content, GameObject& canvas, U
   unlockButton->AddListener(Call(*shop, &ShopManager::OnUnlockRandomButtonPressed));
 
   // The tabs: a toggle per tool type and its content, only one shown at a time.
+  ItemPictures& pictures = ItemPicturesOf(engine);
   auto tabs = std::make_shared<std::vector<Ref<TabButton>>>();
   auto tabImages = std::make_shared<std::vector<Ref<Image>>>();
   for (size_t t = 0; t < kTabs.size(); ++t) {
@@ -239,7 +255,11 @@ void BuildShop(Engine& engine, const GameContent& content, GameObject& canvas, U
       const int column = i % 2, row = i / 2;
       const Vector2 position{(static_cast<float>(column) - 0.5f) * kItemSpacing.x,
                              (0.5f - static_cast<float>(row)) * kItemSpacing.y};
-      tab->items.push_back(BuildItem(engine, content, contentRect->gameObject(), *tab, type, i, position));
+      ItemPictureRequest request{"Skin." + std::string(look.saveId) + "." + std::to_string(i),
+                                 {{skins[static_cast<size_t>(i)]}}, look.picturePose};
+      if (look.pictureLeavesOut) request.leaveOut.emplace_back(look.pictureLeavesOut);
+      tab->items.push_back(BuildItem(engine, content, contentRect->gameObject(), *tab, type, i, position,
+                                     pictures.Picture(request)));
     }
 
     switch (look.type) {
