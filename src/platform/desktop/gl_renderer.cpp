@@ -331,6 +331,7 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [key, texture] : textures) glDeleteTextures(1, &texture.id);
   for (auto& [key, target] : renderTargets) FreeRenderTarget(target);
+  FreeMultisample();
   const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture};
   for (unsigned id : ownTextures)
     if (id) glDeleteTextures(1, &id);
@@ -464,12 +465,16 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   frameTime = engine.time().time;
   lastView = view;
   CollectScene(engine);
+  BeginMultisample(engine.app().antiAliasing(), drawableWidth, drawableHeight);
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
   glClearColor(options.bars.r, options.bars.g, options.bars.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (view.width <= 0 || view.height <= 0) return;
+  if (view.width <= 0 || view.height <= 0) {
+    ResolveMultisample();
+    return;
+  }
 
   glEnable(GL_SCISSOR_TEST);
   glScissor(view.x, view.y, view.width, view.height);
@@ -505,7 +510,96 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
 
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
+  ResolveMultisample();
   FreeUnused();
+}
+
+void GlRenderer::BeginMultisample(bool wanted, int drawableWidth, int drawableHeight) {
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  screenFramebuffer = bound;
+  resolving = false;
+  drawnSamples = 1;
+  if (!wanted || multisample.refused || drawableWidth <= 0 || drawableHeight <= 0) {
+    // Switched off: the memory a 4-sample frame holds is given back at once.
+    if (!wanted) FreeMultisample();
+    return;
+  }
+  if (!multisample.framebuffer || multisample.width != drawableWidth || multisample.height != drawableHeight) {
+    FreeMultisample();
+    GLint most = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int samples = std::clamp(static_cast<int>(most), 1, kMultisamples);
+    if (samples < 2) {
+      multisample.refused = true;
+      return;
+    }
+    // The resolve copies into the window's framebuffer, whose format an ES driver requires the
+    // copy's source to match: with an alpha channel or without.
+    GLint alphaBits = 8;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, options.gles ? GL_BACK : GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+    if (glGetError() != GL_NO_ERROR) alphaBits = 8;
+    multisample.width = drawableWidth;
+    multisample.height = drawableHeight;
+    glGenRenderbuffers(1, &multisample.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, multisample.color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, drawableWidth,
+                                     drawableHeight);
+    glGenRenderbuffers(1, &multisample.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, multisample.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, drawableWidth, drawableHeight);
+    glGenFramebuffers(1, &multisample.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisample.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisample.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, multisample.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+    if (!complete) {
+      std::fprintf(stderr, "lustrabee: no %d-sample framebuffer of %d x %d; drawing without anti-aliasing\n", samples,
+                   drawableWidth, drawableHeight);
+      FreeMultisample();
+      multisample.refused = true;
+      return;
+    }
+    multisample.samples = samples;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, multisample.framebuffer);
+  GLint samples = 1;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  drawnSamples = std::max(1, static_cast<int>(samples));
+  resolving = true;
+}
+
+void GlRenderer::ResolveMultisample() {
+  if (!resolving) return;
+  resolving = false;
+  const GLuint screen = static_cast<GLuint>(screenFramebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisample.framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glBlitFramebuffer(0, 0, multisample.width, multisample.height, 0, 0, multisample.width, multisample.height,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const bool resolved = glGetError() == GL_NO_ERROR;
+  glBindFramebuffer(GL_FRAMEBUFFER, screen);
+  if (!resolved) {
+    // The frame stays in the framebuffer no one shows; from the next frame on the window's
+    // own is drawn into, so the player loses the smoothing, never the picture.
+    std::fprintf(stderr, "lustrabee: the driver cannot resolve a multisampled frame; drawing without anti-aliasing\n");
+    FreeMultisample();
+    multisample.refused = true;
+    drawnSamples = 1;
+  }
+}
+
+void GlRenderer::FreeMultisample() {
+  if (multisample.framebuffer) glDeleteFramebuffers(1, &multisample.framebuffer);
+  if (multisample.color) glDeleteRenderbuffers(1, &multisample.color);
+  if (multisample.depth) glDeleteRenderbuffers(1, &multisample.depth);
+  multisample.framebuffer = multisample.color = multisample.depth = 0;
+  multisample.width = multisample.height = multisample.samples = 0;
 }
 
 void GlRenderer::CollectScene(Engine& engine) {

@@ -112,6 +112,13 @@ class GlRenderer {
 
   const RendererOptions& settings() const { return options; }
 
+  // Samples per pixel of the framebuffer the last frame was drawn into: kMultisamples (or
+  // the most the driver offers, if fewer) while the engine's anti-aliasing is on, else 1.
+  // Frames are drawn multisampled offscreen, then resolved into the window's framebuffer
+  // before anyone reads them back or swaps.
+  static constexpr int kMultisamples = 4;
+  int frameSamples() const { return drawnSamples; }
+
   // Draw calls of the last Render, by pass (the benchmark reports them).
   struct Stats {
     int drawCalls = 0;
@@ -218,6 +225,12 @@ class GlRenderer {
   };
 
   void CreatePrograms();
+  // Binds the multisampled framebuffer for a drawable of this size when anti-aliasing is
+  // asked for (making or remaking it as needed); otherwise draws straight into the window's.
+  void BeginMultisample(bool wanted, int drawableWidth, int drawableHeight);
+  // Resolves the multisampled frame into the window's framebuffer and binds that again.
+  void ResolveMultisample();
+  void FreeMultisample();
   void CollectScene(Engine& engine);
   void Collect(GameObject& object, bool underCanvas);
   void DrawCamera(const Camera& camera, bool clearDepth);
@@ -271,6 +284,16 @@ class GlRenderer {
   struct {
     int screenSize, texture;
   } uiLoc{};
+
+  // The offscreen multisampled frame (see frameSamples).
+  struct {
+    unsigned framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0, samples = 0;
+    bool refused = false;  // the driver cannot make or resolve one: frames go single-sampled
+  } multisample;
+  int screenFramebuffer = 0;  // the window's, to resolve into
+  bool resolving = false;     // this frame is drawn into the multisampled framebuffer
+  int drawnSamples = 1;
 
   unsigned whiteTexture = 0, dotTexture = 0;
   unsigned worldVao = 0, worldVbo = 0;
