@@ -67,6 +67,7 @@
 
 namespace lb {
 
+class BlobShadow;
 class Camera;
 class Canvas;
 class Engine;
@@ -90,6 +91,8 @@ struct RendererOptions {
 class GlRenderer {
  public:
   static constexpr int kMaxPointLights = 4;
+  // Blob shadows (see shadow.h) a camera's lit surfaces take; the first this many found.
+  static constexpr int kMaxShadows = 8;
 
   // Needs the GL context current. The system font is found at the first canvas or world
   // text; without one, text is not drawn (one error line in the engine's log).
@@ -276,7 +279,7 @@ class GlRenderer {
   unsigned litProgram = 0, unlitProgram = 0, uiProgram = 0;
   struct {
     int model, normalMatrix, viewProjection, eye, color, uvOffset, texture, ambient, keyOn, keyDirection, keyColor,
-        pointCount, pointPositionRange, pointColor, glossy;
+        pointCount, pointPositionRange, pointColor, surface, shadowCount, shadowDisc, shadowShape, shadowHole, shadowDirection;
   } litLoc{};
   struct {
     int viewProjection, texture;
@@ -327,6 +330,17 @@ class GlRenderer {
     int layer;
   };
   std::vector<LightItem> sceneLights;
+  // Every active blob shadow of the frame, in the world.
+  struct ShadowItem {
+    Vector4 disc;   // centre, radius along x
+    Vector4 shape;  // radius along z, opacity, reach, softness
+    float hole;
+    int layer;
+  };
+  std::vector<ShadowItem> sceneShadows;
+  void CollectShadow(const BlobShadow& shadow, const GameObject& object);
+  // The frame's shadows a camera draws, into the lit program's uniforms.
+  void SetUpShadows(const Camera& camera);
   LightSet lights;  // the camera being drawn's
   bool firstDirectionalSeen = false;
 
