@@ -21,7 +21,17 @@
 // lights shows ambient light only). Meshes are drawn from both sides. A material whose
 // shader is "Glossy" (clear resin, glass) adds a tight highlight, a mirrored soft box
 // that grows towards grazing angles, and a bright lip where its texture's alpha thins
-// out; where the alpha is zero it stays invisible.
+// out; where the alpha is zero it stays invisible. A material whose shader is "Metal" (the
+// gold frame) is mostly a mirror of a bright workshop tinted by its colour, whitening at
+// grazing angles, with a tinted highlight of the key light and little diffuse light.
+//
+// Shadows: each active BlobShadow (see shadow.h) on a layer the camera draws, up to
+// kMaxShadows, darkens the upward-facing lit surfaces below it, along the key light; the
+// shadow takes the key light's share and part of the ambient. No extra pass, no draw call.
+//
+// Anti-aliasing: while the engine's AppServices asks for it, the whole frame is drawn into a
+// multisampled framebuffer of the drawable's size and resolved into the window's framebuffer
+// at the end of Render, so reading the frame back and the swap see the smoothed picture.
 //
 // Particle systems are simulated here, on the CPU, from the moment of their last Play: a
 // burst of burstCount particles leaves the emitter's position at Play in random
