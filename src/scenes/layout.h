@@ -307,12 +307,13 @@ struct ShadowLook {
 };
 // A pendant lying on the sheet: a dark halo about its rim, the middle lit through the empty
 // frame or the clear resin; hung on the holder, a faint ring on the stand's foot below.
-inline constexpr ShadowLook kPendantShadow{0, 0.3f, 0.3f, 0.5f, 1.0f, 0.18f, 0.72f};
-// The tools hover over the pendant: their shadow on it says how high they are.
-inline constexpr ShadowLook kResinToolShadow{0, 0.09f, 0.09f, 0.4f, 1.4f, 0.3f};
-inline constexpr ShadowLook kTongsShadow{0, 0.07f, 0.07f, 0.4f, 1.4f, 0.3f};
-inline constexpr ShadowLook kGlitterCanShadow{0, 0.09f, 0.09f, 0.4f, 1.4f, 0.3f};
-inline constexpr ShadowLook kScannerShadow{0, 0.17f, 0.09f, 0.45f, 1.4f, 0.3f};
+inline constexpr ShadowLook kPendantShadow{0, 0.3f, 0.3f, 0.42f, 1.0f, 0.18f, 0.72f};
+// The tools hover over the pendant: their shadow on it says how high they are, and a tool
+// lifted away casts none on the bench far behind.
+inline constexpr ShadowLook kResinToolShadow{0, 0.09f, 0.09f, 0.4f, 0.6f, 0.3f};
+inline constexpr ShadowLook kTongsShadow{0, 0.07f, 0.07f, 0.4f, 0.6f, 0.3f};
+inline constexpr ShadowLook kGlitterCanShadow{0, 0.09f, 0.09f, 0.4f, 0.6f, 0.3f};
+inline constexpr ShadowLook kScannerShadow{0, 0.17f, 0.09f, 0.45f, 0.6f, 0.3f};
 // The customer standing on the floor, and the stand on the bench.
 inline constexpr ShadowLook kCustomerShadow{0.05f, 0.3f, 0.22f, 0.45f, 0.6f, 0.4f};
 inline constexpr ShadowLook kHolderShadow{0.006f, 0.2f, 0.2f, 0.45f, 0.3f, 0.2f};

@@ -72,10 +72,14 @@ inline GameObject* MakeCanvas(Engine& engine, const char* name) {
   return canvas;
 }
 
-// A soft shadow under the object, on a child of its own at the look's lift.
+// A soft shadow under the object: on the object itself, or on a child of its own at the
+// look's lift (templates whose children other code counts have no lift).
 inline BlobShadow* AddShadow(GameObject& object, const layout::ShadowLook& look) {
-  GameObject* caster = object.engine().CreateObject("Shadow", &object.transform());
-  caster->transform().SetLocalPosition({0, look.lift, 0});
+  GameObject* caster = &object;
+  if (look.lift != 0) {
+    caster = object.engine().CreateObject("Shadow", &object.transform());
+    caster->transform().SetLocalPosition({0, look.lift, 0});
+  }
   auto* shadow = caster->AddComponent<BlobShadow>();
   shadow->radiusX = look.radiusX;
   shadow->radiusZ = look.radiusZ;

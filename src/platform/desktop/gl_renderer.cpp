@@ -42,7 +42,7 @@ constexpr float kGlossBox = 0.18f;
 constexpr std::string_view kGlossyShader = "Glossy";
 // The "Metal" material (the gold frame): mostly a tinted mirror, a little diffuse light.
 constexpr std::string_view kMetalShader = "Metal";
-constexpr float kMetalDiffuse = 0.35f;
+constexpr float kMetalDiffuse = 0.45f;
 constexpr float kMetalMirror = 0.75f;
 constexpr float kMetalShininess = 60;
 constexpr float kMetalSpecular = 1.2f;
@@ -136,7 +136,7 @@ float ShadowLight(vec3 p, vec3 n) {
 vec3 MetalColour(vec3 base, vec3 n, vec3 v, vec3 diffuseLight, vec3 keyShine) {
   vec3 r = reflect(-v, n);
   float sky = smoothstep(-0.55, 0.25, r.y);
-  vec3 room = mix(vec3(0.42, 0.31, 0.22), vec3(1.0, 0.96, 0.9), sky);
+  vec3 room = mix(vec3(0.55, 0.42, 0.3), vec3(1.0, 0.96, 0.9), sky);
   float slant = r.x + 0.35 * r.z;
   room += vec3(0.9) * smoothstep(0.35, 0.75, r.y) * smoothstep(0.09, 0.03, abs(slant - 0.15));
   float edge = pow(1.0 - max(dot(n, v), 0.0), 5.0);
@@ -586,6 +586,12 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
     }
     DrawCamera(*camera, true);
   }
+  // Only the world is multisampled: the canvases go onto the resolved picture pixel for pixel,
+  // as they were laid out (their text and sprites are smooth already).
+  ResolveMultisample();
+  glEnable(GL_SCISSOR_TEST);
+  glViewport(view.x, view.y, view.width, view.height);
+  glScissor(view.x, view.y, view.width, view.height);
   DrawCanvases();
 
   glDisable(GL_SCISSOR_TEST);

@@ -29,9 +29,10 @@
 // kMaxShadows, darkens the upward-facing lit surfaces below it, along the key light; the
 // shadow takes the key light's share and part of the ambient. No extra pass, no draw call.
 //
-// Anti-aliasing: while the engine's AppServices asks for it, the whole frame is drawn into a
-// multisampled framebuffer of the drawable's size and resolved into the window's framebuffer
-// at the end of Render, so reading the frame back and the swap see the smoothed picture.
+// Anti-aliasing: while the engine's AppServices asks for it, the world (steps 1 and 2) is
+// drawn into a multisampled framebuffer of the drawable's size and resolved into the
+// window's framebuffer before the canvases are drawn on it single-sampled, so the UI stays
+// exactly as laid out and reading the frame back and the swap see the smoothed picture.
 //
 // Particle systems are simulated here, on the CPU, from the moment of their last Play: a
 // burst of burstCount particles leaves the emitter's position at Play in random

@@ -75,8 +75,8 @@ TEST_P(LightRenderTest, SmoothEdgesAreMultisampledUntilSwitchedOffAndStayOffInTh
   const Texture off = PictureAt(session->engine().time().time + 0.1, "smooth_edges_off");
   Tap("AntiAliasSwitch");
   EXPECT_EQ(Samples(), GlRenderer::kMultisamples);
-  // The resolved frame is what is read back and shown: the settings panel's rounded corners
-  // and the words in it blend into their background in shades a single sample never makes.
+  // The resolved frame is what is read back and shown: the workshop's edges behind the panel
+  // blend into their background in shades a single sample never makes.
   const Texture on = PictureAt(session->engine().time().time + 0.1, "smooth_edges_on");
   EXPECT_GT(testing::GameWindowTest::DistinctColours(on), testing::GameWindowTest::DistinctColours(off));
 
