@@ -5,13 +5,15 @@
 // renderer's draw calls.
 //
 //   lustrabee_window_bench [--window WxH] [--script FILE] [--seconds S] [--json FILE]
+//                          [--anti-aliasing on|off]
 //
 // The level played is the second of day 1 (a headless run of the same script plays the
 // first into a fresh data folder), so the win panel leads to the day's prize panel. Frames
 // are not paced: the wall time is the frame's own work (game, drawing and the software
 // rasteriser's threads, which the swap waits for), never a wait for the display. The table
 // gives, per screen: frames, median and 90th percentile of main-thread CPU and wall time per
-// frame, and the most draw calls in one frame.
+// frame, and the most draw calls in one frame. Shadows are always on; anti-aliasing (the
+// settings switch) is on unless --anti-aliasing off, to measure what it costs.
 
 #include <epoxy/gl.h>
 #include <time.h>
@@ -171,6 +173,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 1000));
   cli.add_flag("--sound-and-network", soundAndNetwork, "open the sound device and let the game reach the network");
   cli.add_option("--budget", budgetMs, "main-thread CPU per frame; the frames over it after the splash are listed");
+  std::string antiAliasing = "on";
+  cli.add_option("--anti-aliasing", antiAliasing, "multisampled frames, as the settings switch sets them")
+      ->check(CLI::IsMember({"on", "off"}));
   CLI11_PARSE(cli, argc, argv);
 
   lb::WindowOptions window;
@@ -226,6 +231,7 @@ int main(int argc, char** argv) {
   if (soundAndNetwork) session->audio().SetDevice(lb::OpenDesktopAudioDevice());
   app->Attach(session->engine());
   session->Start();
+  session->engine().app().SetAntiAliasing(antiAliasing == "on");
   const lb::TargetResolver resolve = [&session](std::string_view name) { return session->ScreenPointOf(name); };
 
   std::map<std::string, Screen> screens;
@@ -264,8 +270,9 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, const Screen*>> ordered;
   for (const auto& [name, screen] : screens) ordered.emplace_back(name, &screen);
   std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
-  std::printf("window %s, level %d, %s, %g s of game time at 1/60 s per frame\n", windowSize.c_str(), level,
-              std::filesystem::path(scriptFile).filename().c_str(), seconds);
+  std::printf("window %s, level %d, %s, %g s of game time at 1/60 s per frame, anti-aliasing %s (%d samples)\n",
+              windowSize.c_str(), level, std::filesystem::path(scriptFile).filename().c_str(), seconds,
+              antiAliasing.c_str(), app->renderer().frameSamples());
   std::printf("%-14s %7s %14s %14s %14s %14s %11s\n", "screen", "frames", "cpu median ms", "cpu p90 ms",
               "wall median ms", "wall p90 ms", "draw calls");
   nlohmann::json report = nlohmann::json::array();

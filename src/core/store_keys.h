@@ -20,6 +20,7 @@ inline constexpr std::string_view kMusicOff = "musicSId";    // 1 = music off, d
 inline constexpr std::string_view kVibrationOff = "vibrateSId";  // 1 = vibration off, default 0
 // 1 = colour names and pattern marks on the cups and the order picture, default 0 (off).
 inline constexpr std::string_view kColourNamesOn = "colorNamesSId";
+inline constexpr std::string_view kAntiAliasOff = "antiAliasSId";  // 1 = smooth edges (multisampling) off, default 0
 inline constexpr std::string_view kFirstImageTime = "FirstImagetime";  // 1 once the pick-image panel showed
 inline constexpr std::string_view kFirstTime = "FirstTime";  // string "1" once a daily reward was claimed; absent
 inline constexpr std::string_view kLastTime = "LastTime";    // string: server time of the last daily claim; absent

@@ -27,6 +27,11 @@ class AppServices {
   const std::string& platform() const { return platformName; }
   void SetPlatform(std::string name) { platformName = std::move(name); }
 
+  // Multisample anti-aliasing of the drawn frames, on unless the player switched it off. A
+  // backend that draws applies it from its next frame; the headless one only keeps it.
+  bool antiAliasing() const { return multisample; }
+  void SetAntiAliasing(bool on) { multisample = on; }
+
   int screenWidth() const { return width; }
   int screenHeight() const { return height; }
   void SetScreenSize(int w, int h) {
@@ -63,6 +68,7 @@ class AppServices {
   int displayRate = 60;
   std::string versionText = "0.0.0";
   std::string platformName = "headless";
+  bool multisample = true;
   int width = 1080;
   int height = 1920;
   bool quit = false;

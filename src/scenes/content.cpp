@@ -12,6 +12,7 @@
 #include "scenes/colour_marks.h"
 #include "scenes/generated/sprites.h"
 #include "scenes/layout.h"
+#include "scenes/scene_helpers.h"
 #include "scenes/sound_synth.h"
 #include "steps/neacleas_holder.h"
 #include "steps/decoration_step.h"
@@ -59,7 +60,9 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
   return MakePrefab("Frame." + shape, [meshes, id, shape](GameObject& root) {
     auto* pendant = root.AddComponent<NeacleasHolder>();
     SetUpPendantGrowth(*pendant);
-    TurnOverAboutX(MeshChild(root, "Outline", *meshes, meshgen::FrameMeshName(shape), layout::kFrameMetal)->transform());
+    GameObject* outline = MeshChild(root, "Outline", *meshes, meshgen::FrameMeshName(shape), layout::kFrameMetal);
+    outline->GetComponent<MeshRenderer>()->material.shader = std::string(layout::kMetalShader);
+    TurnOverAboutX(outline->transform());
     GameObject* resin = MeshChild(root, "Pendant", *meshes, meshgen::ResinMeshName(shape), layout::kResinClear,
                                   {0, layout::kResinLift, 0});
     TurnOverAboutX(resin->transform());
@@ -87,6 +90,8 @@ PrefabRef FrameTemplate(const Meshes& meshes, int id) {
       pendant->photoFrame = frame;
       photo->SetActive(false);
     }
+    // Last, after the parts other code finds by their place among the frame's children.
+    scene::AddShadow(root, layout::kPendantShadow);
   });
 }
 
@@ -129,6 +134,7 @@ PrefabRef CustomerTemplate(const Meshes& meshes, const layout::CustomerLook& loo
     MeshChild(*head, "Brows", *meshes, meshgen::kCustomerBrowsMesh, look.hair);
     MeshChild(*head, "Cheeks", *meshes, meshgen::kCustomerCheeksMesh, layout::kCheekColor);
     MeshChild(*head, "Smile", *meshes, meshgen::kCustomerSmileMesh, layout::kSmileColor);
+    scene::AddShadow(root, layout::kCustomerShadow);
   });
 }
 
@@ -137,6 +143,7 @@ PrefabRef ResinToolTemplate(const Meshes& meshes, int skin) {
   return MakePrefab("Tool.Resin." + std::to_string(skin), [meshes, skin](GameObject& root) {
     MeshChild(root, "Bottle", *meshes, meshgen::kResinToolMesh, layout::kToolSkins[static_cast<size_t>(skin)]);
     MeshChild(root, "Nozzle", *meshes, meshgen::kResinToolCapMesh, Color{1, 1, 1, 1});
+    scene::AddShadow(root, layout::kResinToolShadow);
     SetUpResinToolSkin(root);
   });
 }
@@ -150,6 +157,7 @@ PrefabRef TongTemplate(const Meshes& meshes, int skin) {
     MeshChild(root, "RightPart", *meshes, meshgen::kTongsRightMesh, color, {0, 0, -0.5f});
     Engine& engine = root.engine();
     engine.CreateObject("TongAttachPoint", &root.transform());
+    scene::AddShadow(root, layout::kTongsShadow);
     auto* jaws = root.AddComponent<TongPrefab>();
     jaws->leftPart = root.transform().Find("LeftPart");
     jaws->rightPart = root.transform().Find("RightPart");
@@ -162,6 +170,7 @@ PrefabRef ScannerTemplate(const Meshes& meshes, int skin) {
   return MakePrefab("Tool.UVScanner." + std::to_string(skin), [meshes, skin](GameObject& root) {
     MeshChild(root, "Body", *meshes, meshgen::kScannerMesh, layout::kToolSkins[static_cast<size_t>(skin)]);
     GameObject* lamp = MeshChild(root, "Light", *meshes, meshgen::kScannerLightMesh, layout::kUvLight);
+    scene::AddShadow(root, layout::kScannerShadow);
     SetUpUvScannerSkin(root, *lamp);
   });
 }
@@ -214,6 +223,7 @@ std::shared_ptr<const GameContent> BuildGameContent() {
   content->glitterCan = keep(MakePrefab("Tool.GlitterCan", [meshes](GameObject& root) {
     MeshChild(root, "Can", *meshes, meshgen::kGlitterCanMesh, layout::kGlitterCan);
     MeshChild(root, "Lid", *meshes, meshgen::kGlitterCanLidMesh, layout::kGlitterLid);
+    scene::AddShadow(root, layout::kGlitterCanShadow);
   }));
   // The glitter step drops flakes turned a quarter about x, so the flat flake is turned
   // back inside its root to fall and land lying flat. A flake that sticks in the resin

@@ -2,6 +2,7 @@
 
 #include "customer/swipe_hint.h"
 #include "effects/ui_animations.h"
+#include "scenes/anti_alias_row.h"
 #include "scenes/scene_helpers.h"
 #include "screens/end_screen.h"
 #include "screens/settings.h"
@@ -192,6 +193,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
       ->AddListener(Call(holder, &SettingsHolder::CloseSettings));
   ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.14f}, {0, 0}, {420, 90}, "Privacy")
       ->AddListener(Call(&ui, &UIManager::PrivacyPolicy));
+  BuildAntiAliasRow(engine, content, *panel, *holder);
   AddColourNamesRow(engine, content, *panel, *holder);
   screen->gameObject().SetActive(false);
 

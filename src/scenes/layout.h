@@ -292,4 +292,30 @@ inline constexpr int kBurstPoolSize = 5;
 // screen under a dialog stays recognisable but steps back.
 inline constexpr Color kDialogBackdrop = {0.16f, 0.08f, 0.12f, 0.5f};
 
+// --- Light and shadow -----------------------------------------------------------------
+// The gold frame is polished metal; the resin stays "Glossy".
+inline constexpr std::string_view kMetalShader = "Metal";
+// Soft shadows (see platform/shadow.h): each at the caster's lowest point, radii in the
+// caster's own units along x and z, the darkness at contact, and the drop where it is gone.
+struct ShadowLook {
+  float lift;  // above the caster's origin
+  float radiusX, radiusZ;
+  float opacity;
+  float reach;
+  float softness;  // the share of the radius the edge blurs over at contact
+  float hole = 0;  // the share of the radius lit again in the middle (a ring)
+};
+// A pendant lying on the sheet: a dark halo about its rim, the middle lit through the empty
+// frame or the clear resin; hung on the holder, a faint ring on the stand's foot below.
+inline constexpr ShadowLook kPendantShadow{0, 0.3f, 0.3f, 0.42f, 1.0f, 0.18f, 0.72f};
+// The tools hover over the pendant: their shadow on it says how high they are, and a tool
+// lifted away casts none on the bench far behind.
+inline constexpr ShadowLook kResinToolShadow{0, 0.09f, 0.09f, 0.4f, 0.6f, 0.3f};
+inline constexpr ShadowLook kTongsShadow{0, 0.07f, 0.07f, 0.4f, 0.6f, 0.3f};
+inline constexpr ShadowLook kGlitterCanShadow{0, 0.09f, 0.09f, 0.4f, 0.6f, 0.3f};
+inline constexpr ShadowLook kScannerShadow{0, 0.17f, 0.09f, 0.45f, 0.6f, 0.3f};
+// The customer standing on the floor, and the stand on the bench.
+inline constexpr ShadowLook kCustomerShadow{0.05f, 0.3f, 0.22f, 0.45f, 0.6f, 0.4f};
+inline constexpr ShadowLook kHolderShadow{0.006f, 0.2f, 0.2f, 0.45f, 0.3f, 0.2f};
+
 }  // namespace lb::layout

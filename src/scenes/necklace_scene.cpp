@@ -27,6 +27,7 @@ SelectingNeacklesHolder* BuildNecklaceHolder(Engine& engine, const GameContent& 
   spin->SetEnabled(false);
   // Under the spinning ring, so the hung pendant turns with it.
   GameObject* attach = scene::Child(engine, "AttachPoint", ring, layout::kAttachOffset);
+  scene::AddShadow(*ring, layout::kHolderShadow);
 
   auto* holder = holderObject->AddComponent<SelectingNeacklesHolder>();
   holder->holderMesh = mesh;

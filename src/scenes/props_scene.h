@@ -14,4 +14,8 @@ struct GameContent;
 // service on a managers object of its own at the scene's root.
 void BuildProps(Engine& engine, const GameContent& content, GameObject& level);
 
+// The back wall's painted dado and its white rail, on the wall object (standing on y = 0 at
+// the wall's place): part of the room, seen wherever the wall is.
+void BuildWallDado(Engine& engine, GameObject& wall);
+
 }  // namespace lb

@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/shadow.h"
 #include "platform/ui.h"
 #include "scenes/content.h"
 #include "scenes/layout.h"
@@ -69,6 +70,24 @@ inline GameObject* MakeCanvas(Engine& engine, const char* name) {
   canvas->AddComponent<Canvas>();
   canvas->AddComponent<RectTransform>()->Stretch();
   return canvas;
+}
+
+// A soft shadow under the object: on the object itself, or on a child of its own at the
+// look's lift (templates whose children other code counts have no lift).
+inline BlobShadow* AddShadow(GameObject& object, const layout::ShadowLook& look) {
+  GameObject* caster = &object;
+  if (look.lift != 0) {
+    caster = object.engine().CreateObject("Shadow", &object.transform());
+    caster->transform().SetLocalPosition({0, look.lift, 0});
+  }
+  auto* shadow = caster->AddComponent<BlobShadow>();
+  shadow->radiusX = look.radiusX;
+  shadow->radiusZ = look.radiusZ;
+  shadow->opacity = look.opacity;
+  shadow->reach = look.reach;
+  shadow->softness = look.softness;
+  shadow->hole = look.hole;
+  return shadow;
 }
 
 }  // namespace lb::scene

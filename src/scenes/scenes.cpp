@@ -118,7 +118,9 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   auto* keyLight = light->AddComponent<Light>();
   keyLight->kind = Light::Kind::directional;
   AddMesh(*Child(engine, "Floor", level), content, meshgen::kFloorMesh, layout::kFloor);
-  AddMesh(*Child(engine, "BackWall", level, {0, 0, layout::kWallZ}), content, meshgen::kWallMesh, layout::kWall);
+  GameObject* backWall = Child(engine, "BackWall", level, {0, 0, layout::kWallZ});
+  AddMesh(*backWall, content, meshgen::kWallMesh, layout::kWall);
+  BuildWallDado(engine, *backWall);
   GameObject* bench = Child(engine, "Workbench", level);
   AddMesh(*bench, content, meshgen::kWorkbenchMesh, layout::kWorkbench);
   GameObject* sheet = Child(engine, "PlasticSheet", level, {0, layout::kBenchTop, 0});

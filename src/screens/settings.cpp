@@ -57,6 +57,22 @@ void SettingsHolder::RefreshData() {
   }
   colourNamesOn = store.GetInt(colourNamesId, 0) == 1;
   ApplyColourNames();
+  if (store.GetInt(antiAliasIdOff, 0) == 1) {
+    isAntiAliasOff = true;
+    engine().app().SetAntiAliasing(false);
+  }
+  ShowAntiAlias();
+}
+
+void SettingsHolder::ShowAntiAlias() {
+  if (antiAliasStateText) antiAliasStateText->text = isAntiAliasOff ? antiAliasOffText : antiAliasOnText;
+}
+
+void SettingsHolder::OnAntiAliasButtonPressed() {
+  isAntiAliasOff = !isAntiAliasOff;
+  engine().app().SetAntiAliasing(!isAntiAliasOff);
+  ShowAntiAlias();
+  Store(antiAliasIdOff, isAntiAliasOff ? 1 : 0);
 }
 
 void SettingsHolder::OnColourNamesButtonPressed() {

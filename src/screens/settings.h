@@ -1,5 +1,6 @@
 #pragma once
-// The settings panel with its switches (sound effects, music, vibration, colour names), the exit
+// The settings panel with its switches (sound effects, music, vibration, colour names), the
+// smooth-edges row (multisample anti-aliasing in the window), the exit
 // question on the back key, the rating button and a small closable reward card. The
 // switches are stored at once on every toggle and re-applied at each scene load by
 // RefreshData; the store is the only state that lasts.
@@ -36,6 +37,12 @@ class SettingsHolder : public Component {
   std::string volumeIdMuted{store_keys::kSoundOff};
   std::string musicIDMuted{store_keys::kMusicOff};
   std::string vibrateIdMuted{store_keys::kVibrationOff};
+  // The smooth-edges row: a switch whose label reads on or off. Stored like the others (1 is
+  // off), applied by RefreshData and at once on a press; a headless run keeps it unused.
+  Ref<Text> antiAliasStateText;
+  std::string antiAliasOnText = "On", antiAliasOffText = "Off";
+  bool isAntiAliasOff = false;
+  std::string antiAliasIdOff{store_keys::kAntiAliasOff};
 
   // The "Colour names" switch: off by default, stored (1 = on) and applied like the others.
   // On, every cup and the order picture carry each colour's name and pattern mark.
@@ -50,12 +57,14 @@ class SettingsHolder : public Component {
   void OnSFXSoundButtonPressed();
   void OnMusicButtonPressed();
   void OnVibrateButtonPressed();
+  void OnAntiAliasButtonPressed();
   void OnReloadButtonPressed();
   void OnColourNamesButtonPressed();
 
  private:
   void Update() override;
   void SetIcon(const Ref<Image>& image, const SpriteRef& sprite);
+  void ShowAntiAlias();
   void Store(const std::string& key, int value);
   // Shows or hides the names and marks on the cups and the order picture of this scene.
   void ApplyColourNames();

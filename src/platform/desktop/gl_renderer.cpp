@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/font.h"
 #include "platform/render.h"
+#include "platform/shadow.h"
 #include "platform/text_layout.h"
 #include "platform/ui.h"
 
@@ -39,6 +40,19 @@ constexpr float kGlossShininess = 180;
 constexpr float kGlossSpecular = 1.4f;
 constexpr float kGlossBox = 0.18f;
 constexpr std::string_view kGlossyShader = "Glossy";
+// The "Metal" material (the gold frame): mostly a tinted mirror, a little diffuse light.
+constexpr std::string_view kMetalShader = "Metal";
+constexpr float kMetalDiffuse = 0.45f;
+constexpr float kMetalMirror = 0.75f;
+constexpr float kMetalShininess = 60;
+constexpr float kMetalSpecular = 1.2f;
+// Blob shadows: how fast the edge's blur widens with the drop below the caster (radius
+// shares per world unit), and the share of the room's light a full shadow takes besides the
+// key light.
+constexpr float kShadowSpread = 0.5f;
+constexpr float kShadowAmbient = 0.55f;
+// Shadows fall along the key light unless it grazes the floor: then straight down.
+constexpr float kShadowSteepest = -0.35f;
 // Text layouts and particle bursts not drawn for this many frames are forgotten.
 constexpr std::uint64_t kForgetAfterFrames = 120;
 constexpr int kDotTextureSize = 64;
@@ -75,7 +89,12 @@ uniform vec3 uKeyColor;
 uniform int uPointCount;
 uniform vec4 uPointPositionRange[MAX_POINT_LIGHTS];
 uniform vec3 uPointColor[MAX_POINT_LIGHTS];
-uniform int uGlossy;
+uniform int uSurface;  // 0 plain, 1 glossy, 2 metal
+uniform int uShadowCount;
+uniform vec4 uShadowDisc[MAX_SHADOWS];   // centre, radius along x
+uniform vec4 uShadowShape[MAX_SHADOWS];  // radius along z, opacity, reach, softness
+uniform float uShadowHole[MAX_SHADOWS];  // share of the radius lit again in the middle
+uniform vec3 uShadowDirection;           // the way shadows fall, pointing down
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -86,6 +105,45 @@ vec3 Highlight(vec3 n, vec3 l, vec3 v, float diffuse) {
   return vec3(pow(max(dot(n, normalize(l + v)), 0.0), SHININESS) * SPECULAR);
 }
 
+// How much light reaches a point past the blob shadows above it: 1 in the open. Each
+// shadow is an ellipse at its caster's height, cast along uShadowDirection onto the point;
+// its edge blurs and its darkness fades with the drop from the caster to the point.
+float ShadowLight(vec3 p, vec3 n) {
+  float facing = smoothstep(0.15, 0.6, n.y);  // floors, benches and tops, not walls
+  if (facing <= 0.0) return 1.0;
+  float light = 1.0;
+  for (int i = 0; i < MAX_SHADOWS; ++i) {
+    if (i >= uShadowCount) break;
+    vec4 disc = uShadowDisc[i];
+    vec4 shape = uShadowShape[i];
+    float drop = disc.y - p.y;
+    if (drop <= 0.0 || drop >= shape.z) continue;
+    vec3 onCaster = p - uShadowDirection * (drop / -uShadowDirection.y);
+    vec2 offset = (onCaster.xz - disc.xz) / vec2(disc.w, shape.x);
+    float blur = shape.w + drop * SHADOW_SPREAD / max(min(disc.w, shape.x), 0.001);
+    float away = length(offset);
+    float cover = 1.0 - smoothstep(1.0 - blur, 1.0 + blur, away);
+    float hole = uShadowHole[i];
+    if (hole > 0.0) cover *= smoothstep(hole - blur, hole + blur, away);
+    float fade = 1.0 - drop / shape.z;
+    light *= 1.0 - shape.y * cover * fade * fade * facing;
+  }
+  return light;
+}
+
+// Polished metal: little light of its own, a tinted mirror of a bright workshop (ceiling
+// and window above, the darker bench below the horizon) that whitens at grazing angles.
+vec3 MetalColour(vec3 base, vec3 n, vec3 v, vec3 diffuseLight, vec3 keyShine) {
+  vec3 r = reflect(-v, n);
+  float sky = smoothstep(-0.55, 0.25, r.y);
+  vec3 room = mix(vec3(0.55, 0.42, 0.3), vec3(1.0, 0.96, 0.9), sky);
+  float slant = r.x + 0.35 * r.z;
+  room += vec3(0.9) * smoothstep(0.35, 0.75, r.y) * smoothstep(0.09, 0.03, abs(slant - 0.15));
+  float edge = pow(1.0 - max(dot(n, v), 0.0), 5.0);
+  vec3 mirror = mix(base, vec3(1.0), edge);
+  return base * diffuseLight * METAL_DIFFUSE + mirror * room * METAL_MIRROR + mix(base, vec3(1.0), 0.3) * keyShine;
+}
+
 void main() {
   vec4 tex = texture(uTexture, vUv);
   vec4 base = uColor * tex;
@@ -93,13 +151,17 @@ void main() {
   vec3 v = normalize(uEye - vWorld);
   // Drawn from both sides: the side facing the eye is the lit one.
   if (dot(n, v) < 0.0) n = -n;
-  vec3 diffuseLight = uAmbient;
+  float shadowLight = uShadowCount > 0 ? ShadowLight(vWorld, n) : 1.0;
+  // A shadow takes most of the key light and some of the room's.
+  vec3 diffuseLight = uAmbient * (1.0 - SHADOW_AMBIENT * (1.0 - shadowLight));
   vec3 specular = vec3(0.0);
+  vec3 keyShine = vec3(0.0);
   if (uKeyOn == 1) {
     vec3 l = -uKeyDirection;
     float d = max(dot(n, l), 0.0);
-    diffuseLight += uKeyColor * d;
-    specular += uKeyColor * Highlight(n, l, v, d);
+    diffuseLight += uKeyColor * d * shadowLight;
+    specular += uKeyColor * Highlight(n, l, v, d) * shadowLight;
+    if (d > 0.0) keyShine = uKeyColor * pow(max(dot(n, normalize(l + v)), 0.0), METAL_SHININESS) * METAL_SPECULAR * shadowLight;
   }
   for (int i = 0; i < MAX_POINT_LIGHTS; ++i) {
     if (i >= uPointCount) break;
@@ -112,7 +174,11 @@ void main() {
     diffuseLight += uPointColor[i] * d * fade;
     specular += uPointColor[i] * Highlight(n, l, v, d) * fade;
   }
-  if (uGlossy == 0) {
+  if (uSurface == 2) {
+    fragColor = vec4(MetalColour(base.rgb, n, v, diffuseLight, keyShine) * mix(1.0, shadowLight, 0.5), base.a);
+    return;
+  }
+  if (uSurface == 0) {
     fragColor = vec4(base.rgb * diffuseLight + specular, base.a);
     return;
   }
@@ -129,7 +195,9 @@ void main() {
   float lip = clamp(4.0 * tex.a * (1.0 - tex.a), 0.0, 1.0);
   vec3 mirror = vec3(box * GLOSS_BOX + fresnel * 0.25);
   vec3 colour = base.rgb * diffuseLight * (1.0 - 0.5 * fresnel) + specular + sharp * GLOSS_SPECULAR + mirror + lip * 0.3;
-  float alpha = clamp(base.a + (box * GLOSS_BOX + fresnel) * 0.5 * tex.a + lip * 0.25 * uColor.a, 0.0, 1.0);
+  // A tool's shadow on clear resin darkens what the resin shows, mirror and all.
+  colour *= mix(1.0, shadowLight, 0.7);
+  float alpha = clamp(base.a + (box * GLOSS_BOX + fresnel) * 0.5 * tex.a + lip * 0.25 * uColor.a + (1.0 - shadowLight) * 0.3, 0.0, 1.0);
   fragColor = vec4(colour, alpha);
 }
 )";
@@ -178,6 +246,13 @@ std::string Prefix(bool gles) {
   prefix += "#define GLOSS_SHININESS " + std::to_string(kGlossShininess) + "\n";
   prefix += "#define GLOSS_SPECULAR " + std::to_string(kGlossSpecular) + "\n";
   prefix += "#define GLOSS_BOX " + std::to_string(kGlossBox) + "\n";
+  prefix += "#define MAX_SHADOWS " + std::to_string(GlRenderer::kMaxShadows) + "\n";
+  prefix += "#define SHADOW_SPREAD " + std::to_string(kShadowSpread) + "\n";
+  prefix += "#define SHADOW_AMBIENT " + std::to_string(kShadowAmbient) + "\n";
+  prefix += "#define METAL_DIFFUSE " + std::to_string(kMetalDiffuse) + "\n";
+  prefix += "#define METAL_MIRROR " + std::to_string(kMetalMirror) + "\n";
+  prefix += "#define METAL_SHININESS " + std::to_string(kMetalShininess) + "\n";
+  prefix += "#define METAL_SPECULAR " + std::to_string(kMetalSpecular) + "\n";
   return prefix;
 }
 
@@ -332,6 +407,7 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [key, texture] : textures) glDeleteTextures(1, &texture.id);
   for (auto& [key, target] : renderTargets) FreeRenderTarget(target);
+  FreeMultisample();
   const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture};
   for (unsigned id : ownTextures)
     if (id) glDeleteTextures(1, &id);
@@ -363,7 +439,12 @@ void GlRenderer::CreatePrograms() {
             at(litProgram, "uPointCount"),
             at(litProgram, "uPointPositionRange"),
             at(litProgram, "uPointColor"),
-            at(litProgram, "uGlossy")};
+            at(litProgram, "uSurface"),
+            at(litProgram, "uShadowCount"),
+            at(litProgram, "uShadowDisc"),
+            at(litProgram, "uShadowShape"),
+            at(litProgram, "uShadowHole"),
+            at(litProgram, "uShadowDirection")};
   unlitLoc = {at(unlitProgram, "uViewProjection"), at(unlitProgram, "uTexture")};
   uiLoc = {at(uiProgram, "uScreenSize"), at(uiProgram, "uTexture")};
 }
@@ -465,12 +546,16 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   frameTime = engine.time().time;
   lastView = view;
   CollectScene(engine);
+  BeginMultisample(engine.app().antiAliasing(), drawableWidth, drawableHeight);
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
   glClearColor(options.bars.r, options.bars.g, options.bars.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (view.width <= 0 || view.height <= 0) return;
+  if (view.width <= 0 || view.height <= 0) {
+    ResolveMultisample();
+    return;
+  }
 
   glEnable(GL_SCISSOR_TEST);
   glScissor(view.x, view.y, view.width, view.height);
@@ -502,11 +587,106 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
     }
     DrawCamera(*camera, true);
   }
+  // Only the world is multisampled: the canvases go onto the resolved picture pixel for pixel,
+  // as they were laid out (their text and sprites are smooth already).
+  ResolveMultisample();
+  glEnable(GL_SCISSOR_TEST);
+  glViewport(view.x, view.y, view.width, view.height);
+  glScissor(view.x, view.y, view.width, view.height);
   DrawCanvases();
 
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
+  ResolveMultisample();
   FreeUnused();
+}
+
+void GlRenderer::BeginMultisample(bool wanted, int drawableWidth, int drawableHeight) {
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  screenFramebuffer = bound;
+  resolving = false;
+  drawnSamples = 1;
+  if (!wanted || multisample.refused || drawableWidth <= 0 || drawableHeight <= 0) {
+    // Switched off: the memory a 4-sample frame holds is given back at once.
+    if (!wanted) FreeMultisample();
+    return;
+  }
+  if (!multisample.framebuffer || multisample.width != drawableWidth || multisample.height != drawableHeight) {
+    FreeMultisample();
+    GLint most = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int samples = std::clamp(static_cast<int>(most), 1, kMultisamples);
+    if (samples < 2) {
+      multisample.refused = true;
+      return;
+    }
+    // The resolve copies into the window's framebuffer, whose format an ES driver requires the
+    // copy's source to match: with an alpha channel or without.
+    GLint alphaBits = 8;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, options.gles ? GL_BACK : GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+    if (glGetError() != GL_NO_ERROR) alphaBits = 8;
+    multisample.width = drawableWidth;
+    multisample.height = drawableHeight;
+    glGenRenderbuffers(1, &multisample.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, multisample.color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, drawableWidth,
+                                     drawableHeight);
+    glGenRenderbuffers(1, &multisample.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, multisample.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, drawableWidth, drawableHeight);
+    glGenFramebuffers(1, &multisample.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisample.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisample.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, multisample.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+    if (!complete) {
+      std::fprintf(stderr, "lustrabee: no %d-sample framebuffer of %d x %d; drawing without anti-aliasing\n", samples,
+                   drawableWidth, drawableHeight);
+      FreeMultisample();
+      multisample.refused = true;
+      return;
+    }
+    multisample.samples = samples;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, multisample.framebuffer);
+  GLint samples = 1;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  drawnSamples = std::max(1, static_cast<int>(samples));
+  resolving = true;
+}
+
+void GlRenderer::ResolveMultisample() {
+  if (!resolving) return;
+  resolving = false;
+  const GLuint screen = static_cast<GLuint>(screenFramebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisample.framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glBlitFramebuffer(0, 0, multisample.width, multisample.height, 0, 0, multisample.width, multisample.height,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const bool resolved = glGetError() == GL_NO_ERROR;
+  glBindFramebuffer(GL_FRAMEBUFFER, screen);
+  if (!resolved) {
+    // The frame stays in the framebuffer no one shows; from the next frame on the window's
+    // own is drawn into, so the player loses the smoothing, never the picture.
+    std::fprintf(stderr, "lustrabee: the driver cannot resolve a multisampled frame; drawing without anti-aliasing\n");
+    FreeMultisample();
+    multisample.refused = true;
+    drawnSamples = 1;
+  }
+}
+
+void GlRenderer::FreeMultisample() {
+  if (multisample.framebuffer) glDeleteFramebuffers(1, &multisample.framebuffer);
+  if (multisample.color) glDeleteRenderbuffers(1, &multisample.color);
+  if (multisample.depth) glDeleteRenderbuffers(1, &multisample.depth);
+  multisample.framebuffer = multisample.color = multisample.depth = 0;
+  multisample.width = multisample.height = multisample.samples = 0;
 }
 
 void GlRenderer::CollectScene(Engine& engine) {
@@ -520,6 +700,7 @@ void GlRenderer::CollectScene(Engine& engine) {
   particleSystems.clear();
   worldTexts.clear();
   sceneLights.clear();
+  sceneShadows.clear();
   for (GameObject* root : roots) Collect(*root, false);
 
   // Lowest depth first; the main camera (the first tagged one, as Camera::Main finds it)
@@ -566,6 +747,8 @@ void GlRenderer::Collect(GameObject& object, bool underCanvas) {
         item.wrap = true;
       }
       worldTexts.push_back(item);
+    } else if (auto* shadow = dynamic_cast<BlobShadow*>(component)) {
+      CollectShadow(*shadow, object);
     } else if (auto* camera = dynamic_cast<Camera*>(component)) {
       if (camera->targetTexture)
         targetCameras.push_back(camera);
@@ -594,6 +777,7 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
   glDisable(GL_BLEND);
   GatherLights(camera);
   SetUpLighting(viewProjection, eye);
+  SetUpShadows(camera);
   for (const MeshItem& item : opaqueMeshes)
     if (camera.Draws(item.layer)) DrawMesh(item);
 
@@ -752,6 +936,39 @@ void GlRenderer::SetUpLighting(const Matrix4& viewProjection, const Vector3& eye
   glUniform1i(litLoc.texture, 0);
 }
 
+void GlRenderer::CollectShadow(const BlobShadow& shadow, const GameObject& object) {
+  const Matrix4 model = object.transform().localToWorldMatrix();
+  const float scaleX = glm::length(Vector3(model[0])), scaleZ = glm::length(Vector3(model[2]));
+  const float radiusX = shadow.radiusX * scaleX, radiusZ = shadow.radiusZ * scaleZ;
+  if (radiusX <= 0 || radiusZ <= 0 || shadow.opacity <= 0 || shadow.reach <= 0) return;
+  sceneShadows.push_back({Vector4(Vector3(model[3]), radiusX),
+                          Vector4(radiusZ, std::min(shadow.opacity, 1.0f), shadow.reach, std::clamp(shadow.softness, 0.01f, 1.0f)),
+                          std::clamp(shadow.hole, 0.0f, 0.95f), object.layer()});
+}
+
+void GlRenderer::SetUpShadows(const Camera& camera) {
+  Vector4 discs[kMaxShadows], shapes[kMaxShadows];
+  float holes[kMaxShadows];
+  int count = 0;
+  for (const ShadowItem& item : sceneShadows) {
+    if (count == kMaxShadows) break;
+    if (!camera.Draws(item.layer)) continue;
+    discs[count] = item.disc;
+    shapes[count] = item.shape;
+    holes[count] = item.hole;
+    ++count;
+  }
+  Vector3 direction(0, -1, 0);
+  if (lights.hasKey && lights.keyDirection.y < kShadowSteepest) direction = lights.keyDirection;
+  glUniform1i(litLoc.shadowCount, count);
+  if (count > 0) {
+    glUniform4fv(litLoc.shadowDisc, count, glm::value_ptr(discs[0]));
+    glUniform4fv(litLoc.shadowShape, count, glm::value_ptr(shapes[0]));
+    glUniform1fv(litLoc.shadowHole, count, holes);
+  }
+  glUniform3fv(litLoc.shadowDirection, 1, glm::value_ptr(direction));
+}
+
 void GlRenderer::DrawMesh(const MeshItem& item) {
   glUseProgram(litProgram);
   const Material& material = item.renderer->material;
@@ -760,7 +977,7 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
   glUniformMatrix3fv(litLoc.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
   glUniform4f(litLoc.color, material.color.r, material.color.g, material.color.b, material.color.a);
   glUniform2f(litLoc.uvOffset, material.mainTextureOffset.x, material.mainTextureOffset.y);
-  glUniform1i(litLoc.glossy, material.shader == kGlossyShader ? 1 : 0);
+  glUniform1i(litLoc.surface, material.shader == kGlossyShader ? 1 : material.shader == kMetalShader ? 2 : 0);
   // Repeating, so the texture offset scrolls it.
   glBindTexture(GL_TEXTURE_2D, TextureFor(material.mainTexture, true));
   glBindVertexArray(item.mesh->vao);

@@ -21,7 +21,18 @@
 // lights shows ambient light only). Meshes are drawn from both sides. A material whose
 // shader is "Glossy" (clear resin, glass) adds a tight highlight, a mirrored soft box
 // that grows towards grazing angles, and a bright lip where its texture's alpha thins
-// out; where the alpha is zero it stays invisible.
+// out; where the alpha is zero it stays invisible. A material whose shader is "Metal" (the
+// gold frame) is mostly a mirror of a bright workshop tinted by its colour, whitening at
+// grazing angles, with a tinted highlight of the key light and little diffuse light.
+//
+// Shadows: each active BlobShadow (see shadow.h) on a layer the camera draws, up to
+// kMaxShadows, darkens the upward-facing lit surfaces below it, along the key light; the
+// shadow takes the key light's share and part of the ambient. No extra pass, no draw call.
+//
+// Anti-aliasing: while the engine's AppServices asks for it, the world (steps 1 and 2) is
+// drawn into a multisampled framebuffer of the drawable's size and resolved into the
+// window's framebuffer before the canvases are drawn on it single-sampled, so the UI stays
+// exactly as laid out and reading the frame back and the swap see the smoothed picture.
 //
 // Particle systems are simulated here, on the CPU, from the moment of their last Play: a
 // burst of burstCount particles leaves the emitter's position at Play in random
@@ -70,6 +81,7 @@
 
 namespace lb {
 
+class BlobShadow;
 class Camera;
 class Canvas;
 class Engine;
@@ -108,6 +120,9 @@ class GlRenderer {
   static FontBakedAhead BakeFontAhead(float scale);
   void TakeFontBakedAhead(FontBakedAhead ahead);
 
+  // Blob shadows (see shadow.h) a camera's lit surfaces take; the first this many found.
+  static constexpr int kMaxShadows = 8;
+
   // Needs the GL context current. The system font is found at the first canvas or world
   // text; without one, text is not drawn (one error line in the engine's log).
   explicit GlRenderer(RendererOptions options = {});
@@ -144,6 +159,13 @@ class GlRenderer {
   void ReleaseFrameRead(int read);
 
   const RendererOptions& settings() const { return options; }
+
+  // Samples per pixel of the framebuffer the last frame was drawn into: kMultisamples (or
+  // the most the driver offers, if fewer) while the engine's anti-aliasing is on, else 1.
+  // Frames are drawn multisampled offscreen, then resolved into the window's framebuffer
+  // before anyone reads them back or swaps.
+  static constexpr int kMultisamples = 4;
+  int frameSamples() const { return drawnSamples; }
 
   // Draw calls of the last Render, by pass (the benchmark reports them).
   struct Stats {
@@ -251,6 +273,12 @@ class GlRenderer {
   };
 
   void CreatePrograms();
+  // Binds the multisampled framebuffer for a drawable of this size when anti-aliasing is
+  // asked for (making or remaking it as needed); otherwise draws straight into the window's.
+  void BeginMultisample(bool wanted, int drawableWidth, int drawableHeight);
+  // Resolves the multisampled frame into the window's framebuffer and binds that again.
+  void ResolveMultisample();
+  void FreeMultisample();
   void CollectScene(Engine& engine);
   void Collect(GameObject& object, bool underCanvas);
   void DrawCamera(const Camera& camera, bool clearDepth);
@@ -308,7 +336,7 @@ class GlRenderer {
   unsigned litProgram = 0, unlitProgram = 0, uiProgram = 0;
   struct {
     int model, normalMatrix, viewProjection, eye, color, uvOffset, texture, ambient, keyOn, keyDirection, keyColor,
-        pointCount, pointPositionRange, pointColor, glossy;
+        pointCount, pointPositionRange, pointColor, surface, shadowCount, shadowDisc, shadowShape, shadowHole, shadowDirection;
   } litLoc{};
   struct {
     int viewProjection, texture;
@@ -316,6 +344,16 @@ class GlRenderer {
   struct {
     int screenSize, texture;
   } uiLoc{};
+
+  // The offscreen multisampled frame (see frameSamples).
+  struct {
+    unsigned framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0, samples = 0;
+    bool refused = false;  // the driver cannot make or resolve one: frames go single-sampled
+  } multisample;
+  int screenFramebuffer = 0;  // the window's, to resolve into
+  bool resolving = false;     // this frame is drawn into the multisampled framebuffer
+  int drawnSamples = 1;
 
   unsigned whiteTexture = 0, dotTexture = 0;
   unsigned worldVao = 0, worldVbo = 0;
@@ -349,6 +387,17 @@ class GlRenderer {
     int layer;
   };
   std::vector<LightItem> sceneLights;
+  // Every active blob shadow of the frame, in the world.
+  struct ShadowItem {
+    Vector4 disc;   // centre, radius along x
+    Vector4 shape;  // radius along z, opacity, reach, softness
+    float hole;
+    int layer;
+  };
+  std::vector<ShadowItem> sceneShadows;
+  void CollectShadow(const BlobShadow& shadow, const GameObject& object);
+  // The frame's shadows a camera draws, into the lit program's uniforms.
+  void SetUpShadows(const Camera& camera);
   LightSet lights;  // the camera being drawn's
   bool firstDirectionalSeen = false;
 

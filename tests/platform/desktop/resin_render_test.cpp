@@ -31,7 +31,8 @@ using testing::GlFlavour;
 // The hue family of a pixel: which of red, green and blue leads, and by how much. Clear
 // resin's own aqua tint leads with blue too, by far less than the sky paint.
 bool Bluish(const Color32& p) { return p.b > p.r + 100 && p.b > p.g + 25; }
-bool Pinkish(const Color32& p) { return p.r > p.g + 50 && p.r > p.b; }
+// Pink keeps at least as much blue as green; the gold rim's deep reflections never do.
+bool Pinkish(const Color32& p) { return p.r > p.g + 50 && p.r > p.b && p.b >= p.g; }
 int Difference(const Color32& a, const Color32& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
 class ResinRenderTest : public testing::GameWindowTest {
