@@ -1,5 +1,7 @@
 #include "scenes/hud.h"
 
+#include <algorithm>
+
 #include "customer/swipe_hint.h"
 #include "effects/ui_animations.h"
 #include "scenes/anti_alias_row.h"
@@ -91,7 +93,10 @@ void AddColourNamesRow(Engine& engine, const GameContent& content, RectTransform
   }
   panel.sizeDelta.y = newHeight;
   panel.anchoredPosition.y -= kColourNamesRowHeight / 2;
-  const float rowY = kColourNamesRowMiddle / newHeight;
+  // The card's rim is a share of its height, so it grows with every row added below.
+  const LayoutPanel* card = panel.gameObject().GetComponent<LayoutPanel>();
+  const float rim = card ? card->rim * newHeight : 0;
+  const float rowY = std::max(kColourNamesRowMiddle, rim + kColourNamesButtonSize.y / 2 + 12) / newHeight;
   RectTransform* row = UiChild(engine, "ColourNamesSwitch", &panel.gameObject(), {0.5f, rowY}, {0, 0},
                                kColourNamesButtonSize);
   AddImage(row->gameObject(), content, layout::kButtonSprite);
