@@ -124,7 +124,8 @@ TEST_F(RecordedSessionTest, AHeadlessSessionReplaysToTheSameGameFromTheStoreItSt
 
 TEST_F(RecordedSessionTest, AWindowSessionReplaysHeadlessToTheSameGame) {
   // The window plays in real time: the first half of a level (a frame, the pour and a
-  // colour stroke) keeps the test short and already has every kind of press.
+  // colour stroke) keeps the test short and already has every kind of press. A quarter-size
+  // window keeps the software renderer's frames short; the recording carries its screen.
   const fs::path script = dir / "first half.json";
   {
     std::ofstream out(script);
@@ -136,7 +137,7 @@ TEST_F(RecordedSessionTest, AWindowSessionReplaysHeadlessToTheSameGame) {
       {"t": 12.5, "tap": "NextButton"},
       {"t": 13.5, "drag": {"path": ["ColorCup3", "ColorCup1"], "for": 0.4}},
       {"t": 14.2, "tap": "ColorCup0"},
-      {"t": 14.6, "drag": {"path": ["Pendant", [300, 500], "Pendant"], "for": 1.0}},
+      {"t": 14.6, "drag": {"path": ["Pendant", [150, 250], "Pendant"], "for": 1.0}},
       {"t": 16.5, "tap": "NextButton"},
       {"t": 17.0, "key": "back"},
       {"t": 17.4, "tap": "ExitStayButton"}
@@ -144,7 +145,7 @@ TEST_F(RecordedSessionTest, AWindowSessionReplaysHeadlessToTheSameGame) {
   }
   const fs::path recording = dir / "window.json";
   const GameRun played = Game("SDL_VIDEODRIVER=offscreen", {"--data-dir", (dir / "window home").string(), "--seed", "5",
-                                                           "--seconds", "18", "--script", script.string(), "--record",
+                                                           "--seconds", "18", "--window", "270x480", "--script", script.string(), "--record",
                                                            recording.string(), "--report", (dir / "window.json.report").string()});
   if (played.status == kExitBadInput && played.err.find("cannot open the game window") != std::string::npos)
     GTEST_SKIP() << played.err;
