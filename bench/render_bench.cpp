@@ -1,11 +1,13 @@
 // What drawing costs on the desktop backend, offscreen (SDL's offscreen driver; here that
 // is Mesa's software rasteriser, so the times are CPU times and an upper bound for a GPU):
 // a frame of the game scene's start screen at the default window size and at the 1080 x
-// 1920 reference size, with its draw calls, and reading a 1080 x 1920 frame back and
-// encoding it as PNG, as a screenshot does.
+// 1920 reference size, with its draw calls; a frame with 2,000 glitter flakes resting on
+// the pendant; the game scene's first frame after the splash; and reading a 1080 x 1920
+// frame back and encoding it as PNG, as a screenshot does.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,16 +23,28 @@
 #include "platform/desktop/desktop_app.h"
 #include "platform/image.h"
 #include "platform/painting.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "scenes/content.h"
+#include "steps/glitter_step.h"
 
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 150;  // the start screen is up and every upload is done
 
-// The game scene in an offscreen window of the given size, in a data folder of its own.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The game scene in an offscreen window of the given size, in a data folder of its own:
+// straight into the game scene, warmed up, or from the splash, as the game starts.
 class RenderBenchSession {
  public:
-  RenderBenchSession(int width, int height) {
+  enum class Begin { warmGameScene, splash };
+  RenderBenchSession(int width, int height, Begin begin = Begin::warmGameScene) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     lb::WindowOptions window;
@@ -54,6 +68,10 @@ class RenderBenchSession {
       return;
     }
     app->Attach(session->engine());
+    if (begin == Begin::splash) {
+      session->Start();
+      return;
+    }
     session->StartAtGameScene();
     for (int i = 0; i < kWarmUpFrames; ++i) Frame();
   }
@@ -136,6 +154,91 @@ void BM_PouringWindowFrame(benchmark::State& state) {
   state.counters["texture_uploads"] = stats.textureUploads;  // the resin's, every frame
 }
 BENCHMARK(BM_PouringWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// 2,000 glitter flakes lying on the pendant, as a long shake leaves them, in the play
+// camera's view of the frame step: a whole frame's main-thread CPU (the game, the drawing
+// and the software rasteriser's vertex work), and its draw calls.
+constexpr int kRestingFlakes = 2000;
+
+bool LayFlakesOnPendant(lb::GameSession& session, int count) {
+  lb::Engine& engine = session.engine();
+  lb::GameObject* pendant = engine.Find("Pendant");
+  lb::GameObject* steps = engine.Find("GlitterStep");
+  const auto* glitter = steps ? steps->GetComponent<lb::GlitterCanMover_Manager>() : nullptr;
+  if (!pendant || !glitter || glitter->glitterPrefabs.empty()) return false;
+  const auto* surface = pendant->GetComponent<lb::MeshRenderer>();
+  if (!surface || !surface->mesh) return false;
+  lb::Vector3 low, high;
+  surface->mesh->Bounds(low, high);
+  lb::Random random(7);
+  for (int i = 0; i < count; ++i) {
+    const auto& kind = glitter->glitterPrefabs[static_cast<size_t>(i) % glitter->glitterPrefabs.size()];
+    const lb::PrefabRef& look = kind.varientArray[static_cast<size_t>(i) % kind.varientArray.size()];
+    lb::GameObject* flake = engine.Instantiate(look, &pendant->transform());
+    // Landed: out of the simulation, lying in the draw area's plane.
+    if (auto* body = flake->GetComponent<lb::Rigidbody>()) engine.Destroy(body);
+    if (auto* box = flake->GetComponent<lb::Collider>()) box->SetEnabled(false);
+    flake->transform().SetLocalPosition(
+        {random.Range(low.x * 0.8f, high.x * 0.8f), 0, random.Range(low.z * 0.8f, high.z * 0.8f)});
+    flake->transform().SetLocalEulerAngles({0, random.Range(0.0f, 360.0f), 0});
+  }
+  return true;
+}
+
+void BM_RestingFlakesFrame(benchmark::State& state) {
+  RenderBenchSession bench(540, 960);
+  if (!bench.ok()) {
+    state.SkipWithError(bench.error.c_str());
+    return;
+  }
+  lb::GameSession& session = *bench.session;
+  const auto frame = [&bench] { bench.Frame(); };
+  if (!lb::bench::Tap(session, "StartButton", frame)) return state.SkipWithError("no start button");
+  lb::bench::Wait(2, frame);
+  if (!lb::bench::Tap(session, "FrameButton1", frame)) return state.SkipWithError("no frame button");
+  lb::bench::Wait(1, frame);
+  if (!LayFlakesOnPendant(session, kRestingFlakes)) return state.SkipWithError("no pendant or no glitter");
+  lb::bench::Wait(1, frame);
+  double cpu = 0;
+  for (auto _ : state) {
+    const double start = ThreadCpuMs();
+    bench.Frame();
+    cpu += ThreadCpuMs() - start;
+  }
+  const lb::GlRenderer::Stats& stats = bench.app->renderer().stats();
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+  state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["world_draw_calls"] = stats.worldDrawCalls;
+}
+BENCHMARK(BM_RestingFlakesFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The game scene's first frame in a fresh window, after the splash: its main-thread CPU
+// (the scene's first Start calls and its first drawing), and what that frame uploaded.
+// One fresh window per iteration, so each pays what the game's start pays.
+void BM_GameSceneFirstFrame(benchmark::State& state) {
+  int meshUploads = 0, textureUploads = 0;
+  for (auto _ : state) {
+    RenderBenchSession bench(540, 960, RenderBenchSession::Begin::splash);
+    if (!bench.ok()) {
+      state.SkipWithError(bench.error.c_str());
+      return;
+    }
+    lb::Engine& engine = bench.session->engine();
+    for (int i = 0; i < 600 && engine.activeSceneIndex() != lb::kGameScene; ++i) bench.Frame();
+    if (engine.activeSceneIndex() != lb::kGameScene) {
+      state.SkipWithError("the splash did not hand over to the game scene");
+      return;
+    }
+    const double start = ThreadCpuMs();
+    bench.Frame();
+    state.SetIterationTime((ThreadCpuMs() - start) / 1e3);  // the time column is this CPU time
+    meshUploads = bench.app->renderer().stats().meshUploads;
+    textureUploads = bench.app->renderer().stats().textureUploads;
+  }
+  state.counters["mesh_uploads"] = meshUploads;
+  state.counters["texture_uploads"] = textureUploads;
+}
+BENCHMARK(BM_GameSceneFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // A screenshot's cost on the main thread (the read-back) and on the worker (the encoding).
 void BM_ReadBackAndEncodePng1080x1920(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // keeps every value, so tests read back what a player would see.
 
 #include <string>
+#include <vector>
 
 #include "platform/color.h"
 #include "platform/component.h"
@@ -26,6 +27,22 @@ class MeshRenderer : public Component {
   MeshRef mesh;
   Material material;
   bool castShadows = false;
+  // Set on scenery that never moves and keeps its mesh and material once shown (the floor,
+  // the walls, the workbench): the renderer merges such opaque renderers of a layer and
+  // texture into one mesh drawn in one call. A static renderer that changes anyway is
+  // still drawn right, at the cost of merging again that frame.
+  bool isStatic = false;
+};
+
+// What a scene about to be loaded will draw, handed to the renderer ahead of it: the splash
+// holds the game scene's. While it is in the scene the renderer uploads these meshes and
+// textures, a few each frame, and readies its programs for every way it draws, so the next
+// scene's first frame pays for none of it. The headless backend keeps the lists and does
+// nothing with them.
+class RenderPreload : public Component {
+ public:
+  std::vector<MeshRef> meshes;
+  std::vector<TextureRef> textures;
 };
 
 // A textured quad in the world, one world unit per pixelsPerUnit pixels of its sprite.

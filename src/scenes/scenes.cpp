@@ -58,7 +58,17 @@ constexpr float kPickButtonAnchorY = 0.6f;
 const Vector2 kPickIconSize{150, 150};
 constexpr float kPickWordFontSize = 50;
 
-void BuildSplash(Engine& engine) {
+// While the splash shows, the renderer uploads what the game scene draws: every generated
+// mesh and every sprite's picture, which the content keeps for the whole run.
+void AddGameScenePreload(Engine& engine, const GameContent& content, GameObject& parent) {
+  auto* preload = Child(engine, "GameScenePreload", &parent)->AddComponent<RenderPreload>();
+  if (content.meshes)
+    for (const auto& [name, mesh] : content.meshes->meshes) preload->meshes.push_back(mesh);
+  for (const auto& [name, sprite] : content.sprites)
+    if (sprite && sprite->texture) preload->textures.push_back(sprite->texture);
+}
+
+void BuildSplash(Engine& engine, const GameContent& content) {
   Child(engine, "EventSystem", nullptr)->AddComponent<EventSystem>();
   GameObject* camera = Child(engine, "Main Camera", nullptr, {0, 0, -10});
   camera->SetTag("MainCamera");
@@ -70,6 +80,7 @@ void BuildSplash(Engine& engine) {
   RectTransform* label = UiChild(engine, "VersionLabel", canvas, {0.5f, 0.1f}, {0, 0}, {600, 90});
   Text* text = AddText(label->gameObject(), "", 44);
   canvas->AddComponent<SplashScene>()->versionNumber = text;
+  AddGameScenePreload(engine, content, *camera);
 }
 
 void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr<const GameData>& data) {
@@ -117,12 +128,13 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   light->transform().SetLocalEulerAngles(layout::kKeyLightEuler);
   auto* keyLight = light->AddComponent<Light>();
   keyLight->kind = Light::Kind::directional;
-  AddMesh(*Child(engine, "Floor", level), content, meshgen::kFloorMesh, layout::kFloor);
+  // The workshop's fixed scenery is static: drawn merged, in one call.
+  AddMesh(*Child(engine, "Floor", level), content, meshgen::kFloorMesh, layout::kFloor)->isStatic = true;
   GameObject* backWall = Child(engine, "BackWall", level, {0, 0, layout::kWallZ});
-  AddMesh(*backWall, content, meshgen::kWallMesh, layout::kWall);
+  AddMesh(*backWall, content, meshgen::kWallMesh, layout::kWall)->isStatic = true;
   BuildWallDado(engine, *backWall);
   GameObject* bench = Child(engine, "Workbench", level);
-  AddMesh(*bench, content, meshgen::kWorkbenchMesh, layout::kWorkbench);
+  AddMesh(*bench, content, meshgen::kWorkbenchMesh, layout::kWorkbench)->isStatic = true;
   GameObject* sheet = Child(engine, "PlasticSheet", level, {0, layout::kBenchTop, 0});
   AddMesh(*sheet, content, meshgen::kSheetMesh, layout::kSheet);
   auto* sheetAnimation = sheet->AddComponent<TweenAnimation>();
@@ -134,7 +146,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
   pendantSpot->transform().SetLocalEulerAngles(layout::kPendantSpotEuler);
 
   GameObject* box = Child(engine, "BoxOfObjects", level, layout::kBoxSpot);
-  AddMesh(*box, content, meshgen::kBoxMesh, layout::kBoxColor);
+  AddMesh(*box, content, meshgen::kBoxMesh, layout::kBoxColor)->isStatic = true;
   auto* boxHolder = box->AddComponent<BoxOfObjectsHolder>();
   // One placement point in the middle of each compartment, row by row.
   for (int row = 0; row < layout::kBoxRows; ++row)
@@ -406,7 +418,7 @@ void BuildGame(Engine& engine, const GameContent& content, const std::shared_ptr
 }  // namespace
 
 void RegisterScenes(Engine& engine, std::shared_ptr<const GameContent> content, std::shared_ptr<const GameData> data) {
-  engine.RegisterScene(kSplashScene, "Splash", [](Engine& e) { BuildSplash(e); });
+  engine.RegisterScene(kSplashScene, "Splash", [content](Engine& e) { BuildSplash(e, *content); });
   engine.RegisterScene(kGameScene, "Game", [content, data](Engine& e) { BuildGame(e, *content, data); });
 }
 

@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <numbers>
 #include <optional>
+#include <typeinfo>
 
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -42,6 +43,11 @@ constexpr float kGlossBox = 0.18f;
 constexpr std::string_view kGlossyShader = "Glossy";
 // The "Metal" material (the gold frame): mostly a tinted mirror, a little diffuse light.
 constexpr std::string_view kMetalShader = "Metal";
+// The lit fragment shader's uSurface: how a material's surface takes the light.
+constexpr int kPlainSurface = 0, kGlossySurface = 1, kMetalSurface = 2;
+int SurfaceOf(const Material& material) {
+  return material.shader == kGlossyShader ? kGlossySurface : material.shader == kMetalShader ? kMetalSurface : kPlainSurface;
+}
 constexpr float kMetalDiffuse = 0.45f;
 constexpr float kMetalMirror = 0.75f;
 constexpr float kMetalShininess = 60;
@@ -56,30 +62,43 @@ constexpr float kShadowSteepest = -0.35f;
 // Text layouts and particle bursts not drawn for this many frames are forgotten.
 constexpr std::uint64_t kForgetAfterFrames = 120;
 constexpr int kDotTextureSize = 64;
+// The lit program's vertex inputs past position, normal and uv (see kLitVertex).
+constexpr unsigned kVertexColorAttribute = 3;
+constexpr unsigned kModelAttribute = 4;          // four columns
+constexpr unsigned kNormalMatrixAttribute = 8;   // three columns
+constexpr unsigned kInstanceColorAttribute = 11;
+// Preloading uploads about this much each frame (at least one mesh or texture).
+constexpr double kPreloadMillisecondsPerFrame = 2.0;
 constexpr Color kDisabledButtonTint{0.784f, 0.784f, 0.784f, 0.502f};
 
+// Every lit draw is instanced: placement and colour come per instance (a mesh drawn alone
+// is one instance), and a static batch's vertices carry their own colours (white elsewhere).
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+layout(location = 3) in vec4 aVertexColor;
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMatrix;
+layout(location = 11) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform vec2 uUvOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vColor;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec4 world = aModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = aNormalMatrix * aNormal;
   vUv = aUv + uUvOffset;
+  vColor = aColor * aVertexColor;
   gl_Position = uViewProjection * world;
 }
 )";
 
 constexpr const char* kLitFragment = R"(
-uniform vec4 uColor;
+in vec4 vColor;
 uniform sampler2D uTexture;
 uniform vec3 uEye;
 uniform vec3 uAmbient;
@@ -146,7 +165,7 @@ vec3 MetalColour(vec3 base, vec3 n, vec3 v, vec3 diffuseLight, vec3 keyShine) {
 
 void main() {
   vec4 tex = texture(uTexture, vUv);
-  vec4 base = uColor * tex;
+  vec4 base = vColor * tex;
   vec3 n = normalize(vNormal);
   vec3 v = normalize(uEye - vWorld);
   // Drawn from both sides: the side facing the eye is the lit one.
@@ -197,7 +216,7 @@ void main() {
   vec3 colour = base.rgb * diffuseLight * (1.0 - 0.5 * fresnel) + specular + sharp * GLOSS_SPECULAR + mirror + lip * 0.3;
   // A tool's shadow on clear resin darkens what the resin shows, mirror and all.
   colour *= mix(1.0, shadowLight, 0.7);
-  float alpha = clamp(base.a + (box * GLOSS_BOX + fresnel) * 0.5 * tex.a + lip * 0.25 * uColor.a + (1.0 - shadowLight) * 0.3, 0.0, 1.0);
+  float alpha = clamp(base.a + (box * GLOSS_BOX + fresnel) * 0.5 * tex.a + lip * 0.25 * vColor.a + (1.0 - shadowLight) * 0.3, 0.0, 1.0);
   fragColor = vec4(colour, alpha);
 }
 )";
@@ -396,6 +415,11 @@ GlRenderer::GlRenderer(RendererOptions settings) : options(settings) {
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                         reinterpret_cast<void*>(offsetof(UiVertex, r)));
   glBindVertexArray(0);
+
+  // Lit draws' instances. A mesh's own vertices have no colour: the lit program reads the
+  // current value, white, where a static batch's vertices have theirs.
+  glGenBuffers(1, &instanceVbo);
+  glVertexAttrib4f(kVertexColorAttribute, 1, 1, 1, 1);
 }
 
 GlRenderer::~GlRenderer() {
@@ -408,7 +432,9 @@ GlRenderer::~GlRenderer() {
   for (auto& [key, texture] : textures) glDeleteTextures(1, &texture.id);
   for (auto& [key, target] : renderTargets) FreeRenderTarget(target);
   FreeMultisample();
-  const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture};
+  FreeStaticBatches();
+  glDeleteBuffers(1, &instanceVbo);
+  const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture, warmRepeatTexture};
   for (unsigned id : ownTextures)
     if (id) glDeleteTextures(1, &id);
   glDeleteVertexArrays(1, &worldVao);
@@ -425,11 +451,8 @@ void GlRenderer::CreatePrograms() {
   unlitProgram = Link(options.gles, kUnlitVertex, kUnlitFragment);
   uiProgram = Link(options.gles, kUiVertex, kUnlitFragment);
   const auto at = [](unsigned program, const char* name) { return glGetUniformLocation(program, name); };
-  litLoc = {at(litProgram, "uModel"),
-            at(litProgram, "uNormalMatrix"),
-            at(litProgram, "uViewProjection"),
+  litLoc = {at(litProgram, "uViewProjection"),
             at(litProgram, "uEye"),
-            at(litProgram, "uColor"),
             at(litProgram, "uUvOffset"),
             at(litProgram, "uTexture"),
             at(litProgram, "uAmbient"),
@@ -496,6 +519,7 @@ const GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<Mesh>& mesh
     glGenVertexArrays(1, &entry.vao);
     glGenBuffers(1, &entry.vbo);
     glGenBuffers(1, &entry.ibo);
+    entry.order = nextMeshOrder++;
   }
   const size_t count = mesh->positions.size();
   // An index past the vertices would read outside the buffer on some drivers.
@@ -535,6 +559,7 @@ const GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<Mesh>& mesh
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  EnableInstanceAttributes();
   glBindVertexArray(0);
   ++frameStats.meshUploads;
   return &entry;
@@ -546,6 +571,9 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   frameTime = engine.time().time;
   lastView = view;
   CollectScene(engine);
+  UpdateStaticBatches();
+  // Before the drawable is cleared: readying the programs draws out of sight there.
+  RunPreloads(engine);
   BeginMultisample(engine.app().antiAliasing(), drawableWidth, drawableHeight);
 
   glDisable(GL_SCISSOR_TEST);
@@ -701,7 +729,9 @@ void GlRenderer::CollectScene(Engine& engine) {
   worldTexts.clear();
   sceneLights.clear();
   sceneShadows.clear();
-  for (GameObject* root : roots) Collect(*root, false);
+  staticMembers.clear();
+  preloads.clear();
+  for (GameObject* root : roots) Collect(*root, false, nullptr);
 
   // Lowest depth first; the main camera (the first tagged one, as Camera::Main finds it)
   // goes first among cameras of the same depth.
@@ -718,50 +748,105 @@ void GlRenderer::CollectScene(Engine& engine) {
   StableSort(canvases, [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 }
 
-void GlRenderer::Collect(GameObject& object, bool underCanvas) {
+namespace {
+
+// The same arithmetic as Transform::localToWorldMatrix, one level at a time.
+Matrix4 WorldMatrix(const Transform& transform, const Matrix4* parentWorld) {
+  const Matrix4 local = glm::translate(Matrix4(1.0f), transform.localPosition()) *
+                        glm::mat4_cast(transform.localRotation()) * glm::scale(Matrix4(1.0f), transform.localScale());
+  return parentWorld ? *parentWorld * local : local;
+}
+
+}  // namespace
+
+GlRenderer::DrawnKind GlRenderer::KindOf(const Component& component) {
+  // A scene holds a few dozen component types and thousands of components (every glitter
+  // flake): each type is told apart once, not by a chain of casts per component per frame.
+  const std::type_info* type = &typeid(component);
+  if (const auto found = componentKinds.find(type); found != componentKinds.end()) return found->second;
+  DrawnKind kind = DrawnKind::none;
+  if (dynamic_cast<const MeshRenderer*>(&component)) kind = DrawnKind::mesh;
+  else if (dynamic_cast<const SpriteRenderer*>(&component)) kind = DrawnKind::sprite;
+  else if (dynamic_cast<const RenderPreload*>(&component)) kind = DrawnKind::preload;
+  else if (dynamic_cast<const ParticleSystem*>(&component)) kind = DrawnKind::particles;
+  else if (dynamic_cast<const Light*>(&component)) kind = DrawnKind::light;
+  else if (dynamic_cast<const Text*>(&component)) kind = DrawnKind::text;
+  else if (dynamic_cast<const Camera*>(&component)) kind = DrawnKind::camera;
+  else if (dynamic_cast<const Canvas*>(&component)) kind = DrawnKind::canvas;
+  else if (dynamic_cast<const BlobShadow*>(&component)) kind = DrawnKind::shadow;
+  componentKinds.emplace(type, kind);
+  return kind;
+}
+
+void GlRenderer::Collect(GameObject& object, bool underCanvas, const Matrix4* parentWorld) {
   if (!object.activeSelf() || !object.IsAlive() || object.IsDestroyPending()) return;
   // A disabled canvas still owns its labels: they are UI, not world text.
-  underCanvas = underCanvas || object.GetComponent<Canvas>() != nullptr;
+  if (!underCanvas)
+    for (const auto& owned : object.Components())
+      if (KindOf(*owned) == DrawnKind::canvas) underCanvas = true;
+  // Handed down the hierarchy rather than walked up from every object; the UI needs none.
+  Matrix4 world(1.0f);
+  if (!underCanvas) world = WorldMatrix(object.transform(), parentWorld);
   for (const auto& owned : object.Components()) {
     Component* component = owned.get();
-    if (!Alive(*component)) continue;
-    if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
-      if (const GpuMesh* mesh = MeshFor(renderer->mesh, object.engine().log())) {
-        MeshItem item{renderer, mesh, object.transform().localToWorldMatrix(), object.layer()};
-        (renderer->material.color.a < 1 ? blendMeshes : opaqueMeshes).push_back(item);
+    const DrawnKind kind = KindOf(*component);
+    if (kind == DrawnKind::none || !Alive(*component)) continue;
+    switch (kind) {
+      case DrawnKind::none: break;
+      case DrawnKind::mesh:
+        CollectMesh(static_cast<const MeshRenderer&>(*component),
+                    underCanvas ? object.transform().localToWorldMatrix() : world, object.layer(), object.engine().log());
+        break;
+      case DrawnKind::sprite: {
+        auto* sprite = static_cast<SpriteRenderer*>(component);
+        if (sprite->sprite && sprite->sprite->texture)
+          sprites.push_back({sprite, underCanvas ? object.transform().localToWorldMatrix() : world, object.layer()});
+        break;
       }
-    } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(component)) {
-      if (sprite->sprite && sprite->sprite->texture)
-        sprites.push_back({sprite, object.transform().localToWorldMatrix(), object.layer()});
-    } else if (auto* system = dynamic_cast<ParticleSystem*>(component)) {
-      if (system->playCount() > 0) particleSystems.push_back(system);
-    } else if (auto* light = dynamic_cast<Light*>(component)) {
-      sceneLights.push_back({light, object.transform().position(), object.transform().forward(), object.layer()});
-    } else if (auto* text = dynamic_cast<Text*>(component)) {
-      if (underCanvas || text->text.empty()) continue;
-      WorldTextItem item{text, glm::scale(object.transform().localToWorldMatrix(), Vector3(Text::kWorldUnitsPerFontUnit)),
-                         Vector2(0.0f), Vector2(0.0f), false, text->fontSize, object.layer()};
-      if (const RectTransform* rect = object.GetComponent<RectTransform>()) {
-        item.boxSize = rect->sizeDelta;
-        item.boxMin = -rect->sizeDelta * rect->pivot;
-        item.wrap = true;
+      case DrawnKind::preload: preloads.push_back(static_cast<RenderPreload*>(component)); break;
+      case DrawnKind::particles: {
+        auto* system = static_cast<ParticleSystem*>(component);
+        if (system->playCount() > 0) particleSystems.push_back(system);
+        break;
       }
-      worldTexts.push_back(item);
-    } else if (auto* shadow = dynamic_cast<BlobShadow*>(component)) {
-      CollectShadow(*shadow, object);
-    } else if (auto* camera = dynamic_cast<Camera*>(component)) {
-      if (camera->targetTexture)
-        targetCameras.push_back(camera);
-      else
-        cameras.push_back(camera);
-    } else if (auto* canvas = dynamic_cast<Canvas*>(component)) {
-      // Only the outermost canvas is drawn on its own; a nested one is part of it.
-      const Transform* parent = object.transform().parent();
-      if (!parent || !parent->gameObject().GetComponentInParent<Canvas>()) canvases.push_back(canvas);
+      case DrawnKind::light:
+        sceneLights.push_back({static_cast<Light*>(component), object.transform().position(),
+                               object.transform().forward(), object.layer()});
+        break;
+      case DrawnKind::text: {
+        auto* text = static_cast<Text*>(component);
+        if (underCanvas || text->text.empty()) break;
+        WorldTextItem item{text, glm::scale(world, Vector3(Text::kWorldUnitsPerFontUnit)), Vector2(0.0f),
+                           Vector2(0.0f), false, text->fontSize, object.layer()};
+        if (const RectTransform* rect = object.GetComponent<RectTransform>()) {
+          item.boxSize = rect->sizeDelta;
+          item.boxMin = -rect->sizeDelta * rect->pivot;
+          item.wrap = true;
+        }
+        worldTexts.push_back(item);
+        break;
+      }
+      case DrawnKind::camera: {
+        auto* camera = static_cast<Camera*>(component);
+        if (camera->targetTexture)
+          targetCameras.push_back(camera);
+        else
+          cameras.push_back(camera);
+        break;
+      }
+      case DrawnKind::shadow: CollectShadow(*static_cast<BlobShadow*>(component), object); break;
+      case DrawnKind::canvas: {
+        // Only the outermost canvas is drawn on its own; a nested one is part of it.
+        const Transform* parent = object.transform().parent();
+        if (!parent || !parent->gameObject().GetComponentInParent<Canvas>())
+          canvases.push_back(static_cast<Canvas*>(component));
+        break;
+      }
     }
   }
   const Transform& transform = object.transform();
-  for (int i = 0; i < transform.childCount(); ++i) Collect(transform.GetChild(i)->gameObject(), underCanvas);
+  for (int i = 0; i < transform.childCount(); ++i)
+    Collect(transform.GetChild(i)->gameObject(), underCanvas, underCanvas ? nullptr : &world);
 }
 
 void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
@@ -778,8 +863,8 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
   GatherLights(camera);
   SetUpLighting(viewProjection, eye);
   SetUpShadows(camera);
-  for (const MeshItem& item : opaqueMeshes)
-    if (camera.Draws(item.layer)) DrawMesh(item);
+  BatchOpaque(camera);
+  const size_t opaqueBatches = meshBatches.size();
 
   // Everything that blends, from the back to the front.
   blendItems.clear();
@@ -805,11 +890,14 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
       const Vector3 center(worldTexts[i].model[3]);
       blendItems.push_back({BlendItem::Kind::text, 0, glm::dot(center - eye, forward), static_cast<int>(i)});
     }
-  if (blendItems.empty()) return;
   StableSort(blendItems, [](const BlendItem& a, const BlendItem& b) {
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
     return a.depth > b.depth;
   });
+  BatchBlended();
+  UploadInstances();
+  for (size_t i = 0; i < opaqueBatches; ++i) DrawBatch(meshBatches[i]);
+  if (blendItems.empty()) return;
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -823,7 +911,9 @@ void GlRenderer::DrawCamera(const Camera& camera, bool clearDepth) {
     }
     FlushWorldText(viewProjection);
     switch (item.kind) {
-      case BlendItem::Kind::mesh: DrawMesh(blendMeshes[static_cast<size_t>(item.index)]); break;
+      case BlendItem::Kind::mesh:
+        if (item.batch >= 0) DrawBatch(meshBatches[static_cast<size_t>(item.batch)]);
+        break;
       case BlendItem::Kind::sprite: DrawSprite(sprites[static_cast<size_t>(item.index)], viewProjection); break;
       case BlendItem::Kind::particles:
         DrawParticles(*particleSystems[static_cast<size_t>(item.index)], viewProjection, right, up, frameTime);
@@ -967,23 +1057,6 @@ void GlRenderer::SetUpShadows(const Camera& camera) {
     glUniform1fv(litLoc.shadowHole, count, holes);
   }
   glUniform3fv(litLoc.shadowDirection, 1, glm::value_ptr(direction));
-}
-
-void GlRenderer::DrawMesh(const MeshItem& item) {
-  glUseProgram(litProgram);
-  const Material& material = item.renderer->material;
-  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
-  glUniformMatrix4fv(litLoc.model, 1, GL_FALSE, glm::value_ptr(item.model));
-  glUniformMatrix3fv(litLoc.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-  glUniform4f(litLoc.color, material.color.r, material.color.g, material.color.b, material.color.a);
-  glUniform2f(litLoc.uvOffset, material.mainTextureOffset.x, material.mainTextureOffset.y);
-  glUniform1i(litLoc.surface, material.shader == kGlossyShader ? 1 : material.shader == kMetalShader ? 2 : 0);
-  // Repeating, so the texture offset scrolls it.
-  glBindTexture(GL_TEXTURE_2D, TextureFor(material.mainTexture, true));
-  glBindVertexArray(item.mesh->vao);
-  glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-  ++frameStats.drawCalls;
-  ++frameStats.worldDrawCalls;
 }
 
 void GlRenderer::DrawWorldVertices(const std::vector<WorldVertex>& vertices, unsigned texture,
@@ -1541,6 +1614,423 @@ void GlRenderer::FreeFrameReads() {
     ReleaseFrameRead(i);
     if (frameReads[i].buffer) glDeleteBuffers(1, &frameReads[i].buffer);
     frameReads[i] = {};
+  }
+}
+
+}  // namespace lb
+
+// --- Draw submission -------------------------------------------------------------------------
+
+namespace lb {
+
+namespace {
+
+// Which ways of drawing are readied, one a frame, while a preload is in the scene. A software
+// driver builds code per program and per state (blending, depth writes, a texture's wrap
+// mode, the vertex layout, the framebuffer's format), so each is drawn once as the frame
+// would draw it.
+struct WarmDraw {
+  enum class Kind { lit, litStatic, unlit, ui } kind;
+  bool blended;
+  bool repeat;       // a material's repeating texture, else a clamped one
+  bool intoTexture;  // into a camera's target texture, else the screen
+};
+constexpr WarmDraw kWarmDraws[] = {
+    {WarmDraw::Kind::lit, false, false, false},      {WarmDraw::Kind::lit, false, true, false},
+    {WarmDraw::Kind::lit, true, false, false},       {WarmDraw::Kind::lit, true, true, false},
+    {WarmDraw::Kind::litStatic, false, false, false}, {WarmDraw::Kind::litStatic, false, true, false},
+    {WarmDraw::Kind::unlit, true, false, false},     {WarmDraw::Kind::ui, true, false, false},
+    {WarmDraw::Kind::lit, false, false, true},       {WarmDraw::Kind::lit, false, true, true},
+    {WarmDraw::Kind::lit, true, false, true},        {WarmDraw::Kind::lit, true, true, true},
+    {WarmDraw::Kind::litStatic, false, false, true}, {WarmDraw::Kind::unlit, true, false, true},
+};
+constexpr int kWarmSteps = static_cast<int>(std::size(kWarmDraws));
+// A triangle a pixel or two wide in the view's corner, where the frame's clear wipes it.
+constexpr float kWarmCorner = -0.999f;
+constexpr int kWarmTargetSize = 4;
+
+// A merged static vertex: position, normal, uv, colour.
+constexpr int kStaticFloats = 12;
+
+template <class T>
+void Fnv(std::uint64_t& hash, const T& value) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+  for (size_t i = 0; i < sizeof(T); ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+}
+
+}  // namespace
+
+bool GlRenderer::HasUploaded(const Mesh& mesh) const {
+  const auto found = meshes.find(&mesh);
+  return found != meshes.end() && found->second.vao && found->second.source.lock().get() == &mesh &&
+         found->second.version == mesh.version;
+}
+
+bool GlRenderer::HasUploaded(const Texture& texture) const {
+  const auto found = textures.find(&texture);
+  return found != textures.end() && found->second.id && found->second.source.lock().get() == &texture &&
+         found->second.version == texture.version;
+}
+
+GlRenderer::DrawKey GlRenderer::KeyFor(const MeshRenderer& renderer, const GpuMesh& mesh) {
+  const Material& material = renderer.material;
+  // Repeating, so the texture offset scrolls it.
+  return {litProgram,   TextureFor(material.mainTexture, true), mesh.order, mesh.vao, mesh.indexCount,
+          SurfaceOf(material), material.mainTextureOffset};
+}
+
+void GlRenderer::CollectMesh(const MeshRenderer& renderer, const Matrix4& model, int layer, Log& log) {
+  const GpuMesh* mesh = MeshFor(renderer.mesh, log);
+  if (!mesh) return;
+  const bool blends = renderer.material.color.a < 1;
+  if (batching && renderer.isStatic && !blends && SurfaceOf(renderer.material) == kPlainSurface) {
+    staticMembers.push_back({&renderer, model, layer, TextureFor(renderer.material.mainTexture, true)});
+    return;
+  }
+  (blends ? blendMeshes : opaqueMeshes).push_back({&renderer, mesh, model, layer, KeyFor(renderer, *mesh)});
+}
+
+void GlRenderer::AddInstance(const Matrix4& model, const Color& color) {
+  MeshInstance& instance = instances.emplace_back();
+  std::memcpy(instance.model, glm::value_ptr(model), sizeof(instance.model));
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+  std::memcpy(instance.normalMatrix, glm::value_ptr(normalMatrix), sizeof(instance.normalMatrix));
+  instance.color[0] = color.r;
+  instance.color[1] = color.g;
+  instance.color[2] = color.b;
+  instance.color[3] = color.a;
+}
+
+void GlRenderer::BatchOpaque(const Camera& camera) {
+  meshBatches.clear();
+  instances.clear();
+  boundBatch.valid = false;
+  // The static scenery first: what stands on it wins where the two meet at the same depth.
+  for (const StaticBatch& merged : staticBatches) {
+    if (!camera.Draws(merged.layer)) continue;
+    meshBatches.push_back({{litProgram, merged.texture, merged.order, merged.vao, merged.indexCount, false,
+                            merged.uvOffset},
+                           static_cast<int>(instances.size()),
+                           1});
+    AddInstance(Matrix4(1.0f), Color{1, 1, 1, 1});
+  }
+  opaqueOrder.clear();
+  for (size_t i = 0; i < opaqueMeshes.size(); ++i)
+    if (camera.Draws(opaqueMeshes[i].layer)) opaqueOrder.push_back(static_cast<int>(i));
+  // By program, texture and mesh (the ties in the order the scene holds them), so that
+  // every state change happens once and equal draws meet.
+  if (batching)
+    std::sort(opaqueOrder.begin(), opaqueOrder.end(), [this](int a, int b) {
+      const DrawKey& x = opaqueMeshes[static_cast<size_t>(a)].key;
+      const DrawKey& y = opaqueMeshes[static_cast<size_t>(b)].key;
+      if (x.program != y.program) return x.program < y.program;
+      if (x.texture != y.texture) return x.texture < y.texture;
+      if (x.surface != y.surface) return x.surface < y.surface;
+      if (x.meshOrder != y.meshOrder) return x.meshOrder < y.meshOrder;
+      if (x.uvOffset.x != y.uvOffset.x) return x.uvOffset.x < y.uvOffset.x;
+      if (x.uvOffset.y != y.uvOffset.y) return x.uvOffset.y < y.uvOffset.y;
+      return a < b;
+    });
+  for (int index : opaqueOrder) {
+    const MeshItem& item = opaqueMeshes[static_cast<size_t>(index)];
+    if (batching && !meshBatches.empty() && meshBatches.back().key == item.key)
+      ++meshBatches.back().count;
+    else
+      meshBatches.push_back({item.key, static_cast<int>(instances.size()), 1});
+    AddInstance(item.model, item.renderer->material.color);
+  }
+}
+
+void GlRenderer::BatchBlended() {
+  for (size_t i = 0; i < blendItems.size(); ++i) {
+    BlendItem& item = blendItems[i];
+    if (item.kind != BlendItem::Kind::mesh) continue;
+    const MeshItem& mesh = blendMeshes[static_cast<size_t>(item.index)];
+    // Only the item just before can share the call: anything between them must be drawn
+    // between them.
+    const bool joins = batching && i > 0 && blendItems[i - 1].kind == BlendItem::Kind::mesh &&
+                       meshBatches.back().key == mesh.key;
+    if (joins) {
+      ++meshBatches.back().count;
+      item.batch = -1;
+    } else {
+      item.batch = static_cast<int>(meshBatches.size());
+      meshBatches.push_back({mesh.key, static_cast<int>(instances.size()), 1});
+    }
+    AddInstance(mesh.model, mesh.renderer->material.color);
+  }
+}
+
+void GlRenderer::UploadInstances() {
+  if (instances.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  const size_t bytes = instances.size() * sizeof(MeshInstance);
+  if (bytes > instanceVboCapacity) instanceVboCapacity = std::max(bytes, instanceVboCapacity * 2);
+  // A fresh store for every camera: a driver may still be drawing the last one's.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceVboCapacity), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+}
+
+void GlRenderer::EnableInstanceAttributes() {
+  for (unsigned attribute = kModelAttribute; attribute <= kInstanceColorAttribute; ++attribute) {
+    glEnableVertexAttribArray(attribute);
+    glVertexAttribDivisor(attribute, 1);
+  }
+}
+
+void GlRenderer::PointInstances(int firstInstance) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  const GLsizei stride = sizeof(MeshInstance);
+  const size_t base = static_cast<size_t>(firstInstance) * sizeof(MeshInstance);
+  const auto at = [base](size_t offset) { return reinterpret_cast<void*>(base + offset); };
+  for (unsigned column = 0; column < 4; ++column)
+    glVertexAttribPointer(kModelAttribute + column, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(MeshInstance, model) + column * 4 * sizeof(float)));
+  for (unsigned column = 0; column < 3; ++column)
+    glVertexAttribPointer(kNormalMatrixAttribute + column, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(MeshInstance, normalMatrix) + column * 3 * sizeof(float)));
+  glVertexAttribPointer(kInstanceColorAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
+}
+
+void GlRenderer::DrawBatch(const MeshBatch& batch) {
+  const DrawKey& key = batch.key;
+  glUseProgram(key.program);
+  if (!boundBatch.valid || boundBatch.surface != key.surface) glUniform1i(litLoc.surface, key.surface);
+  if (!boundBatch.valid || boundBatch.uvOffset != key.uvOffset) glUniform2f(litLoc.uvOffset, key.uvOffset.x, key.uvOffset.y);
+  boundBatch.valid = true;
+  boundBatch.texture = key.texture;
+  boundBatch.surface = key.surface;
+  boundBatch.uvOffset = key.uvOffset;
+  glBindTexture(GL_TEXTURE_2D, key.texture);
+  glBindVertexArray(key.vao);
+  PointInstances(batch.firstInstance);
+  glDrawElementsInstanced(GL_TRIANGLES, key.indexCount, GL_UNSIGNED_INT, nullptr, batch.count);
+  ++frameStats.drawCalls;
+  ++frameStats.worldDrawCalls;
+  frameStats.meshInstances += batch.count;
+}
+
+// --- Static batches --------------------------------------------------------------------------
+
+void GlRenderer::AppendStatic(const Mesh& mesh, const Matrix4& model, const Color& color) {
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+  const auto first = static_cast<std::uint32_t>(staticVertices.size() / kStaticFloats);
+  for (size_t i = 0; i < mesh.positions.size(); ++i) {
+    const Vector3 p(model * Vector4(mesh.positions[i], 1.0f));
+    // As an unmerged mesh's upload does: a missing or zero normal points up.
+    const Vector3 own = i < mesh.normals.size() && glm::dot(mesh.normals[i], mesh.normals[i]) > 0 ? mesh.normals[i]
+                                                                                                 : Vector3(0, 1, 0);
+    const Vector3 n = normalMatrix * own;
+    const Vector2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vector2(0.0f);
+    staticVertices.insert(staticVertices.end(),
+                          {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, color.r, color.g, color.b, color.a});
+  }
+  const size_t indexCount = mesh.indices.size() / 3 * 3;
+  for (size_t i = 0; i < indexCount; ++i) staticIndices.push_back(first + mesh.indices[i]);
+}
+
+void GlRenderer::UploadStatic(StaticBatch& batch) {
+  glGenVertexArrays(1, &batch.vao);
+  glGenBuffers(1, &batch.vbo);
+  glGenBuffers(1, &batch.ibo);
+  batch.order = nextMeshOrder++;
+  batch.indexCount = static_cast<int>(staticIndices.size());
+  glBindVertexArray(batch.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, batch.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticVertices.size() * sizeof(float)), staticVertices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticIndices.size() * sizeof(std::uint32_t)),
+               staticIndices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = kStaticFloats * sizeof(float);
+  const auto at = [](int floats) { return reinterpret_cast<void*>(static_cast<size_t>(floats) * sizeof(float)); };
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(3));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(6));
+  glEnableVertexAttribArray(kVertexColorAttribute);
+  glVertexAttribPointer(kVertexColorAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(8));
+  EnableInstanceAttributes();
+  glBindVertexArray(0);
+}
+
+void GlRenderer::FreeStatic(StaticBatch& batch) {
+  if (batch.vao) glDeleteVertexArrays(1, &batch.vao);
+  if (batch.vbo) glDeleteBuffers(1, &batch.vbo);
+  if (batch.ibo) glDeleteBuffers(1, &batch.ibo);
+  batch.vao = batch.vbo = batch.ibo = 0;
+  batch.indexCount = 0;
+}
+
+void GlRenderer::FreeStaticBatches() {
+  for (StaticBatch& batch : staticBatches) FreeStatic(batch);
+  staticBatches.clear();
+}
+
+void GlRenderer::UpdateStaticBatches() {
+  // Everything the merged meshes were made from: while it stays the same, they stand.
+  std::uint64_t signature = 0xCBF29CE484222325ull;
+  for (const StaticMember& member : staticMembers) {
+    const MeshRenderer& renderer = *member.renderer;
+    Fnv(signature, member.renderer);
+    Fnv(signature, renderer.mesh.get());
+    Fnv(signature, renderer.mesh->version);
+    Fnv(signature, member.texture);
+    Fnv(signature, renderer.material.color);
+    Fnv(signature, renderer.material.mainTextureOffset);
+    Fnv(signature, member.layer);
+    Fnv(signature, member.model);
+  }
+  Fnv(signature, staticMembers.size());
+  if (signature == staticSignature) return;
+  staticSignature = signature;
+  FreeStaticBatches();
+  frameStats.staticMerges += static_cast<int>(staticMembers.size());
+  // One merged mesh per layer, texture and offset, in the order the scene first shows each.
+  const auto sameGroup = [](const StaticMember& a, const StaticMember& b) {
+    return a.layer == b.layer && a.texture == b.texture &&
+           a.renderer->material.mainTextureOffset == b.renderer->material.mainTextureOffset;
+  };
+  for (size_t i = 0; i < staticMembers.size(); ++i) {
+    const StaticMember& lead = staticMembers[i];
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = sameGroup(staticMembers[j], lead);
+    if (seen) continue;
+    staticVertices.clear();
+    staticIndices.clear();
+    for (size_t j = i; j < staticMembers.size(); ++j)
+      if (sameGroup(staticMembers[j], lead))
+        AppendStatic(*staticMembers[j].renderer->mesh, staticMembers[j].model, staticMembers[j].renderer->material.color);
+    StaticBatch& merged = staticBatches.emplace_back();
+    merged.layer = lead.layer;
+    merged.texture = lead.texture;
+    merged.uvOffset = lead.renderer->material.mainTextureOffset;
+    UploadStatic(merged);
+  }
+}
+
+// --- Preloading ------------------------------------------------------------------------------
+
+void GlRenderer::RunPreloads(Engine& engine) {
+  // A preload gone from the scene is forgotten, so one made later starts from the beginning.
+  std::erase_if(preloadProgress, [this](const auto& entry) { return entry.second.lastFrame + 1 < frameNumber; });
+  if (preloads.empty()) return;
+  const auto started = std::chrono::steady_clock::now();
+  const auto withinBudget = [&started] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() <
+           kPreloadMillisecondsPerFrame;
+  };
+  for (const RenderPreload* preload : preloads) {
+    PreloadProgress& progress = preloadProgress[preload];
+    progress.lastFrame = frameNumber;
+    while (progress.meshes < preload->meshes.size() && withinBudget())
+      MeshFor(preload->meshes[progress.meshes++], engine.log());
+    while (progress.textures < preload->textures.size() && withinBudget())
+      TextureFor(preload->textures[progress.textures++], false);
+  }
+  if (warmStep < kWarmSteps && lastView.width > 0 && lastView.height > 0 && withinBudget())
+    WarmUp(warmStep++, engine.log());
+}
+
+void GlRenderer::WarmUp(int step, Log& log) {
+  if (!warmMesh) {
+    warmMesh = std::make_shared<Mesh>();
+    warmMesh->name = "warm-up";
+    const float e = 0.002f;
+    warmMesh->positions = {{kWarmCorner, kWarmCorner, 0}, {kWarmCorner + e, kWarmCorner, 0}, {kWarmCorner, kWarmCorner + e, 0}};
+    warmMesh->normals.assign(3, Vector3(0, 0, -1));
+    warmMesh->uvs = {{0, 0}, {1, 0}, {0, 1}};
+    warmMesh->indices = {0, 1, 2};
+    warmMesh->version = 1;
+    staticVertices.clear();
+    staticIndices.clear();
+    AppendStatic(*warmMesh, Matrix4(1.0f), Color{1, 1, 1, 1});
+    UploadStatic(warmStatic);
+    glGenTextures(1, &warmRepeatTexture);
+    UploadTexture(warmRepeatTexture, Texture(1, 1, Color32{255, 255, 255, 255}), true);
+    warmTarget = std::make_shared<Texture>(kWarmTargetSize, kWarmTargetSize);
+  }
+  const WarmDraw& draw = kWarmDraws[step];
+  const GpuMesh* mesh = MeshFor(warmMesh, log);
+  GLint screenFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFramebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  if (draw.intoTexture) {
+    const RenderTarget& target = RenderTargetFor(warmTarget);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    glScissor(0, 0, target.width, target.height);
+  } else {
+    glViewport(lastView.x, lastView.y, lastView.width, lastView.height);
+    glScissor(lastView.x, lastView.y, lastView.width, lastView.height);
+  }
+  glDisable(GL_CULL_FACE);
+  glActiveTexture(GL_TEXTURE0);
+  // The states the frame draws in: opaque meshes, what blends in the world, the UI.
+  const bool ui = draw.kind == WarmDraw::Kind::ui;
+  if (ui) {
+    glDisable(GL_DEPTH_TEST);
+  } else {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  }
+  glDepthMask(draw.blended ? GL_FALSE : GL_TRUE);
+  if (draw.blended) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  const unsigned texture = draw.repeat ? warmRepeatTexture : whiteTexture;
+  switch (draw.kind) {
+    case WarmDraw::Kind::lit:
+    case WarmDraw::Kind::litStatic: {
+      if (draw.kind == WarmDraw::Kind::lit && !mesh) break;
+      SetUpLighting(Matrix4(1.0f), Vector3(0, 0, -1));
+      instances.clear();
+      AddInstance(Matrix4(1.0f), Color{1, 1, 1, draw.blended ? 0.5f : 1.0f});
+      UploadInstances();
+      boundBatch.valid = false;
+      const bool merged = draw.kind == WarmDraw::Kind::litStatic;
+      DrawBatch({{litProgram, texture, 0, merged ? warmStatic.vao : mesh->vao,
+                  merged ? warmStatic.indexCount : mesh->indexCount, false, Vector2(0.0f)},
+                 0,
+                 1});
+      break;
+    }
+    case WarmDraw::Kind::unlit: {
+      worldVertices.clear();
+      for (const Vector3& p : warmMesh->positions) worldVertices.push_back({p.x, p.y, p.z, 0, 0, 255, 255, 255, 128});
+      DrawWorldVertices(worldVertices, texture, Matrix4(1.0f));
+      break;
+    }
+    case WarmDraw::Kind::ui: {
+      uiVertices.clear();
+      uiRuns.clear();
+      for (const Vector3& p : warmMesh->positions)
+        uiVertices.push_back({(p.x + 1) * 0.5f * static_cast<float>(lastView.width),
+                              (p.y + 1) * 0.5f * static_cast<float>(lastView.height), 0, 0, 255, 255, 255, 128});
+      uiRuns.push_back({texture, PixelRect{0, 0, lastView.width, lastView.height}, 0, 3});
+      FlushUi();
+      uiVertices.clear();
+      uiRuns.clear();
+      break;
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+  // The frame's clear that follows clears depth only while depth writes are on.
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  if (step + 1 >= kWarmSteps) {
+    // Done: what only the readying used goes (the mesh's and target's copies at the frame's end).
+    FreeStatic(warmStatic);
+    warmMesh.reset();
+    warmTarget.reset();
+    glDeleteTextures(1, &warmRepeatTexture);
+    warmRepeatTexture = 0;
   }
 }
 

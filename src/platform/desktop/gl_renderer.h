@@ -58,6 +58,22 @@
 // drawing is read back into the texture's pixels, so the texture's next use uploads it like
 // any changed texture. Every camera draws only the objects on the layers of its cullingMask.
 //
+// Draw submission of meshes: a camera's opaque meshes are drawn sorted by program, texture
+// and mesh, and each run that shares all of these and the material's settings (its surface:
+// plain, glossy or metal; the texture offset) is one instanced draw call, each instance with its own
+// placement and colour: every glitter flake shares one mesh, so any number of flakes of
+// the same look costs one call. Meshes that blend keep their back-to-front order; only
+// neighbours in that order that share a mesh are drawn as one call (a call draws its
+// instances in order). Opaque renderers marked isStatic are merged, per layer and texture,
+// into one mesh with the colours in its vertices, drawn in one call, and merged again only
+// when one of them changes.
+//
+// Preloading: a RenderPreload in the scene (see render.h) has its meshes and textures
+// uploaded, a few milliseconds' worth each frame, and the renderer draws each of its
+// programs once, out of sight, in every state it uses them in (opaque, blended, into the
+// screen and into a camera's texture), so a software or tiling driver builds its code for
+// them then and not in the frame that first shows them.
+//
 // GPU copies: a mesh is uploaded once per version, a texture once per version (a
 // material or sprite without a texture samples white). Copies of meshes and textures
 // nobody holds any more are freed at the end of the frame. After warm-up the draw path
@@ -70,6 +86,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +101,7 @@ namespace lb {
 class BlobShadow;
 class Camera;
 class Canvas;
+class Component;
 class Engine;
 class Font;
 class GameObject;
@@ -91,6 +109,7 @@ class Light;
 class Log;
 class MeshRenderer;
 class ParticleSystem;
+class RenderPreload;
 class SpriteRenderer;
 struct Rect;
 class Text;
@@ -172,17 +191,26 @@ class GlRenderer {
     int drawCalls = 0;
     int worldDrawCalls = 0;
     int uiDrawCalls = 0;
-    int meshUploads = 0;     // this frame
+    int meshUploads = 0;     // this frame (a static batch's merging is counted in staticMerges)
     int textureUploads = 0;  // this frame
     int uiQuads = 0;
     int particles = 0;
     int targetRenders = 0;   // cameras drawn into their target texture this frame
     double targetMilliseconds = 0;  // their drawing and reading back, on this thread
+    int meshInstances = 0;   // lit meshes drawn, however many calls drew them
+    int staticMerges = 0;    // static renderers merged (again) this frame
   };
   const Stats& stats() const { return frameStats; }
   // GPU copies currently held.
   size_t meshCacheSize() const { return meshes.size(); }
   size_t textureCacheSize() const { return textures.size(); }
+  // Whether the GPU copy of this mesh or texture is up to date (uploaded, its version).
+  bool HasUploaded(const Mesh& mesh) const;
+  bool HasUploaded(const Texture& texture) const;
+
+  // Off, every mesh is drawn by a call of its own and static renderers unmerged: the
+  // reference the batched drawing is checked against. On by default.
+  void SetBatching(bool on) { batching = on; }
 
  private:
   struct GpuMesh {
@@ -191,6 +219,7 @@ class GlRenderer {
     unsigned vao = 0, vbo = 0, ibo = 0;
     int indexCount = 0;
     Vector3 boundsCenter{0.0f};
+    std::uint32_t order = 0;  // first upload's rank: sorts by mesh the same way every run
   };
   struct GpuTexture {
     std::weak_ptr<const Texture> source;
@@ -198,17 +227,64 @@ class GlRenderer {
     unsigned id = 0;
     bool repeat = false;  // wrap mode it is set to: materials repeat, sprites and the UI clamp
   };
+  // Everything a lit draw call shares but the instances' placement and colour: draws that
+  // agree on all of it are one instanced call.
+  struct DrawKey {
+    unsigned program = 0;
+    unsigned texture = 0;
+    std::uint32_t meshOrder = 0;  // the GpuMesh's, or a static batch's
+    unsigned vao = 0;
+    int indexCount = 0;
+    int surface = 0;  // plain, glossy or metal (the lit shader's uSurface)
+    Vector2 uvOffset{0.0f};
+    bool operator==(const DrawKey&) const = default;
+  };
   struct MeshItem {
     const MeshRenderer* renderer;
     const GpuMesh* mesh;
     Matrix4 model;
     int layer;
+    DrawKey key;
+  };
+  // One instanced draw: count instances from firstInstance of the camera's instance buffer.
+  struct MeshBatch {
+    DrawKey key;
+    int firstInstance;
+    int count;
+  };
+  // What each instance of a lit draw reads, in the instance buffer.
+  struct MeshInstance {
+    float model[16];
+    float normalMatrix[9];
+    float color[4];
+  };
+  // Static renderers of one layer, texture and texture offset merged into one mesh, in
+  // world space, with each renderer's colour in its vertices.
+  struct StaticBatch {
+    int layer = 0;
+    unsigned texture = 0;
+    Vector2 uvOffset{0.0f};
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    int indexCount = 0;
+    std::uint32_t order = 0;
+  };
+  struct StaticMember {
+    const MeshRenderer* renderer;
+    Matrix4 model;
+    int layer;
+    unsigned texture;
   };
   struct BlendItem {
     enum class Kind { mesh, sprite, particles, text } kind;
     int sortingOrder;
     float depth;  // distance along the camera's forward axis
     int index;    // into blendMeshes, sprites, particleSystems or worldTexts
+    int batch = -1;  // a mesh's: its instanced draw, or -1 when an earlier item's draw has it
+  };
+  // How far a preload has gone.
+  struct PreloadProgress {
+    size_t meshes = 0, textures = 0;
+    std::uint64_t lastFrame = 0;
   };
   struct WorldTextItem {
     const Text* text;
@@ -280,7 +356,34 @@ class GlRenderer {
   void ResolveMultisample();
   void FreeMultisample();
   void CollectScene(Engine& engine);
-  void Collect(GameObject& object, bool underCanvas);
+  // parentWorld: the parent's local-to-world matrix, or null for a root (and under a canvas,
+  // where world placement is not needed).
+  void Collect(GameObject& object, bool underCanvas, const Matrix4* parentWorld);
+  void CollectMesh(const MeshRenderer& renderer, const Matrix4& model, int layer, Log& log);
+  enum class DrawnKind { none, mesh, sprite, preload, particles, light, text, camera, canvas, shadow };
+  DrawnKind KindOf(const Component& component);
+  // Draw submission (see the top of this file).
+  DrawKey KeyFor(const MeshRenderer& renderer, const GpuMesh& mesh);
+  void AddInstance(const Matrix4& model, const Color& color);
+  // The camera's opaque draws, sorted and batched, then its blended meshes' batches; all
+  // their instances go to the GPU in one upload.
+  void BatchOpaque(const Camera& camera);
+  void BatchBlended();
+  void UploadInstances();
+  void DrawBatch(const MeshBatch& batch);
+  // Points the bound mesh's instance attributes at the camera's instance buffer.
+  void PointInstances(int firstInstance);
+  void EnableInstanceAttributes();
+  void UpdateStaticBatches();
+  void FreeStaticBatches();
+  // Appends a mesh to staticVertices and staticIndices, in world space, coloured.
+  void AppendStatic(const Mesh& mesh, const Matrix4& model, const Color& color);
+  // Uploads staticVertices and staticIndices into the batch's buffers.
+  void UploadStatic(StaticBatch& batch);
+  static void FreeStatic(StaticBatch& batch);
+  // Uploads for the scene's preloads, and a step of readying the programs.
+  void RunPreloads(Engine& engine);
+  void WarmUp(int step, Log& log);
   void DrawCamera(const Camera& camera, bool clearDepth);
   // The target cameras asked to render, each into its texture (see the top of this file).
   void DrawTargets();
@@ -288,7 +391,6 @@ class GlRenderer {
   void FreeRenderTarget(RenderTarget& target);
   void GatherLights(const Camera& camera);
   void SetUpLighting(const Matrix4& viewProjection, const Vector3& eye);
-  void DrawMesh(const MeshItem& item);
   void DrawSprite(const SpriteItem& item, const Matrix4& viewProjection);
   void DrawParticles(const ParticleSystem& system, const Matrix4& viewProjection, const Vector3& right,
                      const Vector3& up, double now);
@@ -335,8 +437,8 @@ class GlRenderer {
   // Programs and their uniform locations.
   unsigned litProgram = 0, unlitProgram = 0, uiProgram = 0;
   struct {
-    int model, normalMatrix, viewProjection, eye, color, uvOffset, texture, ambient, keyOn, keyDirection, keyColor,
-        pointCount, pointPositionRange, pointColor, surface, shadowCount, shadowDisc, shadowShape, shadowHole, shadowDirection;
+    int viewProjection, eye, uvOffset, texture, ambient, keyOn, keyDirection, keyColor, pointCount,
+        pointPositionRange, pointColor, surface, shadowCount, shadowDisc, shadowShape, shadowHole, shadowDirection;
   } litLoc{};
   struct {
     int viewProjection, texture;
@@ -365,6 +467,35 @@ class GlRenderer {
   std::unordered_map<const ParticleSystem*, Burst> bursts;
   std::unordered_map<const Text*, CachedText> texts;
   std::unordered_map<const Texture*, RenderTarget> renderTargets;
+  std::uint32_t nextMeshOrder = 1;
+  std::unordered_map<const std::type_info*, DrawnKind> componentKinds;
+
+  // Draw submission's work lists and buffers, kept between frames.
+  bool batching = true;
+  std::vector<int> opaqueOrder;  // indices into opaqueMeshes, the camera's, sorted
+  std::vector<MeshBatch> meshBatches;
+  std::vector<MeshInstance> instances;
+  unsigned instanceVbo = 0;
+  size_t instanceVboCapacity = 0;
+  struct {
+    bool valid = false;
+    unsigned texture = 0;
+    int surface = 0;
+    Vector2 uvOffset{0.0f};
+  } boundBatch;  // what the lit program was last set up with, this camera
+  std::vector<StaticMember> staticMembers;
+  std::vector<StaticBatch> staticBatches;
+  std::uint64_t staticSignature = 0;
+  std::vector<float> staticVertices;
+  std::vector<std::uint32_t> staticIndices;
+
+  std::vector<const RenderPreload*> preloads;
+  std::unordered_map<const RenderPreload*, PreloadProgress> preloadProgress;
+  int warmStep = 0;  // steps of readying the programs done
+  std::shared_ptr<Mesh> warmMesh;
+  std::shared_ptr<Texture> warmTarget;
+  StaticBatch warmStatic;
+  unsigned warmRepeatTexture = 0;
 
   // The frame's work lists, kept between frames.
   std::vector<GameObject*> roots;

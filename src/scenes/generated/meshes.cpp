@@ -1057,7 +1057,9 @@ std::shared_ptr<const MeshLibrary> BuildMeshLibrary() {
   add(kTongsRightMesh, TongJaw(1));
   add(kGlitterCanMesh, GlitterCanMesh());
   add(kGlitterCanLidMesh, GlitterLidMesh());
-  add(kGlitterFlakeMesh, Extrude(CircleOutline(6, 0.012f), 0, 0.002f));
+  // A flake is its top face alone (meshes are drawn from both sides): its rim, 0.002 high,
+  // is under a pixel from any camera, and a pendant holds thousands of flakes.
+  add(kGlitterFlakeMesh, Cap(CircleOutline(6, 0.012f), 0.002f, true));
   add(kScannerMesh, ScannerMesh());
   add(kScannerLightMesh, Box({0.26f, 0.012f, 0.11f}, {0, 0.006f, 0}));
 
