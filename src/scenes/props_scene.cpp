@@ -156,6 +156,13 @@ void BuildProps(Engine& engine, const GameContent& content, GameObject& level) {
 
 namespace lb {
 
+std::vector<MeshRef> WorkshopWallMeshes() {
+  const WallMeshes& meshes = Wall();
+  std::vector<MeshRef> all{meshes.dado, meshes.rail, meshes.shelves, meshes.glass};
+  all.insert(all.end(), meshes.fillings.begin(), meshes.fillings.end());
+  return all;
+}
+
 void BuildWallDado(Engine& engine, GameObject& wall) {
   const WallMeshes& meshes = Wall();
   AddWallPart(engine, wall, "Dado", meshes.dado, kDado);

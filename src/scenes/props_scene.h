@@ -4,6 +4,10 @@
 // at start. All of it sits where the start screen sees it and the play camera, looking
 // down on the pendant and the cups, does not.
 
+#include <vector>
+
+#include "platform/mesh.h"
+
 namespace lb {
 
 class Engine;
@@ -17,5 +21,9 @@ void BuildProps(Engine& engine, const GameContent& content, GameObject& level);
 // The back wall's painted dado and its white rail, on the wall object (standing on y = 0 at
 // the wall's place): part of the room, seen wherever the wall is.
 void BuildWallDado(Engine& engine, GameObject& wall);
+
+// The meshes the wall's dado, rail and shelves draw (made once per process), for uploading
+// them ahead of the game scene.
+std::vector<MeshRef> WorkshopWallMeshes();
 
 }  // namespace lb

@@ -59,11 +59,12 @@ const Vector2 kPickIconSize{150, 150};
 constexpr float kPickWordFontSize = 50;
 
 // While the splash shows, the renderer uploads what the game scene draws: every generated
-// mesh and every sprite's picture, which the content keeps for the whole run.
+// mesh, the workshop wall's own, and every sprite's picture, all kept for the whole run.
 void AddGameScenePreload(Engine& engine, const GameContent& content, GameObject& parent) {
   auto* preload = Child(engine, "GameScenePreload", &parent)->AddComponent<RenderPreload>();
   if (content.meshes)
     for (const auto& [name, mesh] : content.meshes->meshes) preload->meshes.push_back(mesh);
+  for (const MeshRef& mesh : WorkshopWallMeshes()) preload->meshes.push_back(mesh);
   for (const auto& [name, sprite] : content.sprites)
     if (sprite && sprite->texture) preload->textures.push_back(sprite->texture);
 }
