@@ -1,6 +1,7 @@
 // What a 1080 x 1920 screenshot costs the main thread in the window: the frame grabbed
-// without a stall (read back into a pixel-pack buffer, mapped a frame later, copied out,
-// made opaque, encoded and written on the screenshot worker) against the plain read-back
+// without a stall (copied on the GPU into a texture, read from it into a pixel-pack buffer
+// once that is done, mapped when the read is, copied out, made opaque, encoded and written
+// on the screenshot worker; the grabs readied once beforehand, that cost reported apart) against the plain read-back
 // into client memory. Main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) of the calls a frame
 // makes for the screenshot, summed over the frames until the worker has the pixels; the
 // encoding and writing are the worker's and are waited for untimed.
@@ -82,6 +83,13 @@ void BM_ScreenshotMainThread1080x1920(benchmark::State& state) {
   }
   const bool grabbed = state.range(0) != 0;
   const std::filesystem::path file = bench.dir / "shot.png";
+  // As `--screenshot` does once the first frame is shown; reported on its own.
+  double prepareMs = 0;
+  if (grabbed) {
+    const double cpu = ThreadCpuMs();
+    bench.app->PrepareGrabs();
+    prepareMs = ThreadCpuMs() - cpu;
+  }
   double mainMs = 0;
   int framesToHandOver = 0;
   for (auto _ : state) {
@@ -112,10 +120,12 @@ void BM_ScreenshotMainThread1080x1920(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["main_thread_ms"] = mainMs / static_cast<double>(state.iterations());
+  state.counters["prepare_ms"] = prepareMs;
   state.counters["frames_to_hand_over"] =
       static_cast<double>(framesToHandOver) / static_cast<double>(state.iterations());
 }
-// 1: grabbed through the pixel-pack buffer; 0: the plain read-back, for comparison.
+// 1: grabbed (copied on the GPU, then through the pixel-pack buffer); 0: the plain
+// read-back, for comparison.
 BENCHMARK(BM_ScreenshotMainThread1080x1920)
     ->Arg(1)
     ->Arg(0)

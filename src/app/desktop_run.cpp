@@ -143,6 +143,9 @@ int RunDesktop(const DesktopRunOptions& options) {
     if (!start.shown()) {
       start.FirstSwap(desktop->lastSwapDone());
       engine.log().Debug(start.LogLine());
+      // Once the first frame is up, so that the start is not held up and each shot then
+      // costs only its copies.
+      if (nextShot < shots.size()) desktop->PrepareGrabs();
     }
     if (options.profile) {
       const GlRenderer::Stats& drawn = desktop->renderer().stats();

@@ -253,6 +253,10 @@ void DesktopApp::PollGrabs(bool wait) {
   }
 }
 
+void DesktopApp::PrepareGrabs() {
+  if (grabs.empty()) gl->PrepareFrameReads();
+}
+
 void DesktopApp::FinishGrabs() {
   while (!grabs.empty()) PollGrabs(true);
 }

@@ -123,6 +123,10 @@ class DesktopApp {
   // reports a failure).
   void GrabFrameToFile(std::filesystem::path file);
   size_t grabsPending() const { return grabs.size(); }
+  // Readies the grabs for the view just drawn (GlRenderer::PrepareFrameReads): once, where
+  // a long frame does not show, before screenshots are taken; without it the first grab
+  // pays for it. Waits for nothing already grabbed.
+  void PrepareGrabs();
   // Waits for every grab, hands the pictures over and frees the buffers.
   void FinishGrabs();
 

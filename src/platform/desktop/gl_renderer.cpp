@@ -1544,51 +1544,119 @@ std::optional<int> GlRenderer::StartFrameRead() {
   if (w <= 0 || h <= 0) return std::nullopt;
   for (int i = 0; i < kFrameReads; ++i) {
     FrameRead& read = frameReads[i];
-    if (read.busy) continue;
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(Color32);
-    if (!read.buffer) glGenBuffers(1, &read.buffer);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
-    // Kept at its largest, so a run of screenshots takes its memory once.
-    if (read.capacity < bytes) {
-      glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
-      read.capacity = bytes;
-    }
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(lastView.x, lastView.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    // Every other read-back goes to client memory.
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    read.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (read.stage != ReadStage::idle) continue;
     read.width = w;
     read.height = h;
-    read.busy = true;
+    if (CopyFrameForRead(read)) {
+      read.stage = ReadStage::copying;
+    } else {
+      // No copy texture here: packed straight from the frame, converting as the driver must.
+      GLint drawn = 0;
+      glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &drawn);
+      PackFrameRead(read, static_cast<unsigned>(drawn), lastView.x, lastView.y);
+      read.stage = ReadStage::packing;
+    }
     return i;
   }
   return std::nullopt;
 }
 
-std::optional<GlRenderer::MappedFrame> GlRenderer::MapFrameRead(int index, bool wait) {
-  if (index < 0 || index >= kFrameReads || !frameReads[index].busy) return std::nullopt;
-  FrameRead& read = frameReads[index];
-  if (!read.mapped) {
-    if (read.fence) {
-      const GLsync fence = static_cast<GLsync>(read.fence);
-      // The first look flushes, so the copy is on its way even if no swap follows.
-      constexpr GLuint64 kForever = ~GLuint64{0};
-      const GLenum state = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? kForever : 0);
-      if (state == GL_TIMEOUT_EXPIRED) return std::nullopt;
-      glDeleteSync(fence);
-      read.fence = nullptr;
+bool GlRenderer::CopyFrameForRead(FrameRead& read) {
+  if (frameCopyUnsupported) return false;
+  const int w = read.width, h = read.height;
+  GLint drawn = 0, drawing = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &drawn);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+  if (!read.copyFramebuffer) glGenFramebuffers(1, &read.copyFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, read.copyFramebuffer);
+  if (read.copyWidth != w || read.copyHeight != h) {
+    // Immutable storage, so a new size is a new texture.
+    if (read.copyTexture) glDeleteTextures(1, &read.copyTexture);
+    glGenTextures(1, &read.copyTexture);
+    glBindTexture(GL_TEXTURE_2D, read.copyTexture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, read.copyTexture, 0);
+    read.copyWidth = w;
+    read.copyHeight = h;
+    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      frameCopyUnsupported = true;
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawing));
+      glDeleteFramebuffers(1, &read.copyFramebuffer);
+      glDeleteTextures(1, &read.copyTexture);
+      read.copyFramebuffer = read.copyTexture = 0;
+      read.copyWidth = read.copyHeight = 0;
+      return false;
     }
+  }
+  // The blit is clipped by the scissor like any drawing.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  if (scissor) glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(lastView.x, lastView.y, lastView.x + w, lastView.y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawing));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  read.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  return true;
+}
+
+void GlRenderer::PackFrameRead(FrameRead& read, unsigned framebuffer, int x, int y) {
+  const size_t bytes = static_cast<size_t>(read.width) * static_cast<size_t>(read.height) * sizeof(Color32);
+  GLint drawn = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &drawn);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  if (!read.buffer) glGenBuffers(1, &read.buffer);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
+  // Kept at its largest, so a run of screenshots takes its memory once.
+  if (read.capacity < bytes) {
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    read.capacity = bytes;
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, read.width, read.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Every other read-back goes to client memory.
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  read.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
+namespace {
+
+// Whether the GPU has passed the fence (which then goes); the first look flushes, so the
+// work before it is on its way even if no swap follows.
+bool FencePassed(void*& fence, bool wait) {
+  if (!fence) return true;
+  constexpr GLuint64 kForever = ~GLuint64{0};
+  const GLenum state = glClientWaitSync(static_cast<GLsync>(fence), GL_SYNC_FLUSH_COMMANDS_BIT, wait ? kForever : 0);
+  if (state == GL_TIMEOUT_EXPIRED) return false;
+  glDeleteSync(static_cast<GLsync>(fence));
+  fence = nullptr;
+  return true;
+}
+
+}  // namespace
+
+std::optional<GlRenderer::MappedFrame> GlRenderer::MapFrameRead(int index, bool wait) {
+  if (index < 0 || index >= kFrameReads || frameReads[index].stage == ReadStage::idle) return std::nullopt;
+  FrameRead& read = frameReads[index];
+  if (read.stage == ReadStage::copying) {
+    if (!FencePassed(read.fence, wait)) return std::nullopt;
+    PackFrameRead(read, read.copyFramebuffer, 0, 0);
+    read.stage = ReadStage::packing;
+  }
+  if (read.stage == ReadStage::packing) {
+    if (!FencePassed(read.fence, wait)) return std::nullopt;
     const size_t bytes = static_cast<size_t>(read.width) * static_cast<size_t>(read.height) * sizeof(Color32);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
     void* data = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     if (!data) {
       // A driver that cannot map the buffer: the read is over, with nothing to show.
-      read.busy = false;
+      read.stage = ReadStage::idle;
       return std::nullopt;
     }
-    read.mapped = true;
+    read.stage = ReadStage::mapped;
     mappedFrames[index] = static_cast<const Color32*>(data);
   }
   return MappedFrame{mappedFrames[index], read.width, read.height};
@@ -1597,22 +1665,33 @@ std::optional<GlRenderer::MappedFrame> GlRenderer::MapFrameRead(int index, bool 
 void GlRenderer::ReleaseFrameRead(int index) {
   if (index < 0 || index >= kFrameReads) return;
   FrameRead& read = frameReads[index];
-  if (read.mapped) {
+  if (read.stage == ReadStage::mapped) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    read.mapped = false;
     mappedFrames[index] = nullptr;
   }
   if (read.fence) glDeleteSync(static_cast<GLsync>(read.fence));
   read.fence = nullptr;
-  read.busy = false;
+  read.stage = ReadStage::idle;
+}
+
+void GlRenderer::PrepareFrameReads() {
+  std::optional<int> started[kFrameReads];
+  for (std::optional<int>& read : started) read = StartFrameRead();
+  for (const std::optional<int>& read : started) {
+    if (!read) continue;
+    MapFrameRead(*read, true);
+    ReleaseFrameRead(*read);
+  }
 }
 
 void GlRenderer::FreeFrameReads() {
   for (int i = 0; i < kFrameReads; ++i) {
     ReleaseFrameRead(i);
     if (frameReads[i].buffer) glDeleteBuffers(1, &frameReads[i].buffer);
+    if (frameReads[i].copyFramebuffer) glDeleteFramebuffers(1, &frameReads[i].copyFramebuffer);
+    if (frameReads[i].copyTexture) glDeleteTextures(1, &frameReads[i].copyTexture);
     frameReads[i] = {};
   }
 }

@@ -162,10 +162,10 @@ class GlRenderer {
   void ReadFrame(Texture& out) const { ReadPixels({0, 0, lastView.width, lastView.height}, out); }
 
   // Reading the whole view back without a stall (a screenshot): StartFrameRead queues the
-  // copy of the frame just drawn into a pixel-pack buffer, kept and reused, and returns at
-  // once. A frame or more later MapFrameRead gives the pixels (rows bottom-up, RGBA, alpha
-  // as the framebuffer kept it) once the copy is done, readable from any thread until
-  // ReleaseFrameRead. At most kFrameReads are under way; StartFrameRead gives nothing
+  // copy of the frame just drawn into a kept texture and returns at once; a later
+  // MapFrameRead, once that copy is done, queues its read into a pixel-pack buffer (kept
+  // and reused), and one after that gives the pixels (rows bottom-up, RGBA, alpha as the
+  // copy kept it) once the read is done, readable from any thread until ReleaseFrameRead. At most kFrameReads are under way; StartFrameRead gives nothing
   // while every buffer is in use, or when nothing was drawn.
   static constexpr int kFrameReads = 2;
   struct MappedFrame {
@@ -173,9 +173,14 @@ class GlRenderer {
     int width = 0, height = 0;
   };
   std::optional<int> StartFrameRead();
-  // Nothing while the copy is still under way, unless wait says to wait for it.
+  // Nothing while the copy or the read is still under way, unless wait says to wait.
   std::optional<MappedFrame> MapFrameRead(int read, bool wait = false);
   void ReleaseFrameRead(int read);
+  // Readies every read-back for the view of the last Render: the copy textures and
+  // pixel-pack buffers taken, the copy compiled (a software renderer builds its copy's
+  // shader at the first one, tens of milliseconds). Blocks; for a time when no frame is
+  // waited for, so that the screenshots after it cost only their copies.
+  void PrepareFrameReads();
 
   const RendererOptions& settings() const { return options; }
 
@@ -417,16 +422,26 @@ class GlRenderer {
   void FreeUnused();
   void FreeFrameReads();
 
-  // The asynchronous read-backs' buffers.
+  // The asynchronous read-backs. The frame is first copied on the GPU into an RGBA8
+  // texture, then packed from there into the pixel-pack buffer once that copy is done: the
+  // window's framebuffer has no alpha channel, and a driver that converts while it packs
+  // (a software renderer does it on the calling thread) only copies from a texture of the
+  // very format asked for.
+  enum class ReadStage { idle, copying, packing, mapped };
   struct FrameRead {
     unsigned buffer = 0;
     size_t capacity = 0;  // bytes
+    unsigned copyTexture = 0, copyFramebuffer = 0;
+    int copyWidth = 0, copyHeight = 0;  // the copy texture's size
     int width = 0, height = 0;
-    void* fence = nullptr;  // the copy's GLsync until it is mapped
-    bool busy = false, mapped = false;
+    void* fence = nullptr;  // the current stage's GLsync
+    ReadStage stage = ReadStage::idle;
   };
+  bool CopyFrameForRead(FrameRead& read);
+  void PackFrameRead(FrameRead& read, unsigned framebuffer, int x, int y);
   FrameRead frameReads[kFrameReads];
   const Color32* mappedFrames[kFrameReads] = {};
+  bool frameCopyUnsupported = false;  // the copy's framebuffer was incomplete once
 
   RendererOptions options;
   Stats frameStats;

@@ -302,6 +302,75 @@ TEST_P(DesktopGrabTest, AGrabbedFrameArrivesLaterAsTheFrameDrawnOpaque) {
 INSTANTIATE_TEST_SUITE_P(Contexts, DesktopGrabTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
                          [](const ::testing::TestParamInfo<GlFlavour>& info) { return testing::FlavourName(info.param); });
 
+// A grabbed frame keeps its colours channel for channel, in the picture handed over and in
+// the PNG written, and is the game view alone where a wide window puts bars beside it: a
+// read-back in the framebuffer's own channel order, or from the drawable's corner, would
+// turn a red frame blue or show the bars.
+class DesktopGrabColourTest : public ::testing::TestWithParam<GlFlavour> {};
+
+TEST_P(DesktopGrabColourTest, APureColourStaysThatColourInThePictureAndThePng) {
+  std::string reason;
+  std::unique_ptr<DesktopApp> app = testing::OpenOffscreen(200, 160, GetParam(), reason);
+  if (!app) GTEST_SKIP() << reason;
+  const PixelRect view = app->window().view();
+  ASSERT_GT(view.x, 0) << "the window is wider than the game view";
+  EngineOptions options;
+  options.echoLog = false;
+  Engine engine(std::move(options));
+  app->Attach(engine);
+  GameObject* canvas = engine.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<RectTransform>()->Stretch();
+  Image* image = canvas->AddComponent<Image>();
+  struct Case {
+    const char* name;
+    Color drawn;
+    Color32 expected;
+  };
+  const Case cases[] = {
+      {"red", {1, 0, 0, 1}, {255, 0, 0, 255}},
+      {"green", {0, 1, 0, 1}, {0, 255, 0, 255}},
+      {"blue", {0, 0, 1, 1}, {0, 0, 255, 255}},
+  };
+  const fs::path dir = testing::FreshTempFolder("grab-colours");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image->color = c.drawn;
+    app->PumpEvents();
+    engine.Step(1.0f / 60.0f);
+    std::vector<Texture> grabbed;
+    app->GrabFrame([&grabbed](Texture picture) { grabbed.push_back(std::move(picture)); });
+    const fs::path file = dir / (std::string(c.name) + ".png");
+    app->GrabFrameToFile(file);
+    // Another colour drawn meanwhile must not show.
+    image->color = {0.5f, 0.5f, 0.5f, 1};
+    for (int frame = 0; frame < 100 && app->grabsPending() > 0; ++frame) {
+      app->PumpEvents();
+      engine.Step(1.0f / 60.0f);
+    }
+    app->FinishGrabs();
+    EXPECT_TRUE(app->screenshots().Finish().empty());
+    ASSERT_EQ(grabbed.size(), 1u);
+    const DecodedImage decoded = DecodeImageFile(file);
+    ASSERT_TRUE(decoded.texture) << decoded.error;
+    for (const Texture* picture : {&grabbed[0], decoded.texture.get()}) {
+      ASSERT_EQ(picture->width, view.width);
+      ASSERT_EQ(picture->height, view.height);
+      const auto wrong = std::find_if(picture->pixels.begin(), picture->pixels.end(),
+                                      [&c](Color32 p) { return !(p == c.expected); });
+      EXPECT_TRUE(wrong == picture->pixels.end())
+          << (picture == &grabbed[0] ? "picture" : "png") << " pixel "
+          << std::distance(picture->pixels.begin(), wrong) << " is (" << int(wrong->r) << ", " << int(wrong->g)
+          << ", " << int(wrong->b) << ", " << int(wrong->a) << ")";
+    }
+  }
+  app->Detach();
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, DesktopGrabColourTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
+                         [](const ::testing::TestParamInfo<GlFlavour>& info) { return testing::FlavourName(info.param); });
+
 TEST(ScreenshotRequestTest, ParsesTimeColonPath) {
   struct Case {
     const char* text;
