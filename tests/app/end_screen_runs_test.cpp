@@ -26,13 +26,6 @@ using nlohmann::json;
 using testing::ChildProcess;
 using testing::ReadText;
 
-// The committed whole level, its last press (the reward) left to the case.
-json TheLevelWithoutItsReward() {
-  json actions = testing::WholeLevelScript();
-  actions.erase(actions.end() - 1);
-  return actions;
-}
-
 // A press by name, or at the spot of a button that the first press hid (a script may only
 // name what shows).
 using Press = std::pair<double, json>;
@@ -80,7 +73,7 @@ class EndScreenRuns : public testing::GameRunsTest<::testing::TestWithParam<Endi
 
 TEST_P(EndScreenRuns, TheLevelAdvancesOnceAndPaysOnceAcrossARestart) {
   const EndingRun& run = GetParam();
-  json actions = TheLevelWithoutItsReward();
+  json actions = testing::WholeLevelScriptWithoutItsReward();  // its reward left to the case
   for (const auto& [t, name] : run.presses) actions.push_back({{"t", t}, {"tap", name}});
   const fs::path script = dir / "script.json";
   std::ofstream(script) << actions.dump();

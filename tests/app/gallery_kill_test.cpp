@@ -37,12 +37,6 @@ using nlohmann::json;
 using testing::ChildProcess;
 using testing::ReadText;
 
-// The committed whole level without its last press (the reward): it ends at the finale.
-json ToTheFinale() {
-  json actions = testing::WholeLevelScript();
-  actions.erase(actions.end() - 1);
-  return actions;
-}
 constexpr const char* kFinale = "Final ";
 
 struct DiskState {
@@ -85,7 +79,7 @@ class GalleryKillRuns : public testing::GameRunsTest<> {
 
 TEST_F(GalleryKillRuns, IndexAndPicturesAgreeWhereverTheGameIsKilled) {
   const fs::path script = dir / "to_the_finale.json";
-  std::ofstream(script) << ToTheFinale().dump();
+  std::ofstream(script) << testing::WholeLevelScriptWithoutItsReward().dump();
   std::mt19937 random(20261226);
   // From a little before the finale's frame to well after its commit.
   std::uniform_int_distribution<int> delayMicros(0, 150'000);

@@ -27,6 +27,13 @@ inline nlohmann::json WholeLevelScript() {
       ReadText(std::filesystem::path(LUSTRABEE_SOURCE_ASSETS).parent_path() / "tests" / "scripts" / "whole_level.json"));
 }
 
+// The same without its last press: the run plays to the finale and leaves the reward untaken.
+inline nlohmann::json WholeLevelScriptWithoutItsReward() {
+  nlohmann::json actions = WholeLevelScript();
+  actions.erase(actions.end() - 1);
+  return actions;
+}
+
 // How many of a report's log lines start with prefix.
 inline int LogLines(const nlohmann::json& report, const std::string& prefix) {
   int count = 0;
