@@ -19,6 +19,7 @@
 
 #include "app/game_session.h"
 #include "bench_play.h"
+#include "bench_session.h"
 #include "core/level_manager.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/image.h"
@@ -32,11 +33,9 @@ namespace fs = std::filesystem;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kPieces = 1000;
 
-fs::path FreshFolder(const char* tag) {
-  static int counter = 0;
-  const fs::path dir = fs::temp_directory_path() /
-                       (std::string("lustrabee-") + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(dir);
+// A fresh data folder with its data folder made, ready for a seeded store and gallery.
+fs::path FreshDataFolder(const char* tag) {
+  const fs::path dir = lb::bench::FreshFolder(tag);
   fs::create_directories(dir / "data");
   return dir;
 }
@@ -83,17 +82,13 @@ void SeedThousandPieces(const fs::path& dataDir) {
 // laid out, the grid's first frame is drawn and its thumbnails are asked for. Timed from
 // the press on the button to the end of the grid's first frame.
 void BM_GalleryOpensWithAThousandPieces(benchmark::State& state) {
-  const fs::path seeded = FreshFolder("gallery-bench");
+  const fs::path seeded = FreshDataFolder("gallery-bench");
   SeedThousandPieces(seeded);
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path dir = FreshFolder("gallery-bench-run");
+    const fs::path dir = FreshDataFolder("gallery-bench-run");
     fs::copy(seeded / "data", dir / "data", fs::copy_options::recursive);
-    lb::SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    auto session = std::make_unique<lb::GameSession>(options);
+    auto session = std::make_unique<lb::GameSession>(lb::bench::SessionIn(dir));
     session->pieces().SetWaitForWork(false);
     session->StartAtGameScene();
     for (int i = 0; i < 30; ++i) session->Frame(kDt);
@@ -116,28 +111,17 @@ BENCHMARK(BM_GalleryOpensWithAThousandPieces)->Unit(benchmark::kMillisecond)->It
 // The window: the finale's press and every frame after it until the piece is committed and
 // a second more; the counter is the longest frame's main-thread CPU.
 void BM_LongestWindowFrameAroundTheFinalePicture(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("ALSOFT_DRIVERS", "null", 1);
   double longest = 0, finaleFrame = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    lb::WindowOptions window;
-    window.width = 540;
-    window.height = 960;
     std::string error;
-    std::unique_ptr<lb::DesktopApp> app = lb::DesktopApp::Open(window, error);
+    std::unique_ptr<lb::DesktopApp> app = lb::bench::OpenOffscreenWindow(error);
     if (!app) {
       state.SkipWithError(error.c_str());
       return;
     }
-    const fs::path dir = FreshFolder("gallery-bench-window");
-    lb::SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    options.screenWidth = app->window().view().width;
-    options.screenHeight = app->window().view().height;
-    auto session = std::make_unique<lb::GameSession>(options);
+    const fs::path dir = FreshDataFolder("gallery-bench-window");
+    auto session = std::make_unique<lb::GameSession>(lb::bench::SessionIn(dir, *app));
     app->Attach(session->engine());
     session->StartAtGameScene();
     auto frame = [&] {

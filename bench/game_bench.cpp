@@ -18,6 +18,7 @@
 #include "app/allocation_counter.h"
 #include "app/game_session.h"
 #include "bench_play.h"
+#include "bench_session.h"
 #include "core/level_manager.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
@@ -37,15 +38,8 @@ constexpr int kWarmUpFrames = 120;
 class BenchSession {
  public:
   BenchSession() {
-    static int counter = 0;
-    dir = std::filesystem::temp_directory_path() /
-          ("lustrabee-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    lb::SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    session = std::make_unique<lb::GameSession>(options);
+    dir = lb::bench::FreshFolder("bench");
+    session = std::make_unique<lb::GameSession>(lb::bench::SessionIn(dir));
     if (!session->ok()) return;
     session->StartAtGameScene();
     for (int i = 0; i < kWarmUpFrames; ++i) session->Frame(kDt);
@@ -69,10 +63,7 @@ benchmark::Counter PerIteration(std::uint64_t allocations) {
 
 void BM_GameSceneFrame(benchmark::State& state) {
   BenchSession bench;
-  if (!bench.session->ok()) {
-    state.SkipWithError(bench.session->error().c_str());
-    return;
-  }
+  if (lb::bench::SkipUnlessStarted(state, *bench.session)) return;
   lb::GameSession& session = *bench.session;
   const std::uint64_t before = lb::AllocationsOnThisThread();
   for (auto _ : state) session.Frame(kDt);
@@ -82,10 +73,7 @@ BENCHMARK(BM_GameSceneFrame)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly
 
 void BM_ReloadGameScene(benchmark::State& state) {
   BenchSession bench;
-  if (!bench.session->ok()) {
-    state.SkipWithError(bench.session->error().c_str());
-    return;
-  }
+  if (lb::bench::SkipUnlessStarted(state, *bench.session)) return;
   lb::GameSession& session = *bench.session;
   const std::uint64_t before = lb::AllocationsOnThisThread();
   for (auto _ : state) {
@@ -102,10 +90,7 @@ BENCHMARK(BM_ReloadGameScene)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnl
 // marked changed for the renderer's upload (the window benchmark pays for the upload).
 void BM_PouringFrame(benchmark::State& state) {
   BenchSession bench;
-  if (!bench.session->ok()) {
-    state.SkipWithError(bench.session->error().c_str());
-    return;
-  }
+  if (lb::bench::SkipUnlessStarted(state, *bench.session)) return;
   lb::GameSession& session = *bench.session;
   const auto frame = [&session] { session.Frame(kDt); };
   if (!lb::bench::HoldFingerOnFullPendant(session, frame)) {
@@ -127,10 +112,7 @@ BENCHMARK(BM_PouringFrame)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(t
 void BM_GlitterFrameWith2000RestingFlakes(benchmark::State& state) {
   constexpr int kFlakes = 2000;
   BenchSession bench;
-  if (!bench.session->ok()) {
-    state.SkipWithError(bench.session->error().c_str());
-    return;
-  }
+  if (lb::bench::SkipUnlessStarted(state, *bench.session)) return;
   lb::GameSession& session = *bench.session;
   const auto frame = [&session] { session.Frame(kDt); };
   // The committed whole level's way to the glitter step: a frame, a full pour, a colour,

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "app/game_session.h"
+#include "bench_session.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
@@ -26,14 +27,6 @@
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-
-std::filesystem::path FreshFolder(const char* tag) {
-  static int counter = 0;
-  auto dir = std::filesystem::temp_directory_path() /
-             (std::string("lustrabee-") + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  return dir;
-}
 
 // Forgets the run's pictures, so the next build of the scene makes them again.
 void ForgetPictures(lb::GameSession& session, const std::function<void()>& frame) {
@@ -45,12 +38,8 @@ void ForgetPictures(lb::GameSession& session, const std::function<void()>& frame
 // A headless game scene in a data folder of its own.
 struct HeadlessGame {
   HeadlessGame() {
-    dir = FreshFolder("pictures-bench");
-    lb::SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    session = std::make_unique<lb::GameSession>(options);
+    dir = lb::bench::FreshFolder("pictures-bench");
+    session = std::make_unique<lb::GameSession>(lb::bench::SessionIn(dir));
     if (session->ok()) {
       session->StartAtGameScene();
       for (int i = 0; i < 10; ++i) session->Frame(kDt);
@@ -65,14 +54,22 @@ struct HeadlessGame {
   std::unique_ptr<lb::GameSession> session;
 };
 
+// Both runs of a pictures benchmark: with the pictures made (make 0) and to make (make 1).
+void MakingAndFindingPictures(benchmark::internal::Benchmark* bench) {
+  bench->ArgName("make")
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(0.5)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+}
+
 // The game scene's build with every picture to make (range 1) or with the run's pictures
 // already made (range 0).
 void BM_GameSceneBuildWithPictures(benchmark::State& state) {
   HeadlessGame game;
-  if (!game.session->ok()) {
-    state.SkipWithError(game.session->error().c_str());
-    return;
-  }
+  if (lb::bench::SkipUnlessStarted(state, *game.session)) return;
   lb::GameSession& session = *game.session;
   const bool makeThem = state.range(0) != 0;
   for (auto _ : state) {
@@ -85,14 +82,7 @@ void BM_GameSceneBuildWithPictures(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_GameSceneBuildWithPictures)
-    ->ArgName("make")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GameSceneBuildWithPictures)->Apply(MakingAndFindingPictures);
 
 double ThreadCpuMilliseconds() {
   timespec t{};
@@ -106,29 +96,15 @@ double ThreadCpuMilliseconds() {
 // The counters: the worst of those frames (wall and main-thread CPU) and the worst GPU pass
 // (drawing and reading back the sheet, on the main thread).
 void BM_FramesAfterTheBuild(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("ALSOFT_DRIVERS", "null", 1);
-  lb::WindowOptions window;
-  window.width = 540;
-  window.height = 960;
   std::string error;
-  std::unique_ptr<lb::DesktopApp> app = lb::DesktopApp::Open(window, error);
+  std::unique_ptr<lb::DesktopApp> app = lb::bench::OpenOffscreenWindow(error);
   if (!app) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const std::filesystem::path dir = FreshFolder("pictures-window-bench");
-  lb::SessionOptions options;
-  options.dataDir = dir;
-  options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-  options.echoLog = false;
-  options.screenWidth = app->window().view().width;
-  options.screenHeight = app->window().view().height;
-  auto session = std::make_unique<lb::GameSession>(options);
-  if (!session->ok()) {
-    state.SkipWithError(session->error().c_str());
-    return;
-  }
+  const std::filesystem::path dir = lb::bench::FreshFolder("pictures-window-bench");
+  auto session = std::make_unique<lb::GameSession>(lb::bench::SessionIn(dir, *app));
+  if (lb::bench::SkipUnlessStarted(state, *session)) return;
   app->Attach(session->engine());
   session->StartAtGameScene();
   const auto frame = [&] {
@@ -166,13 +142,6 @@ void BM_FramesAfterTheBuild(benchmark::State& state) {
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }
-BENCHMARK(BM_FramesAfterTheBuild)
-    ->ArgName("make")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FramesAfterTheBuild)->Apply(MakingAndFindingPictures);
 
 }  // namespace

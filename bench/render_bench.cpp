@@ -20,6 +20,7 @@
 
 #include "app/game_session.h"
 #include "bench_play.h"
+#include "bench_session.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/image.h"
 #include "platform/painting.h"
@@ -45,24 +46,10 @@ class RenderBenchSession {
  public:
   enum class Begin { warmGameScene, splash };
   RenderBenchSession(int width, int height, Begin begin = Begin::warmGameScene) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    lb::WindowOptions window;
-    window.width = width;
-    window.height = height;
-    app = lb::DesktopApp::Open(window, error);
+    app = lb::bench::OpenOffscreenWindow(error, width, height);
     if (!app) return;
-    static int counter = 0;
-    dir = std::filesystem::temp_directory_path() /
-          ("lustrabee-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    lb::SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    options.screenWidth = app->window().view().width;
-    options.screenHeight = app->window().view().height;
-    session = std::make_unique<lb::GameSession>(options);
+    dir = lb::bench::FreshFolder("render-bench");
+    session = std::make_unique<lb::GameSession>(lb::bench::SessionIn(dir, *app));
     if (!session->ok()) {
       error = session->error();
       return;

@@ -28,15 +28,6 @@ std::string HexText(Color32 c) {
   return text;
 }
 
-Color32 ReadHex(const JsonNode& node) {
-  const std::string text = ReadString(node);
-  const bool wellFormed = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
-                          std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); });
-  if (!wellFormed) node.Fail(JsonQuoted(text) + " is not a colour (write \"#RRGGBBAA\" or \"#RRGGBB\")");
-  const auto byte = [&](size_t at) { return static_cast<std::uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)); };
-  return {byte(1), byte(3), byte(5), text.size() == 9 ? byte(7) : std::uint8_t{255}};
-}
-
 std::string ReadName(const JsonNode& node) {
   std::string name = ReadString(node);
   if (name.empty()) node.Fail("a colour's name must not be empty");
@@ -85,7 +76,7 @@ void ReadEntries(const Json& root, std::span<const Color32> authored, std::vecto
     try {
       const JsonObject fields(entry, {"colour", "name", "mark"});
       const JsonNode colourNode = fields.Field("colour");
-      ColourName read{ReadHex(colourNode), ReadName(fields.Field("name")), ReadMark(fields.Field("mark"))};
+      ColourName read{ReadHexColor(colourNode), ReadName(fields.Field("name")), ReadMark(fields.Field("mark"))};
       const auto at = std::find(authored.begin(), authored.end(), read.colour);
       if (at == authored.end()) colourNode.Fail(HexText(read.colour) + " is not a colour of the cups");
       std::optional<ColourName>& slot = slots[static_cast<size_t>(at - authored.begin())];

@@ -41,16 +41,6 @@ void RequireFourChannels(const Node& node, std::string_view range) {
   }
 }
 
-// "#RRGGBBAA", or "#RRGGBB" for an opaque colour.
-Color32 ReadHexColor(const Node& node) {
-  const std::string text = ReadString(node);
-  const bool wellFormed = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
-                          std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); });
-  if (!wellFormed) node.Fail(JsonQuoted(text) + " is not a colour (write \"#RRGGBBAA\" or \"#RRGGBB\")");
-  const auto byte = [&](size_t at) { return static_cast<std::uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)); };
-  return {byte(1), byte(3), byte(5), text.size() == 9 ? byte(7) : std::uint8_t{255}};
-}
-
 // Authors write colours the same way everywhere: as "#RRGGBBAA" text, or as four numbers.
 Color ReadColor(const Node& node) {
   if (node.value().is_string()) return ToColor(ReadHexColor(node));

@@ -269,6 +269,15 @@ double ReadNumber(const JsonNode& node) {
   return number;
 }
 
+Color32 ReadHexColor(const JsonNode& node) {
+  const std::string text = ReadString(node);
+  const bool wellFormed = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
+                          std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); });
+  if (!wellFormed) node.Fail(JsonQuoted(text) + " is not a colour (write \"#RRGGBBAA\" or \"#RRGGBB\")");
+  const auto byte = [&](size_t at) { return static_cast<std::uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)); };
+  return {byte(1), byte(3), byte(5), text.size() == 9 ? byte(7) : std::uint8_t{255}};
+}
+
 float ReadFloat(const JsonNode& node) {
   const double number = ReadNumber(node);
   if (std::abs(number) > std::numeric_limits<float>::max()) node.Fail(node.value().dump() + " is out of range");

@@ -28,6 +28,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/color.h"
+
 namespace lb {
 
 using Json = nlohmann::json;
@@ -105,6 +107,7 @@ bool ReadBool(const JsonNode& node);
 std::string ReadString(const JsonNode& node);
 double ReadNumber(const JsonNode& node);  // any number (every one parsed is finite)
 float ReadFloat(const JsonNode& node);    // a number within a float's range
+Color32 ReadHexColor(const JsonNode& node);  // "#RRGGBBAA", or "#RRGGBB" for an opaque colour
 
 template <typename ReadItem>
 auto ReadArray(const JsonNode& node, ReadItem readItem) {

@@ -62,23 +62,6 @@ constexpr float kLineWidth = 620;
 const Vector2 kSwatchSize{40, 40};
 const Vector2 kViewButtonSize{330, 130};
 
-Button* LabelledButton(Engine& engine, const GameContent& content, const char* name, GameObject* parent, Vector2 anchor,
-                       Vector2 position, Vector2 size, const char* label) {
-  RectTransform* rect = UiChild(engine, name, parent, anchor, position, size);
-  AddImage(rect->gameObject(), content, layout::kButtonSprite);
-  AddText(UiChild(engine, "Label", &rect->gameObject(), {0.5f, 0.5f}, {0, 6}, size * 0.9f)->gameObject(), label,
-          layout::kSmallButtonFontSize, {1, 1, 1, 1});
-  return rect->gameObject().AddComponent<Button>();
-}
-
-template <class T>
-std::function<void()> Call(T* target, void (T::*operation)()) {
-  Ref<T> ref(*target);
-  return [ref, operation] {
-    if (T* t = ref.get()) (t->*operation)();
-  };
-}
-
 GalleryPieceView* BuildPieceView(Engine& engine, const GameContent& content, GameObject& panel,
                                  const BuildSettings& settings) {
   RectTransform* root = UiChild(engine, "GalleryPieceView", &panel, {0.5f, 0.5f}, {0, 0}, {0, 0});

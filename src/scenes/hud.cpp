@@ -58,24 +58,6 @@ Button* ButtonWithIcon(Engine& engine, const GameContent& content, const char* n
   return rect->gameObject().AddComponent<Button>();
 }
 
-Button* ButtonWithLabel(Engine& engine, const GameContent& content, const char* name, GameObject* parent,
-                        Vector2 anchor, Vector2 position, Vector2 size, const char* label) {
-  RectTransform* rect = UiChild(engine, name, parent, anchor, position, size);
-  AddImage(rect->gameObject(), content, layout::kButtonSprite);
-  Text* text = AddText(UiChild(engine, "Label", &rect->gameObject(), {0.5f, 0.5f}, {0, 6}, size * 0.9f)->gameObject(),
-                       label, layout::kSmallButtonFontSize, {1, 1, 1, 1});
-  (void)text;
-  return rect->gameObject().AddComponent<Button>();
-}
-
-template <class T>
-std::function<void()> Call(T* target, void (T::*operation)()) {
-  Ref<T> ref(*target);
-  return [ref, operation] {
-    if (T* t = ref.get()) (t->*operation)();
-  };
-}
-
 // The "Colour names" row at the foot of the settings panel: the panel grows downwards by
 // one row and everything already on it keeps its place from the panel's top.
 constexpr float kColourNamesRowHeight = 150;
@@ -185,9 +167,9 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
     holder->*s.off = OffVariant(holder->*s.on);
     x += layout::kSwitchSpacing;
   }
-  ButtonWithLabel(engine, content, "ReloadButton", &panel->gameObject(), {0.3f, 0.32f}, {0, 0}, {300, 120}, "Reload")
+  LabelledButton(engine, content, "ReloadButton", &panel->gameObject(), {0.3f, 0.32f}, {0, 0}, {300, 120}, "Reload")
       ->AddListener(Call(holder, &SettingsHolder::OnReloadButtonPressed));
-  Button* rate = ButtonWithLabel(engine, content, "RateButton", &panel->gameObject(), {0.7f, 0.32f}, {0, 0},
+  Button* rate = LabelledButton(engine, content, "RateButton", &panel->gameObject(), {0.7f, 0.32f}, {0, 0},
                                  {300, 120}, "Rate us");
   auto* rateUs = rate->gameObject().AddComponent<Rateus_Button>();
   rateUs->androidUrl = settings.androidStoreUrl;
@@ -196,7 +178,7 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   ButtonWithIcon(engine, content, "SettingsCloseButton", &panel->gameObject(), {0.85f, 0.85f}, {0, 0}, {100, 100},
                  "Icon.Close")
       ->AddListener(Call(holder, &SettingsHolder::CloseSettings));
-  ButtonWithLabel(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.14f}, {0, 0}, {420, 90}, "Privacy")
+  LabelledButton(engine, content, "PrivacyButton", &panel->gameObject(), {0.5f, 0.14f}, {0, 0}, {420, 90}, "Privacy")
       ->AddListener(Call(&ui, &UIManager::PrivacyPolicy));
   BuildAntiAliasRow(engine, content, *panel, *holder);
   AddColourNamesRow(engine, content, *panel, *holder);
@@ -221,9 +203,9 @@ void BuildHudPanels(Engine& engine, const GameContent& content, const BuildSetti
   exitPanel->gameObject().AddComponent<LayoutPanel>();
   AddText(UiChild(engine, "Question", &exitPanel->gameObject(), {0.5f, 0.7f}, {0, 0}, {760, 120})->gameObject(),
           "Leave the workshop?", layout::kSmallButtonFontSize);
-  ButtonWithLabel(engine, content, "ExitStayButton", &exitPanel->gameObject(), {0.28f, 0.28f}, {0, 0}, {300, 120}, "Stay")
+  LabelledButton(engine, content, "ExitStayButton", &exitPanel->gameObject(), {0.28f, 0.28f}, {0, 0}, {300, 120}, "Stay")
       ->AddListener(Call(exit, &WaitExitPanel::OnStayButtonPressed));
-  ButtonWithLabel(engine, content, "ExitQuitButton", &exitPanel->gameObject(), {0.72f, 0.28f}, {0, 0}, {300, 120}, "Quit")
+  LabelledButton(engine, content, "ExitQuitButton", &exitPanel->gameObject(), {0.72f, 0.28f}, {0, 0}, {300, 120}, "Quit")
       ->AddListener(Call(exit, &WaitExitPanel::OnExitButtonPressed));
   exit->exitPanel = exitShade->gameObject();
   exitShade->gameObject().SetActive(false);

@@ -3,6 +3,7 @@
 // Each asserts on a name the content generator does not make, as a broken scene should.
 
 #include <cassert>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,26 @@ inline BlobShadow* AddShadow(GameObject& object, const layout::ShadowLook& look)
   shadow->softness = look.softness;
   shadow->hole = look.hole;
   return shadow;
+}
+
+// A button with the game's button sprite and a white label across it.
+inline Button* LabelledButton(Engine& engine, const GameContent& content, const char* name, GameObject* parent,
+                              Vector2 anchor, Vector2 position, Vector2 size, const char* label) {
+  RectTransform* rect = UiChild(engine, name, parent, anchor, position, size);
+  AddImage(rect->gameObject(), content, layout::kButtonSprite);
+  AddText(UiChild(engine, "Label", &rect->gameObject(), {0.5f, 0.5f}, {0, 6}, size * 0.9f)->gameObject(), label,
+          layout::kSmallButtonFontSize, {1, 1, 1, 1});
+  return rect->gameObject().AddComponent<Button>();
+}
+
+// A press's listener that calls operation on target while target lives, and does nothing once
+// it has gone with its scene.
+template <class T>
+std::function<void()> Call(T* target, void (T::*operation)()) {
+  Ref<T> ref(*target);
+  return [ref, operation] {
+    if (T* t = ref.get()) (t->*operation)();
+  };
 }
 
 }  // namespace lb::scene

@@ -44,15 +44,6 @@ std::function<void()> Call(T& target, void (T::*operation)()) {
   };
 }
 
-RectTransform* LabelledButton(Engine& engine, const GameContent& content, const char* name, GameObject* parent,
-                              Vector2 anchor, Vector2 position, Vector2 size, const char* label) {
-  RectTransform* rect = UiChild(engine, name, parent, anchor, position, size);
-  AddImage(rect->gameObject(), content, layout::kButtonSprite);
-  AddText(UiChild(engine, "Label", &rect->gameObject(), {0.5f, 0.5f}, {0, 6}, size * 0.9f)->gameObject(),
-          label, layout::kSmallButtonFontSize, {1, 1, 1, 1});
-  return rect;
-}
-
 // A reward button: its caption above, the coins it pays (a coin and the number) below.
 Text* RewardButton(Engine& engine, const GameContent& content, const char* name, GameObject* parent, float x,
                    const char* caption, const std::function<void()>& onClick) {
@@ -201,13 +192,13 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
   panel->doubleEarnText = RewardButton(engine, content, "DoubleCoinsButton", &rewards->gameObject(), 210, "Double",
                                        Call(*panel, &WinPanel::OnDoubleCoinsButtonPressed));
 
-  RectTransform* share = LabelledButton(engine, content, "ShareButton", cardObject, {0.5f, 0.14f},
-                                        {-kPhotoButtonSpacing / 2, 0}, kShareButtonSize, "Share");
-  share->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnShareScreen));
+  Button* share = LabelledButton(engine, content, "ShareButton", cardObject, {0.5f, 0.14f},
+                                 {-kPhotoButtonSpacing / 2, 0}, kShareButtonSize, "Share");
+  share->AddListener(Call(*panel, &WinPanel::OnShareScreen));
   // Beside Share, once a reward is taken: the end screen photographs the finished piece.
-  RectTransform* photo = LabelledButton(engine, content, "WinPhotoButton", cardObject, {0.5f, 0.14f},
-                                        {kPhotoButtonSpacing / 2, 0}, kShareButtonSize, "Photo");
-  photo->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnPhotoButtonPressed));
+  Button* photo = LabelledButton(engine, content, "WinPhotoButton", cardObject, {0.5f, 0.14f},
+                                 {kPhotoButtonSpacing / 2, 0}, kShareButtonSize, "Photo");
+  photo->AddListener(Call(*panel, &WinPanel::OnPhotoButtonPressed));
   photo->gameObject().SetActive(false);
   panel->photoButtonHolder = photo->gameObject();
   // The picture shows the necklace and the rating, not the buttons or the balance.
@@ -235,9 +226,9 @@ WinPanel* BuildWinPanel(Engine& engine, const GameContent& content, GameObject& 
       UiChild(engine, "PrizesContent", &prizeCard->gameObject(), {0.5f, 0.5f}, {0, 20}, kPrizeItemSize);
   panel->prizesContent = prizeContent->transform();
   panel->prizePrefab = PrizeItemPrefab(content);
-  RectTransform* unlock = LabelledButton(engine, content, "UnlockItemButton", &prizeCard->gameObject(),
-                                         {0.5f, 0.16f}, {0, 0}, kShareButtonSize, "Next");
-  unlock->gameObject().AddComponent<Button>()->AddListener(Call(*panel, &WinPanel::OnUnlockItemButton));
+  Button* unlock = LabelledButton(engine, content, "UnlockItemButton", &prizeCard->gameObject(),
+                                  {0.5f, 0.16f}, {0, 0}, kShareButtonSize, "Next");
+  unlock->AddListener(Call(*panel, &WinPanel::OnUnlockItemButton));
   prizes->gameObject().SetActive(false);
   panel->prizePanel = prizes->gameObject();
 

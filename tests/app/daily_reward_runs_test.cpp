@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/child_process.h"
+#include "common/game_runs.h"
 #include "common/game_fixture.h"
 #include "common/local_http_server.h"
 #include "platform/log.h"
@@ -31,24 +32,15 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ChildProcess;
+using testing::ReadText;
 using testing::LocalHttpServer;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The time server's base address: the test server answers on the game's own path.
 std::string BaseOf(const LocalHttpServer& server) { return server.Url(""); }
 
-class DailyRewardRuns : public ::testing::Test {
+class DailyRewardRuns : public testing::GameRunsTest<> {
  protected:
-  void SetUp() override { dir = testing::FreshTempFolder("runs"); }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path DataDir() const { return dir / "home"; }
-  fs::path ReportPath() const { return dir / "report.json"; }
-  fs::path ErrPath() const { return dir / "stderr.txt"; }
+  DailyRewardRuns() : GameRunsTest("runs") {}
 
   fs::path Script(const std::string& text) {
     const fs::path file = dir / ("script" + std::to_string(scripts++) + ".json");
@@ -76,7 +68,6 @@ class DailyRewardRuns : public ::testing::Test {
     return PersistentStore::Open(DataDir() / "data" / "store.db", log);
   }
 
-  fs::path dir;
   int scripts = 0;
 };
 

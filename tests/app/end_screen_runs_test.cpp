@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/child_process.h"
+#include "common/game_runs.h"
 #include "common/game_fixture.h"
 #include "core/store_keys.h"
 
@@ -23,19 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ChildProcess;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The committed whole level, its last press (the reward) left to the case.
-json TheLevelWithoutItsReward() {
-  json actions = json::parse(ReadText(fs::path(LUSTRABEE_SOURCE_ASSETS).parent_path() / "tests" / "scripts" /
-                                      "whole_level.json"));
-  actions.erase(actions.end() - 1);
-  return actions;
-}
+using testing::ReadText;
 
 // A press by name, or at the spot of a button that the first press hid (a script may only
 // name what shows).
@@ -64,14 +53,9 @@ std::vector<Press> With(std::vector<Press> presses, const std::vector<Press>& mo
   return presses;
 }
 
-class EndScreenRuns : public ::testing::TestWithParam<EndingRun> {
+class EndScreenRuns : public testing::GameRunsTest<::testing::TestWithParam<EndingRun>> {
  protected:
-  void SetUp() override { dir = testing::FreshTempFolder("end-screen-runs"); }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path DataDir() const { return dir / "home"; }
-  fs::path ErrPath() const { return dir / "stderr.txt"; }
-  fs::path ReportPath() const { return dir / "report.json"; }
+  EndScreenRuns() : GameRunsTest("end-screen-runs") {}
 
   json RunGame(const std::vector<std::string>& more) {
     std::vector<std::string> args = {"--headless", "--data-dir", DataDir().string(), "--report", ReportPath().string()};
@@ -81,22 +65,15 @@ class EndScreenRuns : public ::testing::TestWithParam<EndingRun> {
     return json::parse(ReadText(ReportPath()), nullptr, false);
   }
 
-  static int Lines(const json& report, const std::string& prefix) {
-    int count = 0;
-    for (const json& line : report["log"]) count += line.get<std::string>().starts_with(prefix) ? 1 : 0;
-    return count;
-  }
   static int StoreInt(const json& report, std::string_view key) {
     const json& store = report["store"];
     return store.contains(std::string(key)) ? store[std::string(key)].get<int>() : 0;
   }
-
-  fs::path dir;
 };
 
 TEST_P(EndScreenRuns, TheLevelAdvancesOnceAndPaysOnceAcrossARestart) {
   const EndingRun& run = GetParam();
-  json actions = TheLevelWithoutItsReward();
+  json actions = testing::WholeLevelScriptWithoutItsReward();  // its reward left to the case
   for (const auto& [t, name] : run.presses) actions.push_back({{"t", t}, {"tap", name}});
   const fs::path script = dir / "script.json";
   std::ofstream(script) << actions.dump();
@@ -120,7 +97,7 @@ TEST_P(EndScreenRuns, TheLevelAdvancesOnceAndPaysOnceAcrossARestart) {
     EXPECT_EQ(StoreInt(report, store_keys::kLevel), 2);
     EXPECT_EQ(StoreInt(report, store_keys::kCoins), earned + shares);
     EXPECT_EQ(StoreInt(report, store_keys::kPendingReward), 0);
-    EXPECT_EQ(Lines(report, "Level reward paid at start: "), launch == 0 && !run.paidInTheRun ? 1 : 0);
+    EXPECT_EQ(testing::LogLines(report, "Level reward paid at start: "), launch == 0 && !run.paidInTheRun ? 1 : 0);
     EXPECT_EQ(report["level"]["levelNumber"], 2);
   }
 }

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/child_process.h"
+#include "common/game_runs.h"
 #include "common/game_fixture.h"
 #include "core/store_keys.h"
 #include "platform/image.h"
@@ -34,19 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ChildProcess;
+using testing::ReadText;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The committed whole level without its last press (the reward): it ends at the finale.
-json ToTheFinale() {
-  json actions = json::parse(ReadText(fs::path(LUSTRABEE_SOURCE_ASSETS).parent_path() / "tests" / "scripts" /
-                                      "whole_level.json"));
-  actions.erase(actions.end() - 1);
-  return actions;
-}
 constexpr const char* kFinale = "Final ";
 
 struct DiskState {
@@ -55,14 +45,12 @@ struct DiskState {
   std::set<std::string> files;       // what the folder holds
 };
 
-class GalleryKillRuns : public ::testing::Test {
+class GalleryKillRuns : public testing::GameRunsTest<> {
  protected:
-  void SetUp() override { dir = testing::FreshTempFolder("gallery-kill"); }
-  void TearDown() override { fs::remove_all(dir); }
+  GalleryKillRuns() : GameRunsTest("gallery-kill") {}
 
   fs::path DataDir(int trial) const { return dir / ("home" + std::to_string(trial)); }
   fs::path GalleryFolder(int trial) const { return DataDir(trial) / "data" / PieceGallery::kFolderName; }
-  fs::path ErrPath() const { return dir / "stderr.txt"; }
 
   DiskState Read(int trial) const {
     DiskState state;
@@ -87,13 +75,11 @@ class GalleryKillRuns : public ::testing::Test {
     const DecodedImage image = DecodeImageFile(file);
     return image.texture && image.texture->width == 512 && image.texture->height == 512;
   }
-
-  fs::path dir;
 };
 
 TEST_F(GalleryKillRuns, IndexAndPicturesAgreeWhereverTheGameIsKilled) {
   const fs::path script = dir / "to_the_finale.json";
-  std::ofstream(script) << ToTheFinale().dump();
+  std::ofstream(script) << testing::WholeLevelScriptWithoutItsReward().dump();
   std::mt19937 random(20261226);
   // From a little before the finale's frame to well after its commit.
   std::uniform_int_distribution<int> delayMicros(0, 150'000);

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/child_process.h"
+#include "common/game_runs.h"
 #include "common/game_fixture.h"
 #include "core/store_keys.h"
 #include "platform/log.h"
@@ -27,31 +28,21 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ChildProcess;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadText;
 
 // The committed whole level up to the win panel, with Share in place of its last press (the
 // reward): the share's line in the log says the panel is on screen.
 json ToTheWinPanel() {
-  json actions = json::parse(ReadText(fs::path(LUSTRABEE_SOURCE_ASSETS).parent_path() / "tests" / "scripts" /
-                                      "whole_level.json"));
+  json actions = testing::WholeLevelScript();
   actions.back() = {{"t", 35.0}, {"tap", "ShareButton"}};
   return actions;
 }
 constexpr const char* kPanelShown = "Share: no screen capture on this platform";
 constexpr const char* kPaidAtStart = "Level reward paid at start: ";
 
-class LevelRewardRuns : public ::testing::Test {
+class LevelRewardRuns : public testing::GameRunsTest<> {
  protected:
-  void SetUp() override { dir = testing::FreshTempFolder("reward-runs"); }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path DataDir() const { return dir / "home"; }
-  fs::path ErrPath() const { return dir / "stderr.txt"; }
-  fs::path ReportPath() const { return dir / "report.json"; }
+  LevelRewardRuns() : GameRunsTest("reward-runs") {}
 
   int StoredInt(const std::string_view key, int fallback) const {
     Log log;
@@ -69,13 +60,6 @@ class LevelRewardRuns : public ::testing::Test {
     return json::parse(ReadText(ReportPath()), nullptr, false);
   }
 
-  static int Lines(const json& report, const std::string& prefix) {
-    int count = 0;
-    for (const json& line : report["log"]) count += line.get<std::string>().starts_with(prefix) ? 1 : 0;
-    return count;
-  }
-
-  fs::path dir;
 };
 
 TEST_F(LevelRewardRuns, AGameKilledOnTheWinPanelPaysTheRewardAtTheNextLaunchOnce) {
@@ -109,11 +93,11 @@ TEST_F(LevelRewardRuns, AGameKilledOnTheWinPanelPaysTheRewardAtTheNextLaunchOnce
   EXPECT_EQ(report["store"]["levelSaveId"], 2);
   EXPECT_FALSE(report["store"].contains(std::string(store_keys::kPendingReward)));
   EXPECT_EQ(report["hud"]["coins"][0], std::to_string(owed));
-  EXPECT_EQ(Lines(report, kPaidAtStart + std::to_string(owed)), 1);
+  EXPECT_EQ(testing::LogLines(report, kPaidAtStart + std::to_string(owed)), 1);
 
   report = Relaunch();
   EXPECT_EQ(report["store"]["coinSaveId"], owed);
-  EXPECT_EQ(Lines(report, kPaidAtStart), 0);
+  EXPECT_EQ(testing::LogLines(report, kPaidAtStart), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/level_manager.h"
 #include "platform/game_object.h"
 #include "screens/ui_manager.h"
+#include "steps/frame_step.h"
 #include "platform/store.h"
 
 namespace lb::testing {
@@ -28,6 +29,14 @@ inline std::filesystem::path FreshTempFolder(const std::string& tag) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// The frame id put on the bench as if the player had picked it, without the pick's animation.
+inline void PutFrameInPlace(GameSession& session, int id) {
+  SelectingFrame_Manager& frameStep = *LevelManager::instance->selectingFrame_Manager;
+  frameStep.instantiatedPrefab = session.engine().Instantiate(session.content().frameTemplates[static_cast<size_t>(id)],
+                                                              frameStep.instantiteHolder.get());
+  frameStep.selectedID = id;
 }
 
 class GameFixture : public ::testing::Test {

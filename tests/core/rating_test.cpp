@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/orders.h"
+
 namespace lb {
 namespace {
 
@@ -14,14 +16,7 @@ constexpr Color32 kPink{255, 105, 180, 255};
 constexpr Color32 kBlue{79, 179, 255, 255};
 constexpr Color32 kMint{152, 255, 204, 255};
 
-VariationItem Order(int frame, std::vector<Color32> colours, std::vector<int> decorations, bool glitter) {
-  VariationItem order;
-  order.shapeId = frame;
-  order.rihgtColors = std::move(colours);
-  order.rightShapesID = std::move(decorations);
-  order.containsGlitter = glitter;
-  return order;
-}
+using testing::Order;
 
 using Kind = RatingLine::Kind;
 

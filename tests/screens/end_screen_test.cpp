@@ -561,10 +561,7 @@ class EndScreenInPlayTest : public GameFixture, public ::testing::WithParamInter
     Tap("StartButton");
     StepSeconds(0.8);
     LevelManager& level = *LevelManager::instance;
-    SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
-    frameStep.instantiatedPrefab =
-        engine().Instantiate(session->content().frameTemplates[0], frameStep.instantiteHolder.get());
-    frameStep.selectedID = 0;
+    testing::PutFrameInPlace(*session, 0);
     for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();
     ASSERT_TRUE(ui().levelComplete);
     Step();
@@ -672,10 +669,7 @@ TEST_F(EndScreenTest, TheHudCameraIconShowsOnlyOnceThePieceIsFinished) {
   Tap("StartButton");
   StepSeconds(1);
   LevelManager& level = *LevelManager::instance;
-  SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
-  frameStep.instantiatedPrefab =
-      engine().Instantiate(session->content().frameTemplates[0], frameStep.instantiteHolder.get());
-  frameStep.selectedID = 0;
+  testing::PutFrameInPlace(*session, 0);
   for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();
   Step();
   Tap("TakePhotoButton");

@@ -47,10 +47,7 @@ class GalleryTest : public testing::GameFixture {
     Tap("StartButton");
     StepSeconds(0.8);
     LevelManager& level = *LevelManager::instance;
-    SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
-    frameStep.instantiatedPrefab =
-        engine().Instantiate(session->content().frameTemplates[0], frameStep.instantiteHolder.get());
-    frameStep.selectedID = 0;
+    testing::PutFrameInPlace(*session, 0);
     for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();  // the last one runs the finale
     ASSERT_TRUE(level.levelEnded);
   }
@@ -365,10 +362,7 @@ TEST_P(GalleryPhotoTest, ThePieceSaysWhetherAPhotoWentIntoTheFrame) {
   Tap("StartButton");
   StepSeconds(0.8);
   LevelManager& level = *LevelManager::instance;
-  SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
-  frameStep.instantiatedPrefab = engine().Instantiate(
-      session->content().frameTemplates[static_cast<size_t>(layout::kPhotoFrameId)], frameStep.instantiteHolder.get());
-  frameStep.selectedID = layout::kPhotoFrameId;
+  testing::PutFrameInPlace(*session, layout::kPhotoFrameId);
   for (int i = 0; i < 6; ++i) level.OnNextButtonPressed();
   ASSERT_TRUE(UIManager::instance->pickImagePanel->activeSelf());
   StepSeconds(0.6);

@@ -323,10 +323,7 @@ class RestartAfterCompletionTest : public CompletionTest, public ::testing::With
     Tap("StartButton");
     StepSeconds(0.8);
     LevelManager& level = *LevelManager::instance;
-    SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
-    frameStep.instantiatedPrefab =
-        engine().Instantiate(session->content().frameTemplates[0], frameStep.instantiteHolder.get());
-    frameStep.selectedID = 0;
+    testing::PutFrameInPlace(*session, 0);
     for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();  // the last one runs the finale
     ASSERT_GE(ui().completedPercent, 35);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/orders.h"
 #include "core/level_manager.h"
 #include "core/rating.h"
 #include "platform/ui.h"
@@ -25,14 +26,7 @@ constexpr Color32 kLemon{0xFF, 0xE4, 0x5C, 255};
 constexpr Color32 kLilac{0xB4, 0x8C, 0xFF, 255};
 constexpr Color32 kWhite{255, 255, 255, 255};
 
-VariationItem Order(int frame, std::vector<Color32> colours, std::vector<int> decorations, bool glitter) {
-  VariationItem order;
-  order.shapeId = frame;
-  order.rihgtColors = std::move(colours);
-  order.rightShapesID = std::move(decorations);
-  order.containsGlitter = glitter;
-  return order;
-}
+using testing::Order;
 
 struct Row {
   std::string label;

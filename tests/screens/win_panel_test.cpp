@@ -310,9 +310,7 @@ TEST_F(WinPanelTest, CompletedLevelShowsThePanelAndCollectingLoadsTheNextCustome
   LevelManager& level = *LevelManager::instance;
   ui().OnStartButtonPressed();
   StepSeconds(0.8);  // the level begins 0.75 s after the press
-  SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
-  frameStep.instantiatedPrefab = engine().Instantiate(session->content().frameTemplates[0], frameStep.instantiteHolder.get());
-  frameStep.selectedID = 0;
+  testing::PutFrameInPlace(*session, 0);
   for (int press = 0; press < 6; ++press) level.OnNextButtonPressed();  // the last one runs the finale
   const float rating = ui().completedPercent;
   ASSERT_GE(rating, 35);

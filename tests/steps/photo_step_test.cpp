@@ -469,10 +469,7 @@ class PhotoStepInGameTest : public testing::GameFixture {
     gallery.Attach(engine());
     level().StartPlaying();
     Frame(2);
-    SelectingFrame_Manager& frameStep = *level().selectingFrame_Manager;
-    frameStep.instantiatedPrefab = engine().Instantiate(
-        session->content().frameTemplates[static_cast<size_t>(layout::kPhotoFrameId)], frameStep.instantiteHolder.get());
-    frameStep.selectedID = layout::kPhotoFrameId;
+    testing::PutFrameInPlace(*session, layout::kPhotoFrameId);
     for (int i = 0; i < 6; ++i) level().OnNextButtonPressed();
     ASSERT_EQ(level().currentStep, GameSteps::neaclesHolder);
     ASSERT_TRUE(ui().pickImagePanel->activeSelf());
@@ -592,10 +589,7 @@ class LevelEndsOnceTest : public testing::GameFixture, public ::testing::WithPar
     Step(30);  // past the reference picture's intro
     Tap("StartButton");
     StepSeconds(0.8);
-    SelectingFrame_Manager& frameStep = *level().selectingFrame_Manager;
-    frameStep.instantiatedPrefab = engine().Instantiate(
-        session->content().frameTemplates[static_cast<size_t>(layout::kPhotoFrameId)], frameStep.instantiteHolder.get());
-    frameStep.selectedID = layout::kPhotoFrameId;
+    testing::PutFrameInPlace(*session, layout::kPhotoFrameId);
     for (int i = 0; i < 6; ++i) level().OnNextButtonPressed();
     ASSERT_TRUE(ui().pickImagePanel->activeSelf());
     StepSeconds(0.6);  // the camera's slide to the photo frame

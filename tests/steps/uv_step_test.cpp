@@ -566,10 +566,7 @@ TEST_F(UvGameTest, FingerOnEveryFrameShapeCures) {
     Launch();
     ui().OnStartButtonPressed();  // the camera moves to the play pose
     StepSeconds(1.0);
-    SelectingFrame_Manager& frameStep = *level().selectingFrame_Manager;
-    frameStep.instantiatedPrefab =
-        engine().Instantiate(session->content().frameTemplates[static_cast<size_t>(id)], frameStep.instantiteHolder.get());
-    frameStep.selectedID = id;
+    testing::PutFrameInPlace(*session, id);
     StepSeconds(1.0);  // the chosen frame settles on the bench
     for (int press = 0; press < 5; ++press) level().OnNextButtonPressed();
     ASSERT_EQ(level().currentStep, GameSteps::uvPart);

@@ -21,6 +21,7 @@
 #include "app/desktop_run.h"
 #include "common/game_fixture.h"
 #include "platform/desktop/desktop_fixture.h"
+#include "platform/desktop/engine_window_fixture.h"
 #include "platform/engine.h"
 #include "platform/image.h"
 #include "platform/ui.h"
@@ -75,22 +76,12 @@ TEST(FittedViewTest, FollowsThePhoneShapesFromNineBySixteenToNineByTwentyOne) {
 }
 
 // A bare engine in a square offscreen window, so the view has bars beside it.
-class DesktopInputTest : public ::testing::Test {
+class DesktopInputTest : public testing::EngineWindowFixture<::testing::Test> {
  protected:
   void SetUp() override {
-    std::string reason;
-    app = testing::OpenOffscreen(400, 400, GlFlavour::core, reason);
-    if (!app) GTEST_SKIP() << reason;
-    EngineOptions options;
-    options.echoLog = false;
-    engine = std::make_unique<Engine>(std::move(options));
-    app->Attach(*engine);
+    OpenEngineWindow(400, 400, GlFlavour::core);
+    if (!engine) return;
     canvas = engine->CreateObject("Canvas")->AddComponent<Canvas>();
-  }
-  void TearDown() override {
-    if (app) app->Detach();
-    engine.reset();
-    app.reset();
   }
 
   // Mouse events in window coordinates (top-down), as SDL delivers them.
@@ -123,8 +114,6 @@ class DesktopInputTest : public ::testing::Test {
     return open;
   }
 
-  std::unique_ptr<DesktopApp> app;
-  std::unique_ptr<Engine> engine;
   Canvas* canvas = nullptr;
 };
 
@@ -231,16 +220,11 @@ TEST(ScreenshotWriterTest, WritesEveryQueuedPictureAsPngAndNamesTheOnesItCannot)
 // frame, is the frame that was drawn when it was asked for (not a later one), is opaque
 // where the framebuffer kept a blended alpha, and leaves the plain read-back as it was; a
 // frame asked for more often than there are read-back buffers still arrives every time.
-class DesktopGrabTest : public ::testing::TestWithParam<GlFlavour> {
+class DesktopGrabTest : public testing::EngineWindowFixture<::testing::TestWithParam<GlFlavour>> {
  protected:
   void SetUp() override {
-    std::string reason;
-    app = testing::OpenOffscreen(90, 160, GetParam(), reason);
-    if (!app) GTEST_SKIP() << reason;
-    EngineOptions options;
-    options.echoLog = false;
-    engine = std::make_unique<Engine>(std::move(options));
-    app->Attach(*engine);
+    OpenEngineWindow(90, 160, GetParam());
+    if (!engine) return;
     GameObject* canvas = engine->CreateObject("Canvas");
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<RectTransform>()->Stretch();
@@ -248,18 +232,11 @@ class DesktopGrabTest : public ::testing::TestWithParam<GlFlavour> {
     image = canvas->AddComponent<Image>();
     image->color = {0.9f, 0.2f, 0.4f, 0.5f};
   }
-  void TearDown() override {
-    if (app) app->Detach();
-    engine.reset();
-    app.reset();
-  }
   void Frame() {
     app->PumpEvents();
     engine->Step(1.0f / 60.0f);
   }
 
-  std::unique_ptr<DesktopApp> app;
-  std::unique_ptr<Engine> engine;
   Image* image = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/camera.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/desktop_fixture.h"
+#include "platform/desktop/engine_window_fixture.h"
 #include "platform/desktop/game_window_fixture.h"
 #include "platform/engine.h"
 #include "platform/render.h"
@@ -28,43 +29,23 @@ using testing::GlFlavour;
 using testing::Near;
 using testing::Opaque;
 using testing::Over;
+using testing::QuadMesh;
 
 constexpr float kDt = 1.0f / 60.0f;
 
-MeshRef QuadMesh(Vector2 size) {
-  auto mesh = std::make_shared<Mesh>();
-  const float hx = size.x / 2, hy = size.y / 2;
-  mesh->positions = {{-hx, -hy, 0}, {hx, -hy, 0}, {hx, hy, 0}, {-hx, hy, 0}};
-  mesh->normals.assign(4, Vector3(0, 0, -1));  // towards a camera looking along +z
-  mesh->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  mesh->indices = {0, 1, 2, 0, 2, 3};
-  mesh->version = 1;
-  return mesh;
-}
-
 // A bare engine drawn by the real renderer into a 180 x 320 offscreen window, a camera at
 // z = -10 looking along +z.
-class DrawSubmissionTest : public ::testing::TestWithParam<GlFlavour> {
+class DrawSubmissionTest : public testing::EngineWindowFixture<::testing::TestWithParam<GlFlavour>> {
  protected:
   static constexpr int kWidth = 180, kHeight = 320;
 
   void SetUp() override {
-    std::string reason;
-    app = testing::OpenOffscreen(kWidth, kHeight, GetParam(), reason);
-    if (!app) GTEST_SKIP() << reason;
-    EngineOptions options;
-    options.echoLog = false;
-    engine = std::make_unique<Engine>(std::move(options));
-    app->Attach(*engine);
+    OpenEngineWindow(kWidth, kHeight, GetParam());
+    if (!engine) return;
     GameObject* camera = engine->CreateObject("Main Camera");
     camera->SetTag("MainCamera");
     camera->transform().SetPosition({0, 0, -10});
     camera->AddComponent<Camera>();
-  }
-  void TearDown() override {
-    if (app) app->Detach();
-    engine.reset();
-    app.reset();
   }
 
   MeshRenderer* AddMesh(const char* name, const MeshRef& mesh, Vector3 position, Color color) {
@@ -99,8 +80,6 @@ class DrawSubmissionTest : public ::testing::TestWithParam<GlFlavour> {
     return count;
   }
 
-  std::unique_ptr<DesktopApp> app;
-  std::unique_ptr<Engine> engine;
 };
 
 INSTANTIATE_TEST_SUITE_P(Contexts, DrawSubmissionTest, ::testing::Values(GlFlavour::core, GlFlavour::es),

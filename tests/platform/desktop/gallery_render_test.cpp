@@ -36,10 +36,7 @@ TEST_P(GalleryRenderTest, TheFinaleDrawsThePendantIntoThePieceAndTheLevelCommits
   Tap("StartButton");
   StepFor(1.0);
   LevelManager& level = *LevelManager::instance;
-  SelectingFrame_Manager& frameStep = *level.selectingFrame_Manager;
-  frameStep.instantiatedPrefab =
-      session->engine().Instantiate(session->content().frameTemplates[1], frameStep.instantiteHolder.get());
-  frameStep.selectedID = 1;
+  testing::PutFrameInPlace(*session, 1);
   for (int press = 0; press < 5; ++press) {
     level.OnNextButtonPressed();
     StepFor(0.3);

@@ -34,6 +34,10 @@ class GameWindowTest : public ::testing::TestWithParam<GlFlavour> {
     app = OpenOffscreen(540, 960, GetParam(), reason);
     if (!app) GTEST_SKIP() << reason;
     dir = FreshTempFolder("render");
+    StartSession();
+  }
+  // The game on the data folder, sized to the window and drawn into it.
+  void StartSession() {
     SessionOptions options;
     options.dataDir = dir;
     options.assetsDir = LUSTRABEE_SOURCE_ASSETS;

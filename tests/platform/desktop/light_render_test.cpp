@@ -30,16 +30,7 @@ class LightRenderTest : public testing::GameWindowTest {
   void Relaunch() {
     app->Detach();
     session.reset();
-    SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
-    options.screenWidth = app->window().view().width;
-    options.screenHeight = app->window().view().height;
-    session = std::make_unique<GameSession>(options);
-    ASSERT_TRUE(session->ok()) << session->error();
-    app->Attach(session->engine());
-    session->Start();
+    StartSession();
   }
   int Samples() const { return app->renderer().frameSamples(); }
 
