@@ -3,6 +3,7 @@
 // options for it, and the offscreen window a drawn benchmark shows it in.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,14 @@
 #include "platform/desktop/desktop_app.h"
 
 namespace lb::bench {
+
+// The calling thread's CPU time in milliseconds: what a frame costs the main thread,
+// whatever the other threads (the rasteriser's, the workers) do meanwhile.
+inline double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // A fresh, not yet made folder: its name carries the tag, the process and a count, so runs
 // side by side never share one.

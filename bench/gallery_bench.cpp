@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,11 +39,7 @@ fs::path FreshDataFolder(const char* tag) {
   return dir;
 }
 
-double ThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using lb::bench::ThreadCpuMs;
 
 // A thousand pieces as a long-played game leaves them: 512 x 512 pictures and their entries.
 void SeedThousandPieces(const fs::path& dataDir) {

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,11 +33,7 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 150;  // the start screen is up and every upload is done
 
-double ThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using lb::bench::ThreadCpuMs;
 
 // The game scene in an offscreen window of the given size, in a data folder of its own:
 // straight into the game scene, warmed up, or from the splash, as the game starts.

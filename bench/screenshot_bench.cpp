@@ -7,7 +7,6 @@
 // encoding and writing are the worker's and are waited for untimed.
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,33 +18,22 @@
 #include "app/game_session.h"
 #include "platform/desktop/desktop_app.h"
 
+#include "bench_session.h"
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 150;  // the start screen is up and every upload is done
 
-double ThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using lb::bench::ThreadCpuMs;
 
 // The game's start screen in an offscreen 1080 x 1920 window, in a data folder of its own.
 struct ScreenshotBenchSession {
   ScreenshotBenchSession() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    lb::WindowOptions window;
-    window.width = 1080;
-    window.height = 1920;
-    app = lb::DesktopApp::Open(window, error);
+    app = lb::bench::OpenOffscreenWindow(error, 1080, 1920);
     if (!app) return;
-    dir = std::filesystem::temp_directory_path() / ("lustrabee-screenshot-bench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    lb::SessionOptions options;
-    options.dataDir = dir;
-    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-    options.echoLog = false;
+    dir = lb::bench::FreshFolder("screenshot-bench");
+    const lb::SessionOptions options = lb::bench::SessionIn(dir);
     session = std::make_unique<lb::GameSession>(options);
     if (!session->ok()) {
       error = session->error();
