@@ -144,7 +144,7 @@ bool MakeGallery(const std::filesystem::path& folder, int count) {
 
 // A frame over the budget after the splash, as the summary lists it.
 struct SlowFrame {
-  int frame;
+  std::int64_t frame;
   std::string screen;
   double cpu;
   std::uint64_t allocations;
@@ -291,8 +291,8 @@ int main(int argc, char** argv) {
   }
   std::printf("frames over %.1f ms of main-thread CPU after the splash: %zu\n", budgetMs, slow.size());
   for (const SlowFrame& frame : slow)
-    std::printf("  frame %d (%s): %.2f ms, %llu allocations\n", frame.frame, frame.screen.c_str(), frame.cpu,
-                static_cast<unsigned long long>(frame.allocations));
+    std::printf("  frame %lld (%s): %.2f ms, %llu allocations\n", static_cast<long long>(frame.frame),
+                frame.screen.c_str(), frame.cpu, static_cast<unsigned long long>(frame.allocations));
   if (!jsonFile.empty()) std::ofstream(jsonFile) << report.dump(2) << '\n';
   return 0;
 }
