@@ -572,9 +572,10 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   lastView = view;
   CollectScene(engine);
   UpdateStaticBatches();
-  // Before the drawable is cleared: readying the programs draws out of sight there.
-  RunPreloads(engine);
   BeginMultisample(engine.app().antiAliasing(), drawableWidth, drawableHeight);
+  // Before the frame is cleared: readying the programs draws out of sight there, into the
+  // framebuffers the frame itself draws into (the driver readies a program anew for each).
+  RunPreloads(engine);
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
@@ -2033,9 +2034,15 @@ void GlRenderer::WarmUp(int step, Log& log) {
   }
   const WarmDraw& draw = kWarmDraws[step];
   const GpuMesh* mesh = MeshFor(warmMesh, log);
-  GLint screenFramebuffer = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFramebuffer);
+  // The world's framebuffer: the multisampled one while the frame is smoothed.
+  GLint worldFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &worldFramebuffer);
   glEnable(GL_SCISSOR_TEST);
+  const bool ui = draw.kind == WarmDraw::Kind::ui;
+  if (ui) {
+    // The canvases go onto the resolved picture, in the window's own framebuffer.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+  }
   if (draw.intoTexture) {
     const RenderTarget& target = RenderTargetFor(warmTarget);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -2048,7 +2055,6 @@ void GlRenderer::WarmUp(int step, Log& log) {
   glDisable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0);
   // The states the frame draws in: opaque meshes, what blends in the world, the UI.
-  const bool ui = draw.kind == WarmDraw::Kind::ui;
   if (ui) {
     glDisable(GL_DEPTH_TEST);
   } else {
@@ -2098,7 +2104,7 @@ void GlRenderer::WarmUp(int step, Log& log) {
       break;
     }
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(worldFramebuffer));
   // The frame's clear that follows clears depth only while depth writes are on.
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
