@@ -434,7 +434,7 @@ GlRenderer::~GlRenderer() {
   FreeMultisample();
   FreeStaticBatches();
   glDeleteBuffers(1, &instanceVbo);
-  const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture, warmRepeatTexture};
+  const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture, warmRepeatTexture, warmOddTexture};
   for (unsigned id : ownTextures)
     if (id) glDeleteTextures(1, &id);
   glDeleteVertexArrays(1, &worldVao);
@@ -1714,6 +1714,9 @@ struct WarmDraw {
   bool blended;
   bool repeat;       // a material's repeating texture, else a clamped one
   bool intoTexture;  // into a camera's target texture, else the screen
+  // A texture whose sides are no powers of two (a picked photo), which the driver samples
+  // with a program of its own.
+  bool oddSize = false;
 };
 constexpr WarmDraw kWarmDraws[] = {
     {WarmDraw::Kind::lit, false, false, false},      {WarmDraw::Kind::lit, false, true, false},
@@ -1723,6 +1726,8 @@ constexpr WarmDraw kWarmDraws[] = {
     {WarmDraw::Kind::lit, false, false, true},       {WarmDraw::Kind::lit, false, true, true},
     {WarmDraw::Kind::lit, true, false, true},        {WarmDraw::Kind::lit, true, true, true},
     {WarmDraw::Kind::litStatic, false, false, true}, {WarmDraw::Kind::unlit, true, false, true},
+    {WarmDraw::Kind::lit, false, true, false, true},  {WarmDraw::Kind::lit, true, true, false, true},
+    {WarmDraw::Kind::lit, false, true, true, true},   {WarmDraw::Kind::lit, true, true, true, true},
 };
 constexpr int kWarmSteps = static_cast<int>(std::size(kWarmDraws));
 // A triangle a pixel or two wide in the view's corner, where the frame's clear wipes it.
@@ -2030,6 +2035,8 @@ void GlRenderer::WarmUp(int step, Log& log) {
     UploadStatic(warmStatic);
     glGenTextures(1, &warmRepeatTexture);
     UploadTexture(warmRepeatTexture, Texture(1, 1, Color32{255, 255, 255, 255}), true);
+    glGenTextures(1, &warmOddTexture);
+    UploadTexture(warmOddTexture, Texture(3, 3, Color32{255, 255, 255, 255}), true);
     warmTarget = std::make_shared<Texture>(kWarmTargetSize, kWarmTargetSize);
   }
   const WarmDraw& draw = kWarmDraws[step];
@@ -2068,7 +2075,7 @@ void GlRenderer::WarmUp(int step, Log& log) {
   } else {
     glDisable(GL_BLEND);
   }
-  const unsigned texture = draw.repeat ? warmRepeatTexture : whiteTexture;
+  const unsigned texture = draw.oddSize ? warmOddTexture : draw.repeat ? warmRepeatTexture : whiteTexture;
   switch (draw.kind) {
     case WarmDraw::Kind::lit:
     case WarmDraw::Kind::litStatic: {
@@ -2116,6 +2123,8 @@ void GlRenderer::WarmUp(int step, Log& log) {
     warmTarget.reset();
     glDeleteTextures(1, &warmRepeatTexture);
     warmRepeatTexture = 0;
+    glDeleteTextures(1, &warmOddTexture);
+    warmOddTexture = 0;
   }
 }
 

@@ -241,6 +241,16 @@ TEST_P(DrawSubmissionTest, ProgramsAreReadiedForTheSmoothedFrame) {
   };
   firstFrameOf("an opaque mesh", [this] { AddMesh("Opaque", QuadMesh({2, 2}), {-2, 2, 0}, {1, 0, 0, 1}); });
   firstFrameOf("a blended mesh", [this] { AddMesh("Blended", QuadMesh({2, 2}), {2, 2, 0}, {0, 0, 1, 0.5f}); });
+  // A picked photo is any size: the driver builds apart for textures whose sides are not
+  // powers of two. The photo pendant's first frame allocated 44,000 times for that.
+  firstFrameOf("a mesh showing a photo", [this] {
+    AddMesh("Photo", QuadMesh({2, 2}), {-2, -2, 0}, {1, 1, 1, 1})->material.mainTexture =
+        std::make_shared<Texture>(300, 225, Color32{200, 120, 40, 255});
+  });
+  firstFrameOf("a blended mesh showing a photo", [this] {
+    AddMesh("Veiled", QuadMesh({2, 2}), {2, -2, 0}, {1, 1, 1, 0.5f})->material.mainTexture =
+        std::make_shared<Texture>(90, 150, Color32{40, 120, 200, 255});
+  });
   firstFrameOf("a burst", [this] {
     auto* burst = engine->CreateObject("Burst")->AddComponent<ParticleSystem>();
     burst->startSize = 0.5f;
