@@ -36,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/allocation_counter.h"
+#include "app/frame_profile.h"
 #include "app/game_session.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
@@ -57,11 +58,12 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The screen a frame belongs to, as a player would name it.
-std::string ScreenOf() {
+// The screen a frame showed, as a player would name it: the splash until the game scene is
+// loaded and its first frames, drawn under the splash, are over.
+std::string ScreenOf(const lb::Engine& engine) {
   const lb::UIManager* ui = lb::UIManager::instance.get();
   const lb::LevelManager* level = lb::LevelManager::instance.get();
-  if (!ui || !level) return "splash";  // the game scene is not loaded yet
+  if (!ui || !level || lb::SplashShows(engine)) return "splash";
   if (ui->winPanel && ui->winPanel->gameObject().activeInHierarchy()) {
     const lb::WinPanel& panel = *ui->winPanel;
     return panel.prizePanel && panel.prizePanel->activeInHierarchy() ? "prize panel" : "win panel";
@@ -235,7 +237,7 @@ int main(int argc, char** argv) {
   const lb::TargetResolver resolve = [&session](std::string_view name) { return session->ScreenPointOf(name); };
 
   std::map<std::string, Screen> screens;
-  std::vector<SlowFrame> slow;
+  std::vector<SlowFrame> slow, behindSplash;
   int level = 0;
   while (session->engine().time().time < seconds) {
     app->PumpEvents();
@@ -254,9 +256,13 @@ int main(int argc, char** argv) {
     const double cpu = ThreadCpuMs() - cpu0;
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
     const std::uint64_t allocations = lb::AllocationsOnThisThread() - allocations0;
-    const std::string name = ScreenOf();
-    if (name != "splash" && cpu > budgetMs)
-      slow.push_back({session->engine().time().frameCount, name, cpu, allocations});
+    const std::string name = ScreenOf(session->engine());
+    if (cpu > budgetMs) {
+      // The splash's own frames, and behind it the game scene's build and first frames, are
+      // the budget's one exception: listed apart, so the cost of the load stays in sight.
+      SlowFrame frame{session->engine().time().frameCount, name, cpu, allocations};
+      (name == "splash" ? behindSplash : slow).push_back(std::move(frame));
+    }
     if (name == "start screen")
       if (const lb::GameManager* game = lb::GameManager::instance.get()) level = game->GetCurrentLevel();
     Screen& screen = screens[name];
@@ -293,6 +299,11 @@ int main(int argc, char** argv) {
   for (const SlowFrame& frame : slow)
     std::printf("  frame %lld (%s): %.2f ms, %llu allocations\n", static_cast<long long>(frame.frame),
                 frame.screen.c_str(), frame.cpu, static_cast<unsigned long long>(frame.allocations));
+  std::printf("frames of the splash over %.1f ms (the game scene built and started behind it): %zu\n", budgetMs,
+              behindSplash.size());
+  for (const SlowFrame& frame : behindSplash)
+    std::printf("  frame %lld: %.2f ms, %llu allocations\n", static_cast<long long>(frame.frame), frame.cpu,
+                static_cast<unsigned long long>(frame.allocations));
   if (!jsonFile.empty()) std::ofstream(jsonFile) << report.dump(2) << '\n';
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/allocation_counter.h"
+#include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "platform/engine.h"
 #include "platform/game_object.h"
@@ -45,10 +46,14 @@ bool TouchedThisFrame(const Input& input) {
 
 }  // namespace
 
-const char* ProfilePhase() {
+bool SplashShows(const Engine& engine) {
+  return engine.FirstRoot([](const GameObject& root) { return root.GetComponent<SplashScene>() != nullptr; });
+}
+
+const char* ProfilePhase(const Engine& engine) {
   const LevelManager* level = LevelManager::instance.get();
   const UIManager* ui = UIManager::instance.get();
-  if (!level || !ui) return "splash";
+  if (!level || !ui || SplashShows(engine)) return "splash";
   if (ui->winPanel && ui->winPanel->gameObject().activeInHierarchy()) return "winPanel";
   if (level->levelEnded) return "finale";
   if (ui->startGameHolder && ui->startGameHolder->activeInHierarchy()) return "startScreen";
@@ -68,7 +73,7 @@ void FrameProfile::EndFrame(Engine& engine, int drawCalls, int textureUploads) {
     scenesLoaded = engine.sceneLoadCount();
     framesSinceLoad = 0;
   }
-  const char* name = framesSinceLoad++ < kSceneLoadFrames ? "sceneLoad" : ProfilePhase();
+  const char* name = framesSinceLoad++ < kSceneLoadFrames ? "sceneLoad" : ProfilePhase(engine);
   if (!currentPhase || std::strcmp(name, currentPhase) != 0) {
     currentPhase = name;
     framesInPhase = 0;

@@ -67,9 +67,11 @@ class FrameProfile {
   std::int64_t framesSinceLoad = kSceneLoadFrames;
 };
 
-// The phase a game shows: "splash", "startScreen", a step's name (as the report's level
+// Whether the splash shows: its scene, or its cover over the game scene's first frames.
+bool SplashShows(const Engine& engine);
+// The phase a game shows: "splash" (the splash's cover included), "startScreen", a step's name (as the report's level
 // step), "finale" once the level has ended, "winPanel" while the win panel shows. The
 // profile adds "sceneLoad" of its own.
-const char* ProfilePhase();
+const char* ProfilePhase(const Engine& engine);
 
 }  // namespace lb

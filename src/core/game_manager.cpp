@@ -202,8 +202,13 @@ Routine SplashScene::ShowThenLoad() {
 }
 
 Routine SplashScene::LoadGameScene() {
+  engine().DontDestroyOnLoad(&gameObject());
   std::shared_ptr<AsyncOperation> loading = engine().LoadSceneAsync(1);
   while (!loading->isDone) co_await NextFrame();
+  // Resumed first in the game scene's first frame, after its Start and Update and before its
+  // render: each wait keeps the splash over one more of its frames.
+  for (int frame = 0; frame < coverFrames; ++frame) co_await NextFrame();
+  engine().Destroy(&gameObject());
 }
 
 }  // namespace lb

@@ -120,11 +120,15 @@ class GameManager : public Component {
   std::function<void(PersistentStore&)> joiningCommit;
 };
 
-// Scene 0: shows the version, then loads the game scene.
+// Scene 0: shows the version, then loads the game scene. Its object survives that load and
+// lies over the game scene's first frames, which start every component and draw everything
+// for the first time (the GPU's first uploads and program builds), so that slow work shows
+// as a moment more of the splash rather than as a hitch of the start screen; then it goes.
 class SplashScene : public Component {
  public:
   Ref<Text> versionNumber;
   float showSeconds = 0.75f;
+  int coverFrames = 2;  // of the game scene, drawn under the splash
 
  private:
   void Start() override;

@@ -283,6 +283,9 @@ inline const Vector2 kExitPanelSize{860, 480};
 inline constexpr int kEndScreenSortingOrder = 20;
 inline constexpr int kExitQuestionSortingOrder = 100;
 static_assert(kExitQuestionSortingOrder > kEndScreenSortingOrder);
+// The splash lies over every canvas of the game scene while that scene's first frames draw.
+inline constexpr int kSplashSortingOrder = 500;
+static_assert(kSplashSortingOrder > kExitQuestionSortingOrder);
 inline constexpr Color kExitQuestionShade = {0, 0, 0, 0.45f};
 inline const Vector2 kHandSize{160, 160};
 inline constexpr int kBurstPoolSize = 5;

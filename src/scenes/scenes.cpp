@@ -75,6 +75,7 @@ void BuildSplash(Engine& engine, const GameContent& content) {
   camera->SetTag("MainCamera");
   camera->AddComponent<Camera>()->orthographic = true;
   GameObject* canvas = MakeCanvas(engine, "SplashCanvas");
+  canvas->GetComponent<Canvas>()->sortingOrder = layout::kSplashSortingOrder;
   canvas->AddComponent<Image>()->color = layout::kBackground;
   RectTransform* title = UiChild(engine, "Title", canvas, {0.5f, 0.55f}, {0, 0}, {1000, 240});
   AddText(title->gameObject(), "Lustrabee", layout::kTitleFontSize, layout::kAccentDark);

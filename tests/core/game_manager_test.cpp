@@ -228,6 +228,36 @@ TEST_F(GameManagerTest, SplashShowsTheVersionThenLoadsTheGameSceneAsynchronously
   EXPECT_TRUE(GameManager::instance);
 }
 
+// The splash survives the load and lies over the game scene's first two frames, on top of
+// every canvas, while the game scene starts under it as ever; the third frame is the game's.
+TEST_F(GameManagerTest, SplashLiesOverTheGameScenesFirstTwoFramesThenGoes) {
+  SessionOptions options;
+  options.dataDir = dir;
+  options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+  options.echoLog = false;
+  session = std::make_unique<GameSession>(options);
+  session->Start();
+  for (int frame = 0; frame < 120 && engine().activeSceneIndex() != 1; ++frame) Step();
+  ASSERT_EQ(engine().activeSceneIndex(), 1);
+  ASSERT_TRUE(GameManager::instance);
+  for (int frame = 1; frame <= 2; ++frame) {
+    Step();
+    SCOPED_TRACE("the game scene's frame " + std::to_string(frame));
+    const GameObject* splash = engine().Find("SplashCanvas");
+    ASSERT_TRUE(splash);
+    const int order = splash->GetComponent<Canvas>()->sortingOrder;
+    for (GameObject* root : engine().RootObjects())
+      if (root != splash)
+        for (const Canvas* canvas : root->GetComponentsInChildren<Canvas>(true))
+          EXPECT_GT(order, canvas->sortingOrder) << canvas->gameObject().name();
+    EXPECT_TRUE(engine().Find("StartButton")) << "the start screen is up under the splash";
+  }
+  Step();
+  EXPECT_FALSE(engine().Find("SplashCanvas"));
+  EXPECT_FALSE(engine().FindIncludingInactive("VersionLabel"));
+  EXPECT_TRUE(engine().Find("StartButton"));
+}
+
 // A store edited by hand (or left by a foreign tool), and what one finished level makes of
 // it: the level that plays, what is stored and shown afterwards, and the one line that tells.
 struct EditedStore {

@@ -434,7 +434,7 @@ GlRenderer::~GlRenderer() {
   FreeMultisample();
   FreeStaticBatches();
   glDeleteBuffers(1, &instanceVbo);
-  const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture, warmRepeatTexture};
+  const unsigned ownTextures[] = {whiteTexture, dotTexture, fontTexture, warmRepeatTexture, warmOddTexture};
   for (unsigned id : ownTextures)
     if (id) glDeleteTextures(1, &id);
   glDeleteVertexArrays(1, &worldVao);
@@ -572,9 +572,10 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   lastView = view;
   CollectScene(engine);
   UpdateStaticBatches();
-  // Before the drawable is cleared: readying the programs draws out of sight there.
-  RunPreloads(engine);
   BeginMultisample(engine.app().antiAliasing(), drawableWidth, drawableHeight);
+  // Before the frame is cleared: readying the programs draws out of sight there, into the
+  // framebuffers the frame itself draws into (the driver readies a program anew for each).
+  RunPreloads(engine);
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
@@ -1713,6 +1714,9 @@ struct WarmDraw {
   bool blended;
   bool repeat;       // a material's repeating texture, else a clamped one
   bool intoTexture;  // into a camera's target texture, else the screen
+  // A texture whose sides are no powers of two (a picked photo), which the driver samples
+  // with a program of its own.
+  bool oddSize = false;
 };
 constexpr WarmDraw kWarmDraws[] = {
     {WarmDraw::Kind::lit, false, false, false},      {WarmDraw::Kind::lit, false, true, false},
@@ -1722,6 +1726,8 @@ constexpr WarmDraw kWarmDraws[] = {
     {WarmDraw::Kind::lit, false, false, true},       {WarmDraw::Kind::lit, false, true, true},
     {WarmDraw::Kind::lit, true, false, true},        {WarmDraw::Kind::lit, true, true, true},
     {WarmDraw::Kind::litStatic, false, false, true}, {WarmDraw::Kind::unlit, true, false, true},
+    {WarmDraw::Kind::lit, false, true, false, true},  {WarmDraw::Kind::lit, true, true, false, true},
+    {WarmDraw::Kind::lit, false, true, true, true},   {WarmDraw::Kind::lit, true, true, true, true},
 };
 constexpr int kWarmSteps = static_cast<int>(std::size(kWarmDraws));
 // A triangle a pixel or two wide in the view's corner, where the frame's clear wipes it.
@@ -2029,13 +2035,21 @@ void GlRenderer::WarmUp(int step, Log& log) {
     UploadStatic(warmStatic);
     glGenTextures(1, &warmRepeatTexture);
     UploadTexture(warmRepeatTexture, Texture(1, 1, Color32{255, 255, 255, 255}), true);
+    glGenTextures(1, &warmOddTexture);
+    UploadTexture(warmOddTexture, Texture(3, 3, Color32{255, 255, 255, 255}), true);
     warmTarget = std::make_shared<Texture>(kWarmTargetSize, kWarmTargetSize);
   }
   const WarmDraw& draw = kWarmDraws[step];
   const GpuMesh* mesh = MeshFor(warmMesh, log);
-  GLint screenFramebuffer = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFramebuffer);
+  // The world's framebuffer: the multisampled one while the frame is smoothed.
+  GLint worldFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &worldFramebuffer);
   glEnable(GL_SCISSOR_TEST);
+  const bool ui = draw.kind == WarmDraw::Kind::ui;
+  if (ui) {
+    // The canvases go onto the resolved picture, in the window's own framebuffer.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+  }
   if (draw.intoTexture) {
     const RenderTarget& target = RenderTargetFor(warmTarget);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -2048,7 +2062,6 @@ void GlRenderer::WarmUp(int step, Log& log) {
   glDisable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0);
   // The states the frame draws in: opaque meshes, what blends in the world, the UI.
-  const bool ui = draw.kind == WarmDraw::Kind::ui;
   if (ui) {
     glDisable(GL_DEPTH_TEST);
   } else {
@@ -2062,7 +2075,7 @@ void GlRenderer::WarmUp(int step, Log& log) {
   } else {
     glDisable(GL_BLEND);
   }
-  const unsigned texture = draw.repeat ? warmRepeatTexture : whiteTexture;
+  const unsigned texture = draw.oddSize ? warmOddTexture : draw.repeat ? warmRepeatTexture : whiteTexture;
   switch (draw.kind) {
     case WarmDraw::Kind::lit:
     case WarmDraw::Kind::litStatic: {
@@ -2098,7 +2111,7 @@ void GlRenderer::WarmUp(int step, Log& log) {
       break;
     }
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(worldFramebuffer));
   // The frame's clear that follows clears depth only while depth writes are on.
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -2110,6 +2123,8 @@ void GlRenderer::WarmUp(int step, Log& log) {
     warmTarget.reset();
     glDeleteTextures(1, &warmRepeatTexture);
     warmRepeatTexture = 0;
+    glDeleteTextures(1, &warmOddTexture);
+    warmOddTexture = 0;
   }
 }
 

@@ -511,6 +511,7 @@ class GlRenderer {
   std::shared_ptr<Texture> warmTarget;
   StaticBatch warmStatic;
   unsigned warmRepeatTexture = 0;
+  unsigned warmOddTexture = 0;  // sides no powers of two, as a photo's
 
   // The frame's work lists, kept between frames.
   std::vector<GameObject*> roots;

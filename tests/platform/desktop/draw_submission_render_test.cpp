@@ -2,16 +2,19 @@
 // meshes that share a mesh drawn as one instanced call look exactly as drawn one by one,
 // what blends keeps its back-to-front order when neighbours share a call, static scenery
 // merged into one call follows a moved member, and a preload uploads ahead of the frame
-// that first shows what it holds. Also the game itself: its splash leaves the game scene's
-// first frame nothing to upload.
+// that first shows what it holds, and the programs readied ahead are readied for the smoothed
+// frame that draws with them. Also the game itself: its splash leaves the game scene's first
+// frame nothing to upload.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/allocation_counter.h"
 #include "app/game_session.h"
 #include "platform/camera.h"
 #include "platform/desktop/desktop_app.h"
@@ -217,6 +220,42 @@ TEST_P(DrawSubmissionTest, APreloadUploadsAheadAndTheFrameThatShowsItUploadsNoth
   ++meshes[0]->version;
   Frame();
   EXPECT_EQ(app->renderer().stats().meshUploads, 1);
+}
+
+// The driver readies a program anew for each framebuffer it draws into (llvmpipe compiles one
+// for the 4-sample frame apart from the window's), thousands of allocations on the drawing
+// thread: the first opaque mesh, blended mesh and burst drawn after the readying frames, into
+// the smoothed frame, take none of that.
+TEST_P(DrawSubmissionTest, ProgramsAreReadiedForTheSmoothedFrame) {
+  engine->app().SetAntiAliasing(true);
+  // The programs are readied while a scene preloads what it will draw, as the splash does.
+  engine->CreateObject("Preload")->AddComponent<RenderPreload>();
+  for (int frame = 0; frame < 30; ++frame) Frame();  // the readying draws, one a frame
+  ASSERT_GT(app->renderer().frameSamples(), 1) << "the frame is smoothed";
+  const auto firstFrameOf = [this](const char* what, const std::function<void()>& add) {
+    add();
+    const std::uint64_t before = AllocationsOnThisThread();
+    Frame();
+    const std::uint64_t allocations = AllocationsOnThisThread() - before;
+    EXPECT_LT(allocations, 400u) << what << "'s first frame";
+  };
+  firstFrameOf("an opaque mesh", [this] { AddMesh("Opaque", QuadMesh({2, 2}), {-2, 2, 0}, {1, 0, 0, 1}); });
+  firstFrameOf("a blended mesh", [this] { AddMesh("Blended", QuadMesh({2, 2}), {2, 2, 0}, {0, 0, 1, 0.5f}); });
+  // A picked photo is any size: the driver builds apart for textures whose sides are not
+  // powers of two. The photo pendant's first frame allocated 44,000 times for that.
+  firstFrameOf("a mesh showing a photo", [this] {
+    AddMesh("Photo", QuadMesh({2, 2}), {-2, -2, 0}, {1, 1, 1, 1})->material.mainTexture =
+        std::make_shared<Texture>(300, 225, Color32{200, 120, 40, 255});
+  });
+  firstFrameOf("a blended mesh showing a photo", [this] {
+    AddMesh("Veiled", QuadMesh({2, 2}), {2, -2, 0}, {1, 1, 1, 0.5f})->material.mainTexture =
+        std::make_shared<Texture>(90, 150, Color32{40, 120, 200, 255});
+  });
+  firstFrameOf("a burst", [this] {
+    auto* burst = engine->CreateObject("Burst")->AddComponent<ParticleSystem>();
+    burst->startSize = 0.5f;
+    burst->Play();
+  });
 }
 
 // The game from its splash: by the game scene's first frame every generated mesh and every

@@ -769,6 +769,32 @@ TEST_P(GameScreensTest, SplashShowsItsBackgroundAndTheVersionLabel) {
   EXPECT_GT(DistinctColours(picture), 3u);
 }
 
+// The game scene's first two frames start every component and draw everything for the first
+// time: the splash is what they show, and the third shows the start screen.
+TEST_P(GameScreensTest, SplashShowsOverTheGameScenesFirstTwoFrames) {
+  Engine& engine = session->engine();
+  for (int frame = 0; frame < 600 && engine.activeSceneIndex() != kGameScene; ++frame) session->Frame(kFrameTime);
+  ASSERT_EQ(engine.activeSceneIndex(), kGameScene);
+  const Color32 background = Opaque(layout::kBackground);
+  // The splash's background all over but for its title and version, nothing of the workshop.
+  const auto splashShows = [&background](const Texture& picture) {
+    size_t covered = 0;
+    for (const Color32& p : picture.pixels) covered += Near(p, background);
+    return covered * 10 >= picture.pixels.size() * 9;
+  };
+  for (int frame = 1; frame <= 2; ++frame) {
+    session->Frame(kFrameTime);
+    Texture picture;
+    app->renderer().ReadFrame(picture);
+    EXPECT_TRUE(splashShows(picture)) << "the game scene's frame " << frame;
+    EXPECT_GT(app->renderer().stats().worldDrawCalls, 0) << "the game scene is drawn under it, frame " << frame;
+  }
+  const Texture start = PictureAt(engine.time().time + kFrameTime * 0.5, "start_screen_first_frame");
+  EXPECT_FALSE(splashShows(start));
+  EXPECT_GT(DistinctColours(start), 50u) << "the workshop and the start screen";
+  EXPECT_FALSE(engine.Find("SplashCanvas"));
+}
+
 // The mean HSV saturation of a picture, 0 (grey) to 1.
 double MeanSaturation(const Texture& picture) {
   double sum = 0;
