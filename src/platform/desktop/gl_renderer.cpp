@@ -574,7 +574,11 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   UpdateStaticBatches();
   // Before the drawable is cleared: readying the programs draws out of sight there.
   RunPreloads(engine);
-  BeginMultisample(engine.app().antiAliasing(), drawableWidth, drawableHeight);
+  // The window's first frame goes straight to its own framebuffer: on a software driver the
+  // multisampled buffers and the resolve's program take longer than everything else that
+  // frame draws, and the first frame (the splash: its canvas over a clear) has no world
+  // edges to smooth. The smoothing starts with the next frame, still behind the splash.
+  BeginMultisample(engine.app().antiAliasing() && frameNumber > 1, drawableWidth, drawableHeight);
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
