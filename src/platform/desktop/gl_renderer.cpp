@@ -574,11 +574,13 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   UpdateStaticBatches();
   // Before the drawable is cleared: readying the programs draws out of sight there.
   RunPreloads(engine);
-  // The window's first frame goes straight to its own framebuffer: on a software driver the
-  // multisampled buffers and the resolve's program take longer than everything else that
-  // frame draws, and the first frame (the splash: its canvas over a clear) has no world
-  // edges to smooth. The smoothing starts with the next frame, still behind the splash.
-  BeginMultisample(engine.app().antiAliasing() && frameNumber > 1, drawableWidth, drawableHeight);
+  // A first frame with nothing in the world goes straight to the window's framebuffer: on
+  // a software driver the multisampled buffers and the resolve's program take longer than
+  // everything else that frame draws, and the splash, the game's first frame, is a canvas
+  // over a clear, with no edges to smooth. The smoothing is readied with the next frame.
+  const bool worldEmpty = opaqueMeshes.empty() && blendMeshes.empty() && staticMembers.empty() && sprites.empty() &&
+                          particleSystems.empty() && worldTexts.empty();
+  BeginMultisample(engine.app().antiAliasing() && !(frameNumber == 1 && worldEmpty), drawableWidth, drawableHeight);
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
