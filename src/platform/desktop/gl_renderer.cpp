@@ -64,9 +64,8 @@ constexpr std::uint64_t kForgetAfterFrames = 120;
 constexpr int kDotTextureSize = 64;
 // The lit program's vertex inputs past position, normal and uv (see kLitVertex).
 constexpr unsigned kVertexColorAttribute = 3;
-constexpr unsigned kModelAttribute = 4;          // four columns
-constexpr unsigned kNormalMatrixAttribute = 8;   // three columns
-constexpr unsigned kInstanceColorAttribute = 11;
+constexpr unsigned kModelAttribute = 4;          // three rows of the affine placement
+constexpr unsigned kInstanceColorAttribute = 7;
 // Preloading uploads about this much each frame (at least one mesh or texture).
 constexpr double kPreloadMillisecondsPerFrame = 2.0;
 constexpr Color kDisabledButtonTint{0.784f, 0.784f, 0.784f, 0.502f};
@@ -78,9 +77,10 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aVertexColor;
-layout(location = 4) in mat4 aModel;
-layout(location = 8) in mat3 aNormalMatrix;
-layout(location = 11) in vec4 aColor;
+layout(location = 4) in vec4 aModelRow0;
+layout(location = 5) in vec4 aModelRow1;
+layout(location = 6) in vec4 aModelRow2;
+layout(location = 7) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform vec2 uUvOffset;
 out vec3 vWorld;
@@ -88,9 +88,15 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-  vec4 world = aModel * vec4(aPosition, 1.0);
+  vec4 p = vec4(aPosition, 1.0);
+  vec4 world = vec4(dot(aModelRow0, p), dot(aModelRow1, p), dot(aModelRow2, p), 1.0);
   vWorld = world.xyz;
-  vNormal = aNormalMatrix * aNormal;
+  // The cofactors of the placement: its inverse transpose times its determinant, which the
+  // normalising and the turn towards the eye take out again.
+  vec3 c0 = vec3(aModelRow0.x, aModelRow1.x, aModelRow2.x);
+  vec3 c1 = vec3(aModelRow0.y, aModelRow1.y, aModelRow2.y);
+  vec3 c2 = vec3(aModelRow0.z, aModelRow1.z, aModelRow2.z);
+  vNormal = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal;
   vUv = aUv + uUvOffset;
   vColor = aColor * aVertexColor;
   gl_Position = uViewProjection * world;
@@ -572,7 +578,13 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   lastView = view;
   CollectScene(engine);
   UpdateStaticBatches();
-  BeginMultisample(engine.app().antiAliasing(), drawableWidth, drawableHeight);
+  // A first frame with nothing in the world goes straight to the window's framebuffer: on
+  // a software driver the multisampled buffers and the resolve's program take longer than
+  // everything else that frame draws, and the splash, the game's first frame, is a canvas
+  // over a clear, with no edges to smooth. The smoothing is readied with the next frame.
+  const bool worldEmpty = opaqueMeshes.empty() && blendMeshes.empty() && staticMembers.empty() && sprites.empty() &&
+                          particleSystems.empty() && worldTexts.empty();
+  BeginMultisample(engine.app().antiAliasing() && !(frameNumber == 1 && worldEmpty), drawableWidth, drawableHeight);
   // Before the frame is cleared: readying the programs draws out of sight there, into the
   // framebuffers the frame itself draws into (the driver readies a program anew for each).
   RunPreloads(engine);
@@ -753,8 +765,15 @@ namespace {
 
 // The same arithmetic as Transform::localToWorldMatrix, one level at a time.
 Matrix4 WorldMatrix(const Transform& transform, const Matrix4* parentWorld) {
-  const Matrix4 local = glm::translate(Matrix4(1.0f), transform.localPosition()) *
-                        glm::mat4_cast(transform.localRotation()) * glm::scale(Matrix4(1.0f), transform.localScale());
+  // Translation times rotation times scale, written out: the products' other terms are
+  // exact zeros and ones, so these are the same numbers without two 4 x 4 products, which
+  // thousands of glitter flakes made a good part of collecting a frame.
+  Matrix4 local = glm::mat4_cast(transform.localRotation());
+  const Vector3 scale = transform.localScale();
+  local[0] *= scale.x;
+  local[1] *= scale.y;
+  local[2] *= scale.z;
+  local[3] = Vector4(transform.localPosition(), 1.0f);
   return parentWorld ? *parentWorld * local : local;
 }
 
@@ -1777,9 +1796,10 @@ void GlRenderer::CollectMesh(const MeshRenderer& renderer, const Matrix4& model,
 
 void GlRenderer::AddInstance(const Matrix4& model, const Color& color) {
   MeshInstance& instance = instances.emplace_back();
-  std::memcpy(instance.model, glm::value_ptr(model), sizeof(instance.model));
-  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-  std::memcpy(instance.normalMatrix, glm::value_ptr(normalMatrix), sizeof(instance.normalMatrix));
+  // Rows, so that the software driver fetches three attributes, not seven, per vertex;
+  // the normals' matrix is made from them in the shader.
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column) instance.modelRows[row * 4 + column] = model[column][row];
   instance.color[0] = color.r;
   instance.color[1] = color.g;
   instance.color[2] = color.b;
@@ -1868,12 +1888,9 @@ void GlRenderer::PointInstances(int firstInstance) {
   const GLsizei stride = sizeof(MeshInstance);
   const size_t base = static_cast<size_t>(firstInstance) * sizeof(MeshInstance);
   const auto at = [base](size_t offset) { return reinterpret_cast<void*>(base + offset); };
-  for (unsigned column = 0; column < 4; ++column)
-    glVertexAttribPointer(kModelAttribute + column, 4, GL_FLOAT, GL_FALSE, stride,
-                          at(offsetof(MeshInstance, model) + column * 4 * sizeof(float)));
-  for (unsigned column = 0; column < 3; ++column)
-    glVertexAttribPointer(kNormalMatrixAttribute + column, 3, GL_FLOAT, GL_FALSE, stride,
-                          at(offsetof(MeshInstance, normalMatrix) + column * 3 * sizeof(float)));
+  for (unsigned row = 0; row < 3; ++row)
+    glVertexAttribPointer(kModelAttribute + row, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(MeshInstance, modelRows) + row * 4 * sizeof(float)));
   glVertexAttribPointer(kInstanceColorAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
 }
 

@@ -259,8 +259,7 @@ class GlRenderer {
   };
   // What each instance of a lit draw reads, in the instance buffer.
   struct MeshInstance {
-    float model[16];
-    float normalMatrix[9];
+    float modelRows[12];  // the placement's top three rows (the fourth is 0, 0, 0, 1)
     float color[4];
   };
   // Static renderers of one layer, texture and texture offset merged into one mesh, in
