@@ -18,10 +18,15 @@ namespace lb {
 
 std::vector<SpriteRef> LockedItemsData::GetSpriteForLevel(int count) const {
   std::vector<SpriteRef> sprites;
-  for (const LockedItem& item : lockedItems) {
-    if (item.level == count) sprites.insert(sprites.end(), item.sprites.begin(), item.sprites.end());
-  }
+  GetSpriteForLevel(count, sprites);
   return sprites;
+}
+
+void LockedItemsData::GetSpriteForLevel(int count, std::vector<SpriteRef>& into) const {
+  into.clear();
+  for (const LockedItem& item : lockedItems) {
+    if (item.level == count) into.insert(into.end(), item.sprites.begin(), item.sprites.end());
+  }
 }
 
 namespace {

@@ -65,6 +65,8 @@ struct LockedItemsData {
   // The sprites of every entry whose level equals count, concatenated in entry order;
   // empty when no entry names that day. Called by the win panel with the current day.
   std::vector<SpriteRef> GetSpriteForLevel(int count) const;
+  // The same into a caller's vector, cleared first (its room kept).
+  void GetSpriteForLevel(int count, std::vector<SpriteRef>& into) const;
 };
 
 // The customer templates; one is cloned at random per level. Never empty.

@@ -84,6 +84,8 @@ void CoinsCollectSpawner::BuildSpareCoins() {
   std::erase_if(spareCoins, [](const Ref<GameObject>& spare) { return !spare; });
   if (!coin) return;
   spareCoins.reserve(static_cast<size_t>(std::max(numberOfCoins, 0)));
+  // Each coin moves under the parent as it appears: its list of children grows now.
+  if (parent) parent->ReserveChildren(parent->childCount() + numberOfCoins);
   while (static_cast<int>(spareCoins.size()) < numberOfCoins) {
     GameObject* spare = engine().Instantiate(coin, &transform());
     spare->SetActive(false);

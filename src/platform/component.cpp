@@ -41,13 +41,13 @@ void Component::StopRoutine(RoutineHandle& handle) {
 
 void Component::StopAllRoutines() { engine().routines().StopAllOf(this); }
 
-void Component::Schedule(std::string key, std::function<void()> call, float delay, float rate) {
+void Component::Schedule(const InvokeKey& key, InvokeCall call, float delay, float rate) {
   if (destroyPending) return;
-  engine().Schedule(this, std::move(key), std::move(call), delay, rate);
+  engine().Schedule(this, key, std::move(call), delay, rate);
 }
 
-void Component::Cancel(const std::string& key) { engine().CancelInvocations(this, key); }
+void Component::Cancel(const InvokeKey& key) { engine().CancelInvocations(this, key); }
 
-bool Component::Invoking(const std::string& key) const { return engine().IsInvoking(this, key); }
+bool Component::Invoking(const InvokeKey& key) const { return engine().IsInvoking(this, key); }
 
 }  // namespace lb

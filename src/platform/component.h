@@ -17,6 +17,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "platform/inline_function.h"
 #include "platform/ref.h"
 #include "platform/routine.h"
 
@@ -25,6 +26,23 @@ namespace lb {
 class Engine;
 class GameObject;
 class Transform;
+
+// Names a delayed call by the member function it calls: the class and the pointer's bytes,
+// held inline, so that scheduling, cancelling or asking about one takes nothing from the
+// heap (a coin burst schedules its next coin every few frames). No type: any call.
+struct InvokeKey {
+  const std::type_info* type = nullptr;
+  alignas(void*) unsigned char bytes[2 * sizeof(void*)] = {};
+
+  bool any() const { return type == nullptr; }
+  bool operator==(const InvokeKey& other) const {
+    const bool sameType = type == other.type || (type && other.type && *type == *other.type);
+    return sameType && std::memcmp(bytes, other.bytes, sizeof(bytes)) == 0;
+  }
+};
+
+// A delayed call: a component and a member function pointer fit inside.
+using InvokeCall = InlineFunction<void(), 32>;
 
 class Component : public Object {
  public:
@@ -58,13 +76,13 @@ class Component : public Object {
   void CancelInvoke(void (T::*method)()) {
     Cancel(KeyOf(method));
   }
-  void CancelInvoke() { Cancel({}); }
+  void CancelInvoke() { Cancel(InvokeKey{}); }
   template <class T>
   bool IsInvoking(void (T::*method)()) const {
     return Invoking(KeyOf(method));
   }
   // Any invocation of this component pending.
-  bool IsInvoking() const { return Invoking({}); }
+  bool IsInvoking() const { return Invoking(InvokeKey{}); }
 
  protected:
   Component() = default;
@@ -85,21 +103,21 @@ class Component : public Object {
   virtual void OnTapped() {}
 
   template <class T>
-  static std::string KeyOf(void (T::*method)()) {
-    std::string key(typeid(T).name());
-    char bytes[sizeof(method)];
-    std::memcpy(bytes, &method, sizeof(method));
-    key.append(bytes, sizeof(bytes));
+  static InvokeKey KeyOf(void (T::*method)()) {
+    InvokeKey key;
+    static_assert(sizeof(method) <= sizeof(key.bytes));
+    key.type = &typeid(T);
+    std::memcpy(key.bytes, &method, sizeof(method));
     return key;
   }
   template <class T>
-  std::function<void()> BindTo(void (T::*method)()) {
+  InvokeCall BindTo(void (T::*method)()) {
     T* self = static_cast<T*>(this);
     return [self, method] { (self->*method)(); };
   }
-  void Schedule(std::string key, std::function<void()> call, float delay, float rate);
-  void Cancel(const std::string& key);
-  bool Invoking(const std::string& key) const;
+  void Schedule(const InvokeKey& key, InvokeCall call, float delay, float rate);
+  void Cancel(const InvokeKey& key);
+  bool Invoking(const InvokeKey& key) const;
 
   static constexpr std::uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
 

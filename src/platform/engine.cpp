@@ -10,6 +10,8 @@ namespace lb {
 
 namespace {
 constexpr size_t kFrameQueueRoom = 64;
+// Entries of the tree walks' stacked snapshots: a component or a child each, down a whole branch.
+constexpr size_t kTreeSnapshotRoom = 1024;
 }  // namespace
 
 Engine::Engine(EngineOptions options)
@@ -22,6 +24,11 @@ Engine::Engine(EngineOptions options)
   // or start several things at once do not grow them.
   for (auto* queue : {&startQueue, &componentDestroyQueue}) queue->reserve(kFrameQueueRoom);
   destroyQueue.reserve(kFrameQueueRoom);
+  // So do the lists that a burst of coins with their delayed calls and timed destroys
+  // fills, and the walk that switches a panel's tree off.
+  delayedDestroys.reserve(kFrameQueueRoom);
+  invocations.reserve(kFrameQueueRoom);
+  treeSnapshot.reserve(kTreeSnapshotRoom);
 }
 
 Engine::~Engine() {
@@ -448,18 +455,18 @@ void Engine::CarryOutPendingLoad() {
   }
 }
 
-void Engine::Schedule(const Component* owner, std::string key, std::function<void()> call, float delay, float rate) {
-  invocations.push_back({owner, std::move(key), std::move(call), clock.time + std::max(0.0f, delay), rate});
+void Engine::Schedule(const Component* owner, const InvokeKey& key, InvokeCall call, float delay, float rate) {
+  invocations.push_back({owner, key, std::move(call), clock.time + std::max(0.0f, delay), rate});
 }
 
-void Engine::CancelInvocations(const Component* owner, const std::string& key) {
+void Engine::CancelInvocations(const Component* owner, const InvokeKey& key) {
   for (auto& inv : invocations)
-    if (inv.owner == owner && (key.empty() || inv.key == key)) inv.cancelled = true;
+    if (inv.owner == owner && (key.any() || inv.key == key)) inv.cancelled = true;
 }
 
-bool Engine::IsInvoking(const Component* owner, const std::string& key) const {
+bool Engine::IsInvoking(const Component* owner, const InvokeKey& key) const {
   return std::any_of(invocations.begin(), invocations.end(), [&](const Invocation& inv) {
-    return !inv.cancelled && inv.owner == owner && (key.empty() || inv.key == key);
+    return !inv.cancelled && inv.owner == owner && (key.any() || inv.key == key);
   });
 }
 
@@ -469,9 +476,8 @@ void Engine::RunInvocations() {
   const size_t count = invocations.size();
   for (size_t i = 0; i < count; ++i) {
     if (invocations[i].cancelled || invocations[i].at > clock.time + 1e-6) continue;
-    // A one-off call is taken out rather than copied: copying a bound call took a heap
-    // block each time a delayed call came due.
-    std::function<void()> call;
+    // A one-off call is taken out rather than copied.
+    InvokeCall call;
     if (invocations[i].rate < 0) {
       call = std::move(invocations[i].call);
       invocations[i].cancelled = true;

@@ -176,8 +176,8 @@ class Engine {
   };
   struct Invocation {
     const Component* owner;
-    std::string key;
-    std::function<void()> call;
+    InvokeKey key;
+    InvokeCall call;
     double at;
     float rate;  // below 0: once
     bool cancelled = false;
@@ -203,9 +203,9 @@ class Engine {
   bool Owns(const GameObject* object) const;  // still present (not yet freed)
   bool WaitsForBuild(const Component* component) const;
 
-  void Schedule(const Component* owner, std::string key, std::function<void()> call, float delay, float rate);
-  void CancelInvocations(const Component* owner, const std::string& key);
-  bool IsInvoking(const Component* owner, const std::string& key) const;
+  void Schedule(const Component* owner, const InvokeKey& key, InvokeCall call, float delay, float rate);
+  void CancelInvocations(const Component* owner, const InvokeKey& key);
+  bool IsInvoking(const Component* owner, const InvokeKey& key) const;
 
   Log logger;
   Time clock;

@@ -193,8 +193,12 @@ void PaintableSurface::PaintStroke(const Brush& brush, Vector2 from, Vector2 to)
     }
     const size_t rowStart = static_cast<size_t>(y) * w;
     for (int x = solidX0; x < solidX1; ++x) {
-      field[rowStart + x] = color;
       Color32& pixel = texture.pixels[rowStart + x];
+      Color& here = field[rowStart + x];
+      // A pour held in place covers last frame's paint again: what already is the paint is
+      // only read, not written, which halves the stamp's cost as the spreading pour grows.
+      if (pixel == solid && here == color) continue;
+      here = color;
       if (pixel != solid) {
         pixel = solid;
         changed = true;

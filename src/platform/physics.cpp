@@ -89,6 +89,7 @@ struct ShapeKey {
 // --- The world ---------------------------------------------------------------------------
 
 struct PhysicsWorld::Impl {
+  static constexpr size_t kSpareEntryRoom = 64;
   struct Entry {
     Collider* collider = nullptr;
     ShapeKind kind = ShapeKind::box;
@@ -137,6 +138,8 @@ struct PhysicsWorld::Impl {
   Impl() {
     world.setForceUpdateAllAabbs(false);  // Sync updates what it moves
     world.getPairCache()->setOverlapFilterCallback(&sameObjectFilter);
+    // A scene's props switched off at a level's end retire their entries in one frame.
+    spareEntries.reserve(kSpareEntryRoom);
   }
   ~Impl() { Clear(); }
 
@@ -583,6 +586,7 @@ void PhysicsWorld::Reserve(int moreColliders) {
   if (moreColliders <= 0) return;
   const size_t colliders = impl->entries.size() + static_cast<size_t>(moreColliders);
   impl->entries.reserve(colliders);
+  impl->spareEntries.reserve(colliders);
   // A falling body touches a surface or two at a time.
   for (auto* pairs : {&impl->touching, &impl->touchingNow, &impl->freshContacts}) pairs->reserve(2 * colliders);
   contacts.reserve(2 * colliders);

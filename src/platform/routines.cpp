@@ -20,8 +20,26 @@ struct FreeFrame {
   FreeFrame* next;
 };
 
+// The small classes, which nearly every sequence falls in, start with this many frames
+// each: a burst of sequences started at once mid-level (a coin's spin and flight, ten
+// coins at a time; a fading emoji's nested phase) then takes its frames from the pool
+// rather than the heap, whatever ran before it.
+constexpr std::size_t kSeededClasses = 8;  // up to 512 bytes
+constexpr int kSeededFrames = 32;
+
 struct FramePool {
   FreeFrame* heads[kFrameClasses] = {};
+  bool seeded = false;
+  void Seed() {
+    if (seeded) return;
+    seeded = true;
+    for (std::size_t index = 0; index < kSeededClasses; ++index)
+      for (int i = 0; i < kSeededFrames; ++i) {
+        auto* frame = static_cast<FreeFrame*>(::operator new((index + 1) * kFrameGrain));
+        frame->next = heads[index];
+        heads[index] = frame;
+      }
+  }
   ~FramePool() {
     for (FreeFrame*& head : heads)
       while (head) ::operator delete(std::exchange(head, head->next));
@@ -115,6 +133,15 @@ WaitAwaiter Until(std::function<bool()> predicate) {
   RoutineWait wait{RoutineWait::Kind::until};
   wait.predicate = std::move(predicate);
   return {std::move(wait)};
+}
+
+Routines::Routines(const Time& time) : clock(time) {
+  tasks.reserve(kTaskRoom);
+  spareTasks.reserve(kTaskRoom);
+  // As with the frames: the first sequences running side by side find their bookkeeping
+  // ready.
+  for (size_t i = 0; i < kSeededTasks; ++i) spareTasks.push_back(std::make_unique<RoutineTask>());
+  framePool.Seed();
 }
 
 Routines::~Routines() {

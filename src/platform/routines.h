@@ -31,10 +31,7 @@ class Routines {
  public:
   // Room for a scene's worth of sequences from the start, so starting and ending them in
   // play does not grow the lists.
-  explicit Routines(const Time& time) : clock(time) {
-    tasks.reserve(kTaskRoom);
-    spareTasks.reserve(kTaskRoom);
-  }
+  explicit Routines(const Time& time);
   ~Routines();
   Routines(const Routines&) = delete;
   Routines& operator=(const Routines&) = delete;
@@ -65,6 +62,7 @@ class Routines {
   std::vector<std::unique_ptr<RoutineTask>> tasks;
   std::vector<std::unique_ptr<RoutineTask>> spareTasks;
   static constexpr size_t kTaskRoom = 128;
+  static constexpr size_t kSeededTasks = 64;
   std::uint64_t nextId = 1;
   int resumeDepth = 0;
 };

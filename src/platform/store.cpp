@@ -397,7 +397,46 @@ struct PersistentStore::Database {
   Statement remove;
 };
 
-PersistentStore::PersistentStore() = default;
+PersistentStore::PersistentStore() {
+  spareValues.reserve(kSpareNodes * 2);
+  sparePending.reserve(kSpareNodes * 4);
+  // Nodes made by hand, their keys' room reserved: what extract would give back.
+  for (size_t i = 0; i < kSpareNodes; ++i) {
+    ValueMap valueNode;
+    std::string key;
+    key.reserve(kSpareKeyLength);
+    key.assign(1, static_cast<char>('a' + i));
+    valueNode.emplace(std::move(key), Value{});
+    spareValues.push_back(valueNode.extract(valueNode.begin()));
+    KeySet keyNode;
+    std::string pendingKey;
+    pendingKey.reserve(kSpareKeyLength);
+    keyNode.insert(std::move(pendingKey));
+    sparePending.push_back(keyNode.extract(keyNode.begin()));
+  }
+}
+
+void PersistentStore::MarkPending(std::string_view key) {
+  if (pending.find(key) != pending.end()) return;
+  if (sparePending.empty()) {
+    pending.emplace(key);
+    return;
+  }
+  KeySet::node_type node = std::move(sparePending.back());
+  sparePending.pop_back();
+  node.value().assign(key);
+  pending.insert(std::move(node));
+}
+
+void PersistentStore::ClearPending() {
+  while (!pending.empty()) {
+    if (sparePending.size() == sparePending.capacity()) {
+      pending.clear();
+      return;
+    }
+    sparePending.push_back(pending.extract(pending.begin()));
+  }
+}
 PersistentStore::~PersistentStore() = default;
 
 std::unique_ptr<PersistentStore> PersistentStore::InMemory() {
@@ -487,10 +526,16 @@ void PersistentStore::Put(std::string_view key, Value value) {
     // Writing back what is already there changes nothing on disk either.
     if (found->second == value) return;
     found->second = std::move(value);
-  } else {
+  } else if (spareValues.empty()) {
     values.emplace(std::string(key), std::move(value));
+  } else {
+    ValueMap::node_type node = std::move(spareValues.back());
+    spareValues.pop_back();
+    node.key().assign(key);
+    node.mapped() = std::move(value);
+    values.insert(std::move(node));
   }
-  pending.emplace(key);
+  MarkPending(key);
 }
 
 int PersistentStore::GetInt(std::string_view key, int defaultValue) const {
@@ -523,8 +568,11 @@ bool PersistentStore::HasKey(std::string_view key) const { return values.find(ke
 void PersistentStore::DeleteKey(std::string_view key) {
   auto found = values.find(key);
   if (found == values.end()) return;
-  pending.insert(found->first);
-  values.erase(found);
+  MarkPending(found->first);
+  if (spareValues.size() < spareValues.capacity())
+    spareValues.push_back(values.extract(found));
+  else
+    values.erase(found);
 }
 
 void PersistentStore::DeleteAll() {
@@ -539,7 +587,7 @@ bool PersistentStore::Save() {
     return false;
   }
   if (!database) {
-    pending.clear();
+    ClearPending();
     return true;
   }
   if (pending.empty()) return true;
@@ -577,7 +625,7 @@ bool PersistentStore::Save() {
   }
   code = Exec(db, "COMMIT");
   if (code != SQLITE_OK) return fail(code);
-  pending.clear();
+  ClearPending();
   return true;
 }
 

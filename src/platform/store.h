@@ -103,8 +103,19 @@ class PersistentStore {
   const Value* Find(std::string_view key, Entry::Type type) const;
   void Put(std::string_view key, Value value);
 
+  using KeySet = std::set<std::string, std::less<>>;
+  // A key marked to be written, and a value's place taken or given back, through the spare
+  // nodes below: a level's payout or its progress written mid-panel takes nothing from the
+  // heap (keys up to kSpareKeyLength characters).
+  void MarkPending(std::string_view key);
+  void ClearPending();
+  static constexpr size_t kSpareNodes = 16;
+  static constexpr size_t kSpareKeyLength = 40;
+
   ValueMap values;
-  std::set<std::string, std::less<>> pending;  // keys to write (if in values) or delete
+  KeySet pending;  // keys to write (if in values) or delete
+  std::vector<ValueMap::node_type> spareValues;
+  std::vector<KeySet::node_type> sparePending;
   // Keys whose value was read as another type and already reported; forgotten when set.
   mutable std::set<std::string, std::less<>> reportedTypes;
   std::unique_ptr<Database> database;          // null for InMemory() and the fallback

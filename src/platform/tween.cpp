@@ -151,6 +151,13 @@ bool Tween::IsActive() const { return state && !state->killed && !state->complet
 bool Tween::IsComplete() const { return state && state->complete; }
 float Tween::Elapsed() const { return state ? static_cast<float>(state->elapsed) : 0; }
 
+Tweens::Tweens() {
+  active.reserve(kSeededStates);
+  adding.reserve(kSeededStates);
+  spare.reserve(kSpareTweens);
+  for (size_t i = 0; i < kSeededStates; ++i) spare.push_back(std::make_shared<TweenState>());
+}
+
 std::shared_ptr<TweenState> Tweens::NewState() {
   if (spare.empty()) return std::make_shared<TweenState>();
   std::shared_ptr<TweenState> state = std::move(spare.back());

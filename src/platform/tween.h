@@ -89,6 +89,8 @@ class Tweens {
   // fraction (0 at the start value, 1 at the goal).
   using Setup = TweenSetup;
 
+  Tweens();
+
   // A tween of anything owned by target; it dies when target is destroyed.
   Tween To(const Object& target, float duration, Setup setup);
   // A free value from..to handed to onStep every frame.
@@ -109,6 +111,9 @@ class Tweens {
   std::vector<std::shared_ptr<TweenState>> spare;  // ended tweens no handle holds, for reuse
   std::vector<std::shared_ptr<TweenState>> adding;
   bool updating = false;
+  // Tweens made ready with the engine: a panel that starts a score of them at once mid-level
+  // (every coin of a burst scales and flies) takes them from here, not from the heap.
+  static constexpr size_t kSeededStates = 48;
 };
 
 // Transform tweens (world unless the name says local).

@@ -154,7 +154,11 @@ SpriteRef ItemPictures::Picture(const ItemPictureRequest& request) {
   entry.texture = std::make_shared<Texture>(pictureSize, pictureSize, Transparent());
   entry.sprite = std::make_shared<Sprite>(Sprite{"ItemPicture." + request.key, entry.texture});
 
-  GameObject& sheet = Rig();
+  // With nothing to draw it (a headless run), the flat picture is the picture: its cell goes
+  // at the end of the frame that built it, and no rig is set up, so that no frame of the
+  // start screen sets up a sheet nobody draws or takes a hundred objects down.
+  const bool drawn = static_cast<bool>(engine().onRender);
+  GameObject& sheet = drawn ? Rig() : gameObject();
   GameObject* cell = engine().CreateObject("Cell." + request.key, &sheet.transform());
   cell->transform().SetLocalPosition(CellSpot(cells.size()));
   GameObject* item = engine().CreateObject("Item", &cell->transform());
@@ -163,6 +167,11 @@ SpriteRef ItemPictures::Picture(const ItemPictureRequest& request) {
   FitToCell(*cell, *item);
   SetLayerInChildren(*cell, layer);
   DrawFlat(*cell, *entry.texture);
+  if (!drawn) {
+    engine().Destroy(cell);
+    entries.push_back(std::move(entry));
+    return entries.back().sprite;
+  }
 
   int meshes = 0;
   ForEachRenderer(*cell, [&meshes](MeshRenderer&) { ++meshes; });

@@ -157,7 +157,13 @@ bool WinPanel::TakeReward() {
 
 void WinPanel::SwitchOffButtons(GameObject* holder) {
   if (!holder) return;
-  for (Button* button : holder->GetComponentsInChildren<Button>(true)) button->interactable = false;
+  // Visited in place (the search never finds): the move on switches them off mid-panel.
+  holder->FindComponentInChildren<Button>(
+      [](Button& button) {
+        button.interactable = false;
+        return false;
+      },
+      true);
 }
 
 void WinPanel::OnNextLevelButtonPressed() {
@@ -170,17 +176,19 @@ void WinPanel::OnNextLevelButtonPressed() {
 }
 
 Routine WinPanel::LoadNextLevelWait() {
-  if (GameManager* game = GameManager::instance.get(); game && UIManager::instance) {
-    const int current = game->currentCoinAmount;
-    UIManager::instance->AnimateCoinBar(current, SaturatingAdd(current, earnedValue), kCoinCountSeconds);
+  if (GameManager* game = GameManager::instance.get(); game) {
+    if (UIManager::instance) {
+      const int current = game->currentCoinAmount;
+      UIManager::instance->AnimateCoinBar(current, SaturatingAdd(current, earnedValue), kCoinCountSeconds);
+    }
+    // Read at the press, in the frame that starts the payout: the game manager holds the
+    // day of the level just finished until the reload, and the paying frame then builds
+    // nothing.
+    if (lockedItemsData) lockedItemsData->GetSpriteForLevel(game->currentDay, unlockedSprites);
   }
   co_await Seconds(kPayoutDelay);
   GameManager* game = GameManager::instance.get();
   if (game) game->CollectLevelReward(earnedValue);
-  // The game manager still holds the day of the level just finished: nothing recomputes
-  // it before the reload.
-  unlockedSprites = lockedItemsData && game ? lockedItemsData->GetSpriteForLevel(game->currentDay)
-                                            : std::vector<SpriteRef>{};
   if (game && game->isLastClientOfDay && !unlockedSprites.empty()) {
     ShowUnlockItem();
     if (prizePanel) prizePanel->SetActive(true);

@@ -67,7 +67,7 @@ class WinPanel : public Component {
   std::shared_ptr<const ColourNames> colourNames;  // names the colour lines
 
   int earnedValue = 0;                    // coins earned this level: the percentage, whole
-  std::vector<SpriteRef> unlockedSprites;  // the finished day's unlocks, read when paid
+  std::vector<SpriteRef> unlockedSprites;  // the finished day's unlocks, read at the press that pays
   int currentUnlockCount = 0;             // which of them the prize panel shows
   Ref<GameObject> unlockItem;             // the prize clone on show, owned here
   bool rewardTaken = false;               // a reward press came: neither pays again

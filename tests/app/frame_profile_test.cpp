@@ -71,12 +71,34 @@ TEST(AllocationCounter, CountsTheHeapAllocationsOfThisThread) {
   EXPECT_EQ(AllocationsOnThisThread() - before, 2u);
 }
 
+// What a paying frame does to the store, after the store is open: a key never written
+// before, one written again, one deleted, and the save. Each took a block from the heap.
+TEST(AllocationCounter, WritingAndDeletingStoreKeysMidLevelTakesNothingFromTheHeap) {
+  auto store = PersistentStore::InMemory();
+  store->SetInt("levelSaveId", 2);
+  store->SetInt("pendingLevelRewardSaveId", 40);
+  store->Save();
+  const std::uint64_t before = AllocationsOnThisThread();
+  store->SetInt("coinSaveIdOfAFreshStore", 40);
+  store->SetInt("levelSaveId", 3);
+  store->DeleteKey("pendingLevelRewardSaveId");
+  store->Save();
+  store->SetInt("pendingLevelRewardSaveId", 12);
+  store->Save();
+  EXPECT_EQ(AllocationsOnThisThread() - before, 0u);
+  EXPECT_EQ(store->GetInt("coinSaveIdOfAFreshStore"), 40);
+  EXPECT_EQ(store->GetInt("levelSaveId"), 3);
+  EXPECT_EQ(store->GetInt("pendingLevelRewardSaveId"), 12);
+}
+
 // Every phase of the level is reported with its frames, and the steady frames of every
-// crafting step and of the start screen take nothing from the heap: the dispatcher's main
-// camera, the UI's ray casts, physics contacts, glitter flakes and their landing, started
-// sequences, the time request's retries and the tutorial hand's glides (levels 1 to 3) once
-// did; the win panel's coin burst built each coin as it appeared. Level 1 with the hand,
-// level 4 without.
+// phase take nothing from the heap: the dispatcher's main camera, the UI's ray casts,
+// physics contacts, glitter flakes and their landing, started sequences, the time request's
+// retries and the tutorial hand's glides (levels 1 to 3) once did; so did the finale's
+// fading emoji (its sequences' first frames, the tree switched off at the level's end) and
+// the win panel's coin burst (each coin's delayed call, its spin and flight, its timed
+// destroy, its place among its parent's children) and payout (the store's keys, the day's
+// unlocks, the buttons switched off). Level 1 with the hand, level 4 without.
 class FrameProfileLevel : public FrameProfileRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FrameProfileLevel, SteadyFramesOfEveryCraftingStepAllocateNothing) {
@@ -96,11 +118,7 @@ TEST_P(FrameProfileLevel, SteadyFramesOfEveryCraftingStepAllocateNothing) {
     EXPECT_EQ(phase["textureUploads"], 0);
     if (kCraftingSteps.contains(name))
       EXPECT_GT(phase["steadyFrames"].get<int>(), 30) << "the script holds every step long enough";
-    // Still left at the end of a level: the win panel's payout writes the store and its
-    // coins' delayed calls and first sequences take a few blocks each; the finale's fading
-    // emoji starts its first sequence of a kind (2 blocks; 3 seen once on a loaded machine).
-    const int left = name == "winPanel" ? 8 : name == "finale" ? 3 : 0;
-    EXPECT_LE(phase["steadyAllocations"]["max"].get<int>(), left);
+    EXPECT_EQ(phase["steadyAllocations"]["max"].get<int>(), 0);
   }
   for (const char* expected : {"sceneLoad", "startScreen", "selectingRing", "puttingResin", "coloringResin",
                                "puttingDecorations", "glitterPutting", "uvPart", "finale", "winPanel"})

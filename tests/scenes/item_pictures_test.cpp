@@ -166,6 +166,20 @@ TEST_F(ItemPicturesTest, EveryShopTabShowsItsOwnTool) {
   }
 }
 
+// Nothing draws a headless run's sheets: the rig and its cells, set up and taken down in
+// the start screen's first frames, made the two slowest frames of a whole level's logic.
+TEST_F(ItemPicturesTest, WithoutARendererNoRigIsSetUpAndNoCellOutlivesTheScenesFirstFrame) {
+  Launch();
+  EXPECT_EQ(engine().FindIncludingInactive("ItemPictureRig"), nullptr);
+  EXPECT_FALSE(ItemPicturesOf(engine()).pending()) << "no cell waits for a pass";
+  const Image* frame = PictureImage("FrameButton3");
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(frame->sprite && frame->sprite->texture);
+  const auto& pixels = frame->sprite->texture->pixels;
+  EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](const Color32& p) { return p.a > 0; }))
+      << "the flat picture is drawn";
+}
+
 TEST_F(ItemPicturesTest, PicturesAreMadeOncePerRunAndTheRigIsTakenDown) {
   Launch();
   Step(5);
