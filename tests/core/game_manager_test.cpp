@@ -29,7 +29,18 @@ struct CalendarRow {
   bool hints;
 };
 
-class GameManagerTest : public GameFixture {};
+class GameManagerTest : public GameFixture {
+ protected:
+  // A session started as the game starts, at the splash (Launch goes on to the game scene).
+  void StartAtTheSplash() {
+    SessionOptions options;
+    options.dataDir = dir;
+    options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
+    options.echoLog = false;
+    session = std::make_unique<GameSession>(options);
+    session->Start();
+  }
+};
 
 TEST_F(GameManagerTest, CalendarOfTheFirstNineLevels) {
   const CalendarRow rows[] = {
@@ -209,12 +220,7 @@ TEST_F(GameManagerTest, BoxHoldsThreeScatteredCopiesOfEachOrderedKind) {
 }
 
 TEST_F(GameManagerTest, SplashShowsTheVersionThenLoadsTheGameSceneAsynchronously) {
-  SessionOptions options;
-  options.dataDir = dir;
-  options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-  options.echoLog = false;
-  session = std::make_unique<GameSession>(options);
-  session->Start();
+  StartAtTheSplash();
   Step();
   EXPECT_EQ(engine().activeSceneIndex(), 0);
   EXPECT_EQ(engine().Find("VersionLabel")->GetComponent<Text>()->text, std::string("v") + LUSTRABEE_VERSION);
@@ -231,12 +237,7 @@ TEST_F(GameManagerTest, SplashShowsTheVersionThenLoadsTheGameSceneAsynchronously
 // The splash survives the load and lies over the game scene's first two frames, on top of
 // every canvas, while the game scene starts under it as ever; the third frame is the game's.
 TEST_F(GameManagerTest, SplashLiesOverTheGameScenesFirstTwoFramesThenGoes) {
-  SessionOptions options;
-  options.dataDir = dir;
-  options.assetsDir = LUSTRABEE_SOURCE_ASSETS;
-  options.echoLog = false;
-  session = std::make_unique<GameSession>(options);
-  session->Start();
+  StartAtTheSplash();
   for (int frame = 0; frame < 120 && engine().activeSceneIndex() != 1; ++frame) Step();
   ASSERT_EQ(engine().activeSceneIndex(), 1);
   ASSERT_TRUE(GameManager::instance);
