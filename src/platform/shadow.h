@@ -7,6 +7,8 @@
 // the object's own surfaces included, is never darkened. The headless backend keeps the
 // values and draws nothing.
 
+#include <optional>
+
 #include "platform/component.h"
 
 namespace lb {
@@ -21,6 +23,9 @@ class BlobShadow : public Component {
   // A ring-shaped caster (an empty frame) lets light through its middle: the share of the
   // radius inside which the shadow thins out again. 0 for a solid caster.
   float hole = 0;
+  // The height of the surface the shadow falls on (the bench under a tool): how far it drops,
+  // which blurs and fades it. Unset: it rests on what it shadows.
+  std::optional<float> ground;
 };
 
 }  // namespace lb

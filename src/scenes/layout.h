@@ -307,6 +307,7 @@ struct ShadowLook {
   float reach;
   float softness;  // the share of the radius the edge blurs over at contact
   float hole = 0;  // the share of the radius lit again in the middle (a ring)
+  float ground = kBenchTop;  // the height it falls on, which its drop is measured to
 };
 // A pendant lying on the sheet: a dark halo about its rim, the middle lit through the empty
 // frame or the clear resin; hung on the holder, a faint ring on the stand's foot below.
@@ -318,7 +319,7 @@ inline constexpr ShadowLook kTongsShadow{0, 0.07f, 0.07f, 0.4f, 0.6f, 0.3f};
 inline constexpr ShadowLook kGlitterCanShadow{0, 0.09f, 0.09f, 0.4f, 0.6f, 0.3f};
 inline constexpr ShadowLook kScannerShadow{0, 0.17f, 0.09f, 0.45f, 0.6f, 0.3f};
 // The customer standing on the floor, and the stand on the bench.
-inline constexpr ShadowLook kCustomerShadow{0.05f, 0.3f, 0.22f, 0.45f, 0.6f, 0.4f};
+inline constexpr ShadowLook kCustomerShadow{0.05f, 0.3f, 0.22f, 0.45f, 0.6f, 0.4f, 0, 0};  // onto the floor
 inline constexpr ShadowLook kHolderShadow{0.006f, 0.2f, 0.2f, 0.45f, 0.3f, 0.2f};
 
 }  // namespace lb::layout

@@ -88,6 +88,7 @@ inline BlobShadow* AddShadow(GameObject& object, const layout::ShadowLook& look)
   shadow->reach = look.reach;
   shadow->softness = look.softness;
   shadow->hole = look.hole;
+  shadow->ground = look.ground;
   return shadow;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <typeinfo>
@@ -59,6 +60,13 @@ constexpr float kShadowSpread = 0.5f;
 constexpr float kShadowAmbient = 0.55f;
 // Shadows fall along the key light unless it grazes the floor: then straight down.
 constexpr float kShadowSteepest = -0.35f;
+// The shadow map: its side in texels and its texture unit in the lit program; how much
+// higher a caster over another's shadow must be to hover in a layer of its own; the room
+// left round the casters' heights, so the highest stays under the 8-bit top.
+constexpr int kShadowMapSize = 512;
+constexpr int kShadowMapUnit = 1;
+constexpr float kShadowLayerGap = 0.03f;
+constexpr float kShadowHeightRoom = 1.05f;
 // Text layouts and particle bursts not drawn for this many frames are forgotten.
 constexpr std::uint64_t kForgetAfterFrames = 120;
 constexpr int kDotTextureSize = 64;
@@ -115,11 +123,11 @@ uniform int uPointCount;
 uniform vec4 uPointPositionRange[MAX_POINT_LIGHTS];
 uniform vec3 uPointColor[MAX_POINT_LIGHTS];
 uniform int uSurface;  // 0 plain, 1 glossy, 2 metal
-uniform int uShadowCount;
-uniform vec4 uShadowDisc[MAX_SHADOWS];   // centre, radius along x
-uniform vec4 uShadowShape[MAX_SHADOWS];  // radius along z, opacity, reach, softness
-uniform float uShadowHole[MAX_SHADOWS];  // share of the radius lit again in the middle
-uniform vec3 uShadowDirection;           // the way shadows fall, pointing down
+uniform int uShadowOn;
+uniform sampler2D uShadowMap;   // see kShadowMapFragment
+uniform vec4 uShadowArea;       // the map's corner on its plane (x, z), and 1 / its size
+uniform vec3 uShadowPlane;      // the map plane's height; the heights' floor, 1 / their span
+uniform vec3 uShadowDirection;  // the way shadows fall, pointing down
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -130,30 +138,31 @@ vec3 Highlight(vec3 n, vec3 l, vec3 v, float diffuse) {
   return vec3(pow(max(dot(n, normalize(l + v)), 0.0), SHININESS) * SPECULAR);
 }
 
-// How much light reaches a point past the blob shadows above it: 1 in the open. Each
-// shadow is an ellipse at its caster's height, cast along uShadowDirection onto the point;
-// its edge blurs and its darkness fades with the drop from the caster to the point.
+// How much light reaches a point past the blob shadows above it: 1 in the open. The map
+// holds the shadows where the ray back along uShadowDirection meets its plane: two layers
+// (what rests low, what hovers over it), each the light left and the highest caster's
+// height, so a caster never darkens what lies above it, its own surfaces included. One
+// look-up: a software rasteriser runs a loop's body for every pixel whatever its count.
 float ShadowLight(vec3 p, vec3 n) {
   float facing = smoothstep(0.15, 0.6, n.y);  // floors, benches and tops, not walls
-  if (facing <= 0.0) return 1.0;
-  float light = 1.0;
-  for (int i = 0; i < MAX_SHADOWS; ++i) {
-    if (i >= uShadowCount) break;
-    vec4 disc = uShadowDisc[i];
-    vec4 shape = uShadowShape[i];
-    float drop = disc.y - p.y;
-    if (drop <= 0.0 || drop >= shape.z) continue;
-    vec3 onCaster = p - uShadowDirection * (drop / -uShadowDirection.y);
-    vec2 offset = (onCaster.xz - disc.xz) / vec2(disc.w, shape.x);
-    float blur = shape.w + drop * SHADOW_SPREAD / max(min(disc.w, shape.x), 0.001);
-    float away = length(offset);
-    float cover = 1.0 - smoothstep(1.0 - blur, 1.0 + blur, away);
-    float hole = uShadowHole[i];
-    if (hole > 0.0) cover *= smoothstep(hole - blur, hole + blur, away);
-    float fade = 1.0 - drop / shape.z;
-    light *= 1.0 - shape.y * cover * fade * fade * facing;
-  }
-  return light;
+  vec3 onMap = p + uShadowDirection * ((uShadowPlane.x - p.y) / uShadowDirection.y);
+  vec4 map = texture(uShadowMap, (onMap.xz - uShadowArea.xy) * uShadowArea.zw);
+  float height = (p.y - uShadowPlane.y) * uShadowPlane.z;
+  float light = mix(1.0, map.r, step(height, map.a)) * mix(1.0, map.b, step(height, map.g));
+  return 1.0 - (1.0 - light) * facing;
+}
+
+// A point light's share, in a function of its own so each light is a test of the count
+// that the same for every pixel skips (a loop would run its body once past the count).
+void AddPointLight(int i, vec3 n, vec3 v, inout vec3 diffuseLight, inout vec3 specular) {
+  vec3 toLight = uPointPositionRange[i].xyz - vWorld;
+  float distance = length(toLight);
+  float fade = clamp(1.0 - distance / max(uPointPositionRange[i].w, 0.0001), 0.0, 1.0);
+  fade *= fade;
+  vec3 l = toLight / max(distance, 0.0001);
+  float d = max(dot(n, l), 0.0);
+  diffuseLight += uPointColor[i] * d * fade;
+  specular += uPointColor[i] * Highlight(n, l, v, d) * fade;
 }
 
 // Polished metal: little light of its own, a tinted mirror of a bright workshop (ceiling
@@ -176,7 +185,7 @@ void main() {
   vec3 v = normalize(uEye - vWorld);
   // Drawn from both sides: the side facing the eye is the lit one.
   if (dot(n, v) < 0.0) n = -n;
-  float shadowLight = uShadowCount > 0 ? ShadowLight(vWorld, n) : 1.0;
+  float shadowLight = uShadowOn == 1 ? ShadowLight(vWorld, n) : 1.0;
   // A shadow takes most of the key light and some of the room's.
   vec3 diffuseLight = uAmbient * (1.0 - SHADOW_AMBIENT * (1.0 - shadowLight));
   vec3 specular = vec3(0.0);
@@ -188,17 +197,8 @@ void main() {
     specular += uKeyColor * Highlight(n, l, v, d) * shadowLight;
     if (d > 0.0) keyShine = uKeyColor * pow(max(dot(n, normalize(l + v)), 0.0), METAL_SHININESS) * METAL_SPECULAR * shadowLight;
   }
-  for (int i = 0; i < MAX_POINT_LIGHTS; ++i) {
-    if (i >= uPointCount) break;
-    vec3 toLight = uPointPositionRange[i].xyz - vWorld;
-    float distance = length(toLight);
-    float fade = clamp(1.0 - distance / max(uPointPositionRange[i].w, 0.0001), 0.0, 1.0);
-    fade *= fade;
-    vec3 l = toLight / max(distance, 0.0001);
-    float d = max(dot(n, l), 0.0);
-    diffuseLight += uPointColor[i] * d * fade;
-    specular += uPointColor[i] * Highlight(n, l, v, d) * fade;
-  }
+  if (uPointCount > 0) AddPointLight(0, n, v, diffuseLight, specular);
+  if (uPointCount > 1) AddPointLight(1, n, v, diffuseLight, specular);
   if (uSurface == 2) {
     fragColor = vec4(MetalColour(base.rgb, n, v, diffuseLight, keyShine) * mix(1.0, shadowLight, 0.5), base.a);
     return;
@@ -263,6 +263,45 @@ void main() {
 }
 )";
 
+// The blob shadows a camera's lit surfaces take, drawn into a small map once a frame: one
+// quad per caster on the map's plane, its edge blurred and its darkness faded by the caster's
+// drop to its ground. The low layer multiplies into red and keeps the highest caster in
+// alpha; the hovering layer into blue and green (see PrepareShadowMaps).
+constexpr const char* kShadowMapVertex = R"(
+layout(location = 0) in vec2 aPosition;  // on the map, -1 to 1
+layout(location = 1) in vec4 aOffsetBlurHole;
+layout(location = 2) in vec2 aStrengthHeight;
+out vec2 vOffset;
+flat out float vBlur;
+flat out float vHole;
+flat out float vStrength;
+flat out float vHeight;
+void main() {
+  vOffset = aOffsetBlurHole.xy;
+  vBlur = aOffsetBlurHole.z;
+  vHole = aOffsetBlurHole.w;
+  vStrength = aStrengthHeight.x;
+  vHeight = aStrengthHeight.y;
+  gl_Position = vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kShadowMapFragment = R"(
+in vec2 vOffset;  // from the caster's centre, in its radii
+flat in float vBlur;
+flat in float vHole;
+flat in float vStrength;
+flat in float vHeight;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float away = length(vOffset);
+  float cover = 1.0 - smoothstep(1.0 - vBlur, 1.0 + vBlur, away);
+  if (vHole > 0.0) cover *= smoothstep(vHole - vBlur, vHole + vBlur, away);
+  float light = 1.0 - vStrength * cover;
+  fragColor = vec4(light, vHeight, light, vHeight);
+}
+)";
+
 std::string Prefix(bool gles) {
   std::string prefix = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   prefix += "#define MAX_POINT_LIGHTS " + std::to_string(GlRenderer::kMaxPointLights) + "\n";
@@ -271,8 +310,6 @@ std::string Prefix(bool gles) {
   prefix += "#define GLOSS_SHININESS " + std::to_string(kGlossShininess) + "\n";
   prefix += "#define GLOSS_SPECULAR " + std::to_string(kGlossSpecular) + "\n";
   prefix += "#define GLOSS_BOX " + std::to_string(kGlossBox) + "\n";
-  prefix += "#define MAX_SHADOWS " + std::to_string(GlRenderer::kMaxShadows) + "\n";
-  prefix += "#define SHADOW_SPREAD " + std::to_string(kShadowSpread) + "\n";
   prefix += "#define SHADOW_AMBIENT " + std::to_string(kShadowAmbient) + "\n";
   prefix += "#define METAL_DIFFUSE " + std::to_string(kMetalDiffuse) + "\n";
   prefix += "#define METAL_MIRROR " + std::to_string(kMetalMirror) + "\n";
@@ -408,6 +445,21 @@ GlRenderer::GlRenderer(RendererOptions settings) : options(settings) {
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(WorldVertex),
                         reinterpret_cast<void*>(offsetof(WorldVertex, r)));
 
+  // Shadow map quads, and the first map, which stands in while no camera has one.
+  glGenVertexArrays(1, &shadowVao);
+  glGenBuffers(1, &shadowVbo);
+  glBindVertexArray(shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex), reinterpret_cast<void*>(offsetof(ShadowVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex),
+                        reinterpret_cast<void*>(offsetof(ShadowVertex, offsetX)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex),
+                        reinterpret_cast<void*>(offsetof(ShadowVertex, strength)));
+  ShadowMapAt(0);
+
   // Screen-space UI: pixel position, uv, colour.
   glGenVertexArrays(1, &uiVao);
   glGenBuffers(1, &uiVbo);
@@ -450,6 +502,13 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(litProgram);
   glDeleteProgram(unlitProgram);
   glDeleteProgram(uiProgram);
+  glDeleteProgram(shadowMapProgram);
+  glDeleteVertexArrays(1, &shadowVao);
+  glDeleteBuffers(1, &shadowVbo);
+  for (ShadowMap& map : shadowMaps) {
+    glDeleteFramebuffers(1, &map.framebuffer);
+    glDeleteTextures(1, &map.texture);
+  }
 }
 
 void GlRenderer::CreatePrograms() {
@@ -469,11 +528,14 @@ void GlRenderer::CreatePrograms() {
             at(litProgram, "uPointPositionRange"),
             at(litProgram, "uPointColor"),
             at(litProgram, "uSurface"),
-            at(litProgram, "uShadowCount"),
-            at(litProgram, "uShadowDisc"),
-            at(litProgram, "uShadowShape"),
-            at(litProgram, "uShadowHole"),
+            at(litProgram, "uShadowOn"),
+            at(litProgram, "uShadowMap"),
+            at(litProgram, "uShadowArea"),
+            at(litProgram, "uShadowPlane"),
             at(litProgram, "uShadowDirection")};
+  glUseProgram(litProgram);
+  glUniform1i(litLoc.shadowMap, kShadowMapUnit);
+  shadowMapProgram = Link(options.gles, kShadowMapVertex, kShadowMapFragment);
   unlitLoc = {at(unlitProgram, "uViewProjection"), at(unlitProgram, "uTexture")};
   uiLoc = {at(uiProgram, "uScreenSize"), at(uiProgram, "uTexture")};
 }
@@ -578,6 +640,7 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   lastView = view;
   CollectScene(engine);
   UpdateStaticBatches();
+  PrepareShadowMaps();
   // A first frame with nothing in the world goes straight to the window's framebuffer: on
   // a software driver the multisampled buffers and the resolve's program take longer than
   // everything else that frame draws, and the splash, the game's first frame, is a canvas
@@ -1053,30 +1116,186 @@ void GlRenderer::CollectShadow(const BlobShadow& shadow, const GameObject& objec
   if (radiusX <= 0 || radiusZ <= 0 || shadow.opacity <= 0 || shadow.reach <= 0) return;
   sceneShadows.push_back({Vector4(Vector3(model[3]), radiusX),
                           Vector4(radiusZ, std::min(shadow.opacity, 1.0f), shadow.reach, std::clamp(shadow.softness, 0.01f, 1.0f)),
-                          std::clamp(shadow.hole, 0.0f, 0.95f), object.layer()});
+                          std::clamp(shadow.hole, 0.0f, 0.95f), shadow.ground.value_or(model[3].y), object.layer()});
+}
+
+GlRenderer::ShadowMap& GlRenderer::ShadowMapAt(size_t index) {
+  while (shadowMaps.size() <= index) {
+    ShadowMap& map = shadowMaps.emplace_back();
+    glGenTextures(1, &map.texture);
+    glBindTexture(GL_TEXTURE_2D, map.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kShadowMapSize, kShadowMapSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGenFramebuffers(1, &map.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, map.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, map.texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      std::fprintf(stderr, "lustrabee: the shadow map's framebuffer is not complete\n");
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  }
+  return shadowMaps[index];
+}
+
+void GlRenderer::PrepareShadowMaps() {
+  for (ShadowMap& map : shadowMaps) map.camera = nullptr;
+  if (sceneShadows.empty()) return;
+  size_t used = 0;
+  const auto prepare = [&](const Camera& camera) {
+    if (BuildShadowMap(camera, ShadowMapAt(used))) ++used;
+  };
+  for (const Camera* camera : cameras) prepare(*camera);
+  for (const Camera* camera : targetCameras)
+    if (camera->renderPending()) prepare(*camera);
+}
+
+bool GlRenderer::BuildShadowMap(const Camera& camera, ShadowMap& map) {
+  GatherLights(camera);
+  Vector3 direction(0, -1, 0);
+  if (lights.hasKey && lights.keyDirection.y < kShadowSteepest) direction = lights.keyDirection;
+  // Each caster as it lands on the map's plane: its centre there, its reach on the plane, and
+  // what its drop to its ground makes of its edge and its darkness.
+  struct Caster {
+    Vector2 centre, half, radii;
+    float blur, hole, strength, height;
+    bool hovers = false;
+  };
+  Caster casters[kMaxShadows];
+  int count = 0, taken = 0;
+  float planeY = 0, lowest = 0, highest = 0;
+  for (const ShadowItem& item : sceneShadows) {
+    if (taken == kMaxShadows) break;
+    if (!camera.Draws(item.layer)) continue;
+    ++taken;
+    const float radiusX = item.disc.w, radiusZ = item.shape.x, reach = item.shape.z;
+    const float height = item.disc.y, drop = std::max(height - item.ground, 0.0f);
+    if (drop >= reach) continue;
+    if (count == 0) planeY = lowest = highest = item.ground;
+    lowest = std::min({lowest, item.ground, height});
+    highest = std::max(highest, height);
+    Caster& caster = casters[count++];
+    const float fade = 1 - drop / reach;
+    caster.strength = item.shape.y * fade * fade;
+    caster.blur = item.shape.w + drop * kShadowSpread / std::max(std::min(radiusX, radiusZ), 0.001f);
+    caster.hole = item.hole;
+    caster.height = height;
+    caster.radii = Vector2(radiusX, radiusZ);
+    caster.half = caster.radii * (1 + caster.blur);
+    caster.centre = Vector2(item.disc.x, item.disc.z);  // moved onto the plane below
+  }
+  if (count == 0) return false;
+  Vector2 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+  for (int i = 0; i < count; ++i) {
+    Caster& caster = casters[i];
+    caster.centre -= Vector2(direction.x, direction.z) * ((caster.height - planeY) / direction.y);
+    low = glm::min(low, caster.centre - caster.half);
+    high = glm::max(high, caster.centre + caster.half);
+  }
+  // A caster over a lower one whose shadow it meets hovers: its own layer, so the lower
+  // one's surfaces take its shadow and not their own.
+  for (int i = 0; i < count; ++i)
+    for (int j = 0; j < count && !casters[i].hovers; ++j) {
+      const Caster &a = casters[i], &b = casters[j];
+      const bool meet = glm::all(glm::lessThan(glm::abs(a.centre - b.centre), a.half + b.half));
+      casters[i].hovers = meet && b.height < a.height - kShadowLayerGap;
+    }
+  // A ring of texels round the edge stays open: the look-up clamps to it off the map.
+  const Vector2 margin = (high - low) * (2.0f / kShadowMapSize) + Vector2(0.001f);
+  low -= margin;
+  high += margin;
+  const Vector2 size = high - low;
+  const float span = std::max(highest - lowest, 0.001f) * kShadowHeightRoom;
+  map.camera = &camera;
+  map.direction = direction;
+  map.area = Vector4(low.x, low.y, 1 / size.x, 1 / size.y);
+  map.plane = Vector3(planeY, lowest, 1 / span);
+
+  shadowVertices.clear();
+  size_t lowCount = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < count; ++i) {
+      const Caster& caster = casters[i];
+      if (caster.hovers != (pass == 1)) continue;
+      // Rounded up: a surface as high as its caster stays under it, as at contact.
+      const float height = std::ceil((caster.height - lowest) / span * 255) / 255;
+      const auto corner = [&](float sx, float sz) {
+        const Vector2 at = caster.centre + caster.half * Vector2(sx, sz);
+        const Vector2 offset = (at - caster.centre) / caster.radii;
+        const Vector2 onMap = (at - low) / size * 2.0f - Vector2(1.0f);
+        shadowVertices.push_back({onMap.x, onMap.y, offset.x, offset.y, caster.blur, caster.hole, caster.strength,
+                                  std::min(height, 1.0f)});
+      };
+      corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, -1), corner(1, 1), corner(-1, 1);
+      if (pass == 0) lowCount = shadowVertices.size();
+    }
+  DrawShadowMap(map, lowCount);
+  return true;
+}
+
+void GlRenderer::DrawShadowMap(const ShadowMap& map, size_t lowCount) {
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glBindFramebuffer(GL_FRAMEBUFFER, map.framebuffer);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  // Open: all light in both layers, no caster's height.
+  glClearColor(1, 0, 1, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glUseProgram(shadowMapProgram);
+  glBindVertexArray(shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+  const size_t bytes = shadowVertices.size() * sizeof(ShadowVertex);
+  if (bytes > shadowVboCapacity) {
+    shadowVboCapacity = std::max(bytes, shadowVboCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowVboCapacity), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), shadowVertices.data());
+  glEnable(GL_BLEND);
+  const auto draw = [this](size_t first, size_t count) {
+    if (count == 0) return;
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    ++frameStats.drawCalls;
+  };
+  // What rests low: the light left multiplies into red, the highest caster stays in alpha.
+  glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_TRUE);
+  glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+  glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ONE, GL_ONE);
+  draw(0, lowCount);
+  // What hovers: its light into blue, then its highest caster into green.
+  const size_t hovering = shadowVertices.size() - lowCount;
+  glColorMask(GL_FALSE, GL_FALSE, GL_TRUE, GL_FALSE);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+  draw(lowCount, hovering);
+  glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
+  glBlendEquation(GL_MAX);
+  draw(lowCount, hovering);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBlendEquation(GL_FUNC_ADD);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
 void GlRenderer::SetUpShadows(const Camera& camera) {
-  Vector4 discs[kMaxShadows], shapes[kMaxShadows];
-  float holes[kMaxShadows];
-  int count = 0;
-  for (const ShadowItem& item : sceneShadows) {
-    if (count == kMaxShadows) break;
-    if (!camera.Draws(item.layer)) continue;
-    discs[count] = item.disc;
-    shapes[count] = item.shape;
-    holes[count] = item.hole;
-    ++count;
-  }
-  Vector3 direction(0, -1, 0);
-  if (lights.hasKey && lights.keyDirection.y < kShadowSteepest) direction = lights.keyDirection;
-  glUniform1i(litLoc.shadowCount, count);
-  if (count > 0) {
-    glUniform4fv(litLoc.shadowDisc, count, glm::value_ptr(discs[0]));
-    glUniform4fv(litLoc.shadowShape, count, glm::value_ptr(shapes[0]));
-    glUniform1fv(litLoc.shadowHole, count, holes);
-  }
-  glUniform3fv(litLoc.shadowDirection, 1, glm::value_ptr(direction));
+  const ShadowMap* own = nullptr;
+  for (const ShadowMap& map : shadowMaps)
+    if (map.camera == &camera) own = &map;
+  glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
+  glBindTexture(GL_TEXTURE_2D, own ? own->texture : shadowMaps.front().texture);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(litLoc.shadowOn, own ? 1 : 0);
+  if (!own) return;
+  glUniform4fv(litLoc.shadowArea, 1, glm::value_ptr(own->area));
+  glUniform3fv(litLoc.shadowPlane, 1, glm::value_ptr(own->plane));
+  glUniform3fv(litLoc.shadowDirection, 1, glm::value_ptr(own->direction));
 }
 
 void GlRenderer::DrawWorldVertices(const std::vector<WorldVertex>& vertices, unsigned texture,
@@ -1729,7 +1948,7 @@ namespace {
 // mode, the vertex layout, the framebuffer's format), so each is drawn once as the frame
 // would draw it.
 struct WarmDraw {
-  enum class Kind { lit, litStatic, unlit, ui } kind;
+  enum class Kind { lit, litStatic, unlit, ui, shadowMap } kind;
   bool blended;
   bool repeat;       // a material's repeating texture, else a clamped one
   bool intoTexture;  // into a camera's target texture, else the screen
@@ -1738,6 +1957,7 @@ struct WarmDraw {
   bool oddSize = false;
 };
 constexpr WarmDraw kWarmDraws[] = {
+    {WarmDraw::Kind::shadowMap, true, false, true},
     {WarmDraw::Kind::lit, false, false, false},      {WarmDraw::Kind::lit, false, true, false},
     {WarmDraw::Kind::lit, true, false, false},       {WarmDraw::Kind::lit, true, true, false},
     {WarmDraw::Kind::litStatic, false, false, false}, {WarmDraw::Kind::litStatic, false, true, false},
@@ -2057,6 +2277,15 @@ void GlRenderer::WarmUp(int step, Log& log) {
     warmTarget = std::make_shared<Texture>(kWarmTargetSize, kWarmTargetSize);
   }
   const WarmDraw& draw = kWarmDraws[step];
+  if (draw.kind == WarmDraw::Kind::shadowMap) {
+    // One caster in each layer, so each of the map's three ways of blending is drawn once.
+    shadowVertices.clear();
+    for (int i = 0; i < 2; ++i)
+      for (int corner = 0; corner < 3; ++corner)
+        shadowVertices.push_back({corner == 1 ? -0.99f : -1.0f, corner == 2 ? -0.99f : -1.0f, 0, 0, 0.1f, 0, 0, 0});
+    DrawShadowMap(shadowMaps.front(), 3);
+    return;
+  }
   const GpuMesh* mesh = MeshFor(warmMesh, log);
   // The world's framebuffer: the multisampled one while the frame is smoothed.
   GLint worldFramebuffer = 0;
@@ -2077,6 +2306,10 @@ void GlRenderer::WarmUp(int step, Log& log) {
     glScissor(lastView.x, lastView.y, lastView.width, lastView.height);
   }
   glDisable(GL_CULL_FACE);
+  // The lit program samples a shadow map whether or not it uses one: the driver's program
+  // depends on what is bound there too.
+  glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
+  glBindTexture(GL_TEXTURE_2D, shadowMaps.front().texture);
   glActiveTexture(GL_TEXTURE0);
   // The states the frame draws in: opaque meshes, what blends in the world, the UI.
   if (ui) {
@@ -2127,6 +2360,7 @@ void GlRenderer::WarmUp(int step, Log& log) {
       uiRuns.clear();
       break;
     }
+    case WarmDraw::Kind::shadowMap: break;  // drawn above
   }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(worldFramebuffer));
   // The frame's clear that follows clears depth only while depth writes are on.

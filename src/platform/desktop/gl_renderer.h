@@ -27,7 +27,9 @@
 //
 // Shadows: each active BlobShadow (see shadow.h) on a layer the camera draws, up to
 // kMaxShadows, darkens the upward-facing lit surfaces below it, along the key light; the
-// shadow takes the key light's share and part of the ambient. No extra pass, no draw call.
+// shadow takes the key light's share and part of the ambient. A camera's shadows are drawn
+// into a small map before the frame (up to three draws: what rests low, and what hovers
+// over it, each keeping its highest caster), which its lit surfaces look up once a pixel.
 //
 // Anti-aliasing: while the engine's AppServices asks for it, the world (steps 1 and 2) is
 // drawn into a multisampled framebuffer of the drawable's size and resolved into the
@@ -123,7 +125,7 @@ struct RendererOptions {
 
 class GlRenderer {
  public:
-  static constexpr int kMaxPointLights = 4;
+  static constexpr int kMaxPointLights = 2;  // the lit shader tests each in turn
   static constexpr int kFontBakes = 2;  // labels, and titles
 
   // The UI font baked ahead for a canvas scale, on worker threads (see BakeFontAhead);
@@ -452,7 +454,7 @@ class GlRenderer {
   unsigned litProgram = 0, unlitProgram = 0, uiProgram = 0;
   struct {
     int viewProjection, eye, uvOffset, texture, ambient, keyOn, keyDirection, keyColor, pointCount,
-        pointPositionRange, pointColor, surface, shadowCount, shadowDisc, shadowShape, shadowHole, shadowDirection;
+        pointPositionRange, pointColor, surface, shadowOn, shadowMap, shadowArea, shadowPlane, shadowDirection;
   } litLoc{};
   struct {
     int viewProjection, texture;
@@ -538,11 +540,35 @@ class GlRenderer {
     Vector4 disc;   // centre, radius along x
     Vector4 shape;  // radius along z, opacity, reach, softness
     float hole;
+    float ground;  // the height its shadow falls on
     int layer;
   };
   std::vector<ShadowItem> sceneShadows;
   void CollectShadow(const BlobShadow& shadow, const GameObject& object);
-  // The frame's shadows a camera draws, into the lit program's uniforms.
+  // A camera's shadow map, drawn before the frame's first clear: a software driver finishes
+  // what it has gathered for a framebuffer whenever another is bound.
+  struct ShadowMap {
+    const Camera* camera = nullptr;  // this frame's, or none
+    unsigned framebuffer = 0, texture = 0;
+    Vector4 area{0.0f};   // corner on the plane (x, z), 1 / size
+    Vector3 plane{0.0f};  // the plane's height, the heights' floor, 1 / their span
+    Vector3 direction{0, -1, 0};
+  };
+  struct ShadowVertex {
+    float x, y;                            // on the map, -1 to 1
+    float offsetX, offsetZ, blur, hole;    // from the caster's centre, in its radii
+    float strength, height;
+  };
+  std::vector<ShadowMap> shadowMaps;  // the first is bound whenever no camera's map is
+  std::vector<ShadowVertex> shadowVertices;
+  unsigned shadowMapProgram = 0, shadowVao = 0, shadowVbo = 0;
+  size_t shadowVboCapacity = 0;
+  ShadowMap& ShadowMapAt(size_t index);
+  void PrepareShadowMaps();
+  bool BuildShadowMap(const Camera& camera, ShadowMap& map);
+  // Draws shadowVertices (the low layer's first lowCount, then the hovering layer's).
+  void DrawShadowMap(const ShadowMap& map, size_t lowCount);
+  // The camera's shadow map into the lit program's uniforms.
   void SetUpShadows(const Camera& camera);
   LightSet lights;  // the camera being drawn's
   bool firstDirectionalSeen = false;

@@ -27,6 +27,7 @@
 #include "platform/desktop/game_window_fixture.h"
 #include "platform/engine.h"
 #include "platform/image.h"
+#include "platform/shadow.h"
 #include "platform/ui.h"
 #include "scenes/layout.h"
 #include "steps/color_cups.h"
@@ -160,7 +161,7 @@ TEST_P(RendererTest, TranslucentMeshesBlendBackToFrontOverOpaqueOnesWhateverThei
 }
 
 TEST_P(RendererTest, LightingHasAmbientKeyLightHighlightAndPointLightsFadingAtTheirRange) {
-  const Color grey{0.4f, 0.4f, 0.4f, 1};
+  const Color grey{0.2f, 0.2f, 0.2f, 1};
   AddCamera({0, 0, -10});
   AddQuad("Board", {0, 0, 0}, {6, 6}, grey);
   const Vector3 centre{0, 0, 0}, edge{2.5f, 2.5f, 0};
@@ -226,6 +227,68 @@ TEST_P(RendererTest, LightingHasAmbientKeyLightHighlightAndPointLightsFadingAtTh
     if (GameObject* light = engine->FindIncludingInactive("Light")) engine->Destroy(light);
     engine->Step(kDt);
   }
+}
+
+TEST_P(RendererTest, TwoPointLightsEachLightTheirOwnSide) {
+  AddCamera({0, 0, -10});
+  AddQuad("Board", {0, 0, 0}, {6, 6}, {1, 1, 1, 1});
+  const Vector3 left{-1.5f, 0, 0}, right{1.5f, 0, 0};
+  const Texture dark = Frame();
+  AddLight(Light::Kind::point, {-1.5f, 0, -0.5f})->range = 1.2f;
+  const Texture one = Frame();
+  AddLight(Light::Kind::point, {1.5f, 0, -0.5f})->range = 1.2f;
+  const Texture two = Frame();
+  EXPECT_GT(WorldPixel(one, left).r, WorldPixel(dark, left).r + 60);
+  EXPECT_TRUE(Near(WorldPixel(one, right), WorldPixel(dark, right)));
+  EXPECT_TRUE(Near(WorldPixel(two, left), WorldPixel(one, left)));
+  EXPECT_GT(WorldPixel(two, right).r, WorldPixel(dark, right).r + 60) << "the second light";
+}
+
+// Blob shadows seen from above, under a key light shining straight down: each check compares
+// one pixel with a caster switched on and off, so the highlight's spread decides nothing.
+TEST_P(RendererTest, BlobShadowsDarkenWhatLiesBelowTheirCasterAndNeverWhatLiesAboveIt) {
+  GameObject* camera = AddCamera({0, 10, 0});
+  camera->transform().SetEulerAngles({90, 0, 0});
+  AddLight(Light::Kind::directional, {0, 5, 0}, {90, 0, 0});
+  const Color grey{0.2f, 0.2f, 0.2f, 1};
+  const auto flat = [&](const char* name, Vector3 at, float side) {
+    AddQuad(name, at, {side, side}, grey)->transform().SetEulerAngles({90, 0, 0});
+  };
+  const auto caster = [&](const char* name, Vector3 at, float radius, float reach) {
+    GameObject* object = engine->CreateObject(name);
+    object->transform().SetPosition(at);
+    auto* shadow = object->AddComponent<BlobShadow>();
+    shadow->radiusX = shadow->radiusZ = radius;
+    shadow->opacity = 0.8f;
+    shadow->reach = reach;
+    shadow->softness = 0.2f;
+    shadow->ground = 0;
+    return shadow;
+  };
+  flat("Floor", {0, 0, 0}, 8);
+  // A small box resting on the floor (its top), and a tool hovering beside and above it.
+  const Vector3 lowTop{0, 0.1f, 0}, floorBeside{-0.45f, 0, 0}, toolTop{0.4f, 0.85f, 0}, underTool{-0.1f, 0.1f, 0};
+  flat("LowTop", lowTop, 0.4f);
+  flat("ToolTop", toolTop, 0.2f);
+  BlobShadow* low = caster("Low", {0, 0.05f, 0}, 0.6f, 1);
+  BlobShadow* tool = caster("Tool", {0.4f, 0.8f, 0}, 0.8f, 2);
+  const auto luma = [&](const Texture& picture, Vector3 at) {
+    const Color32 p = WorldPixel(picture, at);
+    return (p.r * 3 + p.g * 6 + p.b) / 10;
+  };
+  const auto picture = [&](bool lowOn, bool toolOn) {
+    low->SetEnabled(lowOn);
+    tool->SetEnabled(toolOn);
+    return Frame();
+  };
+  const Texture none = picture(false, false), lowOnly = picture(true, false), toolOnly = picture(false, true),
+                both = picture(true, true);
+  EXPECT_LT(luma(lowOnly, floorBeside) + 12, luma(none, floorBeside)) << "the floor round the box";
+  EXPECT_NEAR(luma(lowOnly, lowTop), luma(none, lowTop), 3) << "the box's own top";
+  EXPECT_LT(luma(toolOnly, underTool) + 8, luma(none, underTool)) << "the box's top under the tool";
+  EXPECT_NEAR(luma(toolOnly, toolTop), luma(none, toolTop), 3) << "the tool's own top";
+  EXPECT_NEAR(luma(both, underTool), luma(toolOnly, underTool), 3) << "the box's top takes the tool's shadow, not its own";
+  EXPECT_LT(luma(both, floorBeside) + 12, luma(toolOnly, floorBeside)) << "the floor takes both";
 }
 
 TEST_P(RendererTest, MeshesAndTexturesAreUploadedOncePerVersionAndFreedWithTheirLastHolder) {
