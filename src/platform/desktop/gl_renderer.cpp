@@ -35,7 +35,6 @@ constexpr float kFontRebakeRatio = 1.3f;
 // next one), then white rows for plain images.
 constexpr int kAtlasGapRows = 1;
 constexpr int kAtlasWhiteRows = 4;
-constexpr float kShininess = 32;
 constexpr float kSpecularStrength = 0.35f;
 // The "Glossy" material (clear resin, glass): a tight highlight and a soft box's mirror.
 constexpr float kGlossShininess = 180;
@@ -133,9 +132,21 @@ in vec3 vNormal;
 in vec2 vUv;
 layout(location = 0) out vec4 fragColor;
 
+float Fifth(float x) {
+  float square = x * x;
+  return square * square * x;
+}
+
 vec3 Highlight(vec3 n, vec3 l, vec3 v, float diffuse) {
   if (diffuse <= 0.0) return vec3(0.0);
-  return vec3(pow(max(dot(n, normalize(l + v)), 0.0), SHININESS) * SPECULAR);
+  // A shininess of 32, by squaring: a software rasteriser's pow is two long series.
+  float h = max(dot(n, normalize(l + v)), 0.0);
+  h *= h;
+  h *= h;
+  h *= h;
+  h *= h;
+  h *= h;
+  return vec3(h * SPECULAR);
 }
 
 // How much light reaches a point past the blob shadows above it: 1 in the open. The map
@@ -173,7 +184,7 @@ vec3 MetalColour(vec3 base, vec3 n, vec3 v, vec3 diffuseLight, vec3 keyShine) {
   vec3 room = mix(vec3(0.55, 0.42, 0.3), vec3(1.0, 0.96, 0.9), sky);
   float slant = r.x + 0.35 * r.z;
   room += vec3(0.9) * smoothstep(0.35, 0.75, r.y) * smoothstep(0.09, 0.03, abs(slant - 0.15));
-  float edge = pow(1.0 - max(dot(n, v), 0.0), 5.0);
+  float edge = Fifth(1.0 - max(dot(n, v), 0.0));
   vec3 mirror = mix(base, vec3(1.0), edge);
   return base * diffuseLight * METAL_DIFFUSE + mirror * room * METAL_MIRROR + mix(base, vec3(1.0), 0.3) * keyShine;
 }
@@ -189,17 +200,21 @@ void main() {
   // A shadow takes most of the key light and some of the room's.
   vec3 diffuseLight = uAmbient * (1.0 - SHADOW_AMBIENT * (1.0 - shadowLight));
   vec3 specular = vec3(0.0);
-  vec3 keyShine = vec3(0.0);
   if (uKeyOn == 1) {
     vec3 l = -uKeyDirection;
     float d = max(dot(n, l), 0.0);
     diffuseLight += uKeyColor * d * shadowLight;
     specular += uKeyColor * Highlight(n, l, v, d) * shadowLight;
-    if (d > 0.0) keyShine = uKeyColor * pow(max(dot(n, normalize(l + v)), 0.0), METAL_SHININESS) * METAL_SPECULAR * shadowLight;
   }
   if (uPointCount > 0) AddPointLight(0, n, v, diffuseLight, specular);
   if (uPointCount > 1) AddPointLight(1, n, v, diffuseLight, specular);
   if (uSurface == 2) {
+    // Only metal shows the key light's tinted highlight, so only metal pays for it.
+    vec3 keyShine = vec3(0.0);
+    if (uKeyOn == 1) {
+      vec3 l = -uKeyDirection;
+      if (dot(n, l) > 0.0) keyShine = uKeyColor * pow(max(dot(n, normalize(l + v)), 0.0), METAL_SHININESS) * METAL_SPECULAR * shadowLight;
+    }
     fragColor = vec4(MetalColour(base.rgb, n, v, diffuseLight, keyShine) * mix(1.0, shadowLight, 0.5), base.a);
     return;
   }
@@ -214,7 +229,7 @@ void main() {
   // The soft box: a tall window up and to the side, seen as a slanted band of light.
   float slant = r.x + 0.35 * r.z;
   float box = smoothstep(0.5, 0.8, r.y) * smoothstep(0.035, 0.01, abs(slant - 0.2));
-  float fresnel = 0.08 + 0.92 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+  float fresnel = 0.08 + 0.92 * Fifth(1.0 - max(dot(n, v), 0.0));
   vec3 sharp = vec3(0.0);
   if (uKeyOn == 1) sharp += uKeyColor * pow(max(dot(n, normalize(v - uKeyDirection)), 0.0), GLOSS_SHININESS);
   float lip = clamp(4.0 * tex.a * (1.0 - tex.a), 0.0, 1.0);
@@ -305,7 +320,6 @@ void main() {
 std::string Prefix(bool gles) {
   std::string prefix = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   prefix += "#define MAX_POINT_LIGHTS " + std::to_string(GlRenderer::kMaxPointLights) + "\n";
-  prefix += "#define SHININESS " + std::to_string(kShininess) + "\n";
   prefix += "#define SPECULAR " + std::to_string(kSpecularStrength) + "\n";
   prefix += "#define GLOSS_SHININESS " + std::to_string(kGlossShininess) + "\n";
   prefix += "#define GLOSS_SPECULAR " + std::to_string(kGlossSpecular) + "\n";
@@ -654,7 +668,12 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
-  glClearColor(options.bars.r, options.bars.g, options.bars.b, 1);
+  const Color background = cameras.empty() ? options.background : BackgroundOf(*cameras.front(), options.background);
+  // A view over the whole drawable leaves no bars: one clear, where a software driver
+  // writes every sample of a multisampled frame for each.
+  const bool bars = view.x > 0 || view.y > 0 || view.x + view.width < drawableWidth || view.y + view.height < drawableHeight;
+  const Color& first = bars ? options.bars : background;
+  glClearColor(first.r, first.g, first.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (view.width <= 0 || view.height <= 0) {
     ResolveMultisample();
@@ -664,9 +683,10 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
   glEnable(GL_SCISSOR_TEST);
   glScissor(view.x, view.y, view.width, view.height);
   glViewport(view.x, view.y, view.width, view.height);
-  const Color background = cameras.empty() ? options.background : BackgroundOf(*cameras.front(), options.background);
-  glClearColor(background.r, background.g, background.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (bars) {
+    glClearColor(background.r, background.g, background.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
 
   glDisable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0);
