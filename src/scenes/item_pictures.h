@@ -105,6 +105,7 @@ class ItemPictures : public Component {
   std::vector<Cell> cells;  // waiting for the next pass
   Ref<GameObject> rig;
   Ref<Camera> camera;
+  TextureRef sheet;  // what the camera draws each pass into, while the rig stands
   bool passStarted = false;
   int passCount = 0;
   int gpuPictures = 0;

@@ -77,6 +77,7 @@ class ItemPicturesRenderTest : public testing::GameWindowTest {
       session->Frame(kFrameTime);
       if (session->engine().FindIncludingInactive("ItemPictures")) pictures = &ItemPicturesOf(session->engine());
       mostDrawCalls = std::max(mostDrawCalls, app->renderer().stats().drawCalls);
+      if (pictures && pictures->pending()) targetsMadeWhilePending += app->renderer().stats().targetsMade;
     }
     StepTo(2);
     Tap("StartButton");
@@ -87,6 +88,7 @@ class ItemPicturesRenderTest : public testing::GameWindowTest {
     StepFor(0.1);
   }
   int mostDrawCalls = 0;  // in one frame while the pictures were drawn
+  int targetsMadeWhilePending = 0;  // framebuffers the renderer made while they were drawn
 };
 
 INSTANTIATE_TEST_SUITE_P(Contexts, ItemPicturesRenderTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
@@ -100,6 +102,9 @@ TEST_P(ItemPicturesRenderTest, AFrameButtonShowsItsOwnFrameDrawnByTheGpu) {
   EXPECT_LE(pictures.passes(), items / 2) << "a sheet of several per pass";
   EXPECT_FALSE(pictures.pending());
   EXPECT_LE(mostDrawCalls, 150) << "a frame that draws pictures stays inside the screens' draw calls";
+  // Every pass draws into the one sheet: a framebuffer made and freed per pass is work (and
+  // heap) in a frame of the start screen. One for the sheet, one for the order's picture.
+  EXPECT_LE(targetsMadeWhilePending, 2);
 
   const Texture frame = PictureAt(session->engine().time().time + kFrameTime, "item_pictures_frame_bar");
   std::vector<std::vector<Color32>> shown;
