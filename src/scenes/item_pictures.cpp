@@ -329,6 +329,7 @@ Routine ItemPictures::DrawPass() {
   // passes begin a frame later, after the scene's first frame has drawn its own pictures.
   co_await NextFrame();
   co_await NextFrame();
+  screensMaskedAtLoad = -1;
   bool gpu = true;
   while (gpu && rig && camera && !cells.empty()) {
     // The camera draws every shown mesh on its layer, in view or not: only this sheet's
@@ -347,10 +348,14 @@ Routine ItemPictures::DrawPass() {
     camera->orthographicSize = 0.5f;
     camera->transform().SetLocalPosition(view * Vector3(static_cast<float>(sheetColumns) / 2, -0.5f, -kCameraDistance));
     camera->targetTexture = sheet;
-    // No screen camera draws the rig or takes its light.
-    for (GameObject* root : engine().RootObjects())
-      for (Camera* screen : root->GetComponentsInChildren<Camera>(true))
-        if (!screen->targetTexture) screen->cullingMask &= ~Camera::LayerBit(layer);
+    // No screen camera draws the rig or takes its light: the scene's cameras are looked
+    // for once, and again only after a load brings new ones, not in every pass's frame.
+    if (screensMaskedAtLoad != engine().sceneLoadCount()) {
+      screensMaskedAtLoad = engine().sceneLoadCount();
+      for (GameObject* root : engine().RootObjects())
+        for (Camera* screen : root->GetComponentsInChildren<Camera>(true))
+          if (!screen->targetTexture) screen->cullingMask &= ~Camera::LayerBit(layer);
+    }
     rig->SetActive(true);
     const int before = camera->renderedCount();
     camera->Render();
@@ -364,6 +369,9 @@ Routine ItemPictures::DrawPass() {
       CopyFromSheet(*sheet, drawn);
       ++passCount;
       gpuPictures += static_cast<int>(drawn);
+      // The drawn cells are taken down in the next frame, which draws no sheet: the frame
+      // that draws one does no more of the pictures' work than that.
+      co_await NextFrame();
     }
     for (size_t i = 0; i < drawn; ++i)
       if (cells[i].object) engine().Destroy(cells[i].object.get());

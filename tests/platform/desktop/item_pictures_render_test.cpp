@@ -74,10 +74,13 @@ class ItemPicturesRenderTest : public testing::GameWindowTest {
     // The pictures are drawn in the first frames of the game scene, a sheet a frame.
     const ItemPictures* pictures = nullptr;
     while (session->engine().time().time < 2 && !(pictures && !pictures->pending())) {
+      const size_t waitingBefore = pictures ? pictures->waiting() : 0;
       session->Frame(kFrameTime);
       if (session->engine().FindIncludingInactive("ItemPictures")) pictures = &ItemPicturesOf(session->engine());
       mostDrawCalls = std::max(mostDrawCalls, app->renderer().stats().drawCalls);
       if (pictures && pictures->pending()) targetsMadeWhilePending += app->renderer().stats().targetsMade;
+      if (app->renderer().stats().targetRenders > 0 && pictures && pictures->waiting() < waitingBefore)
+        ++framesDrawingAndTakingDown;
     }
     StepTo(2);
     Tap("StartButton");
@@ -89,6 +92,7 @@ class ItemPicturesRenderTest : public testing::GameWindowTest {
   }
   int mostDrawCalls = 0;  // in one frame while the pictures were drawn
   int targetsMadeWhilePending = 0;  // framebuffers the renderer made while they were drawn
+  int framesDrawingAndTakingDown = 0;  // frames that drew a sheet and took drawn cells down
 };
 
 INSTANTIATE_TEST_SUITE_P(Contexts, ItemPicturesRenderTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
@@ -105,6 +109,8 @@ TEST_P(ItemPicturesRenderTest, AFrameButtonShowsItsOwnFrameDrawnByTheGpu) {
   // Every pass draws into the one sheet: a framebuffer made and freed per pass is work (and
   // heap) in a frame of the start screen. One for the sheet, one for the order's picture.
   EXPECT_LE(targetsMadeWhilePending, 2);
+  // A frame that draws a sheet leaves the drawn cells' taking down to the next.
+  EXPECT_EQ(framesDrawingAndTakingDown, 0);
 
   const Texture frame = PictureAt(session->engine().time().time + kFrameTime, "item_pictures_frame_bar");
   std::vector<std::vector<Color32>> shown;
