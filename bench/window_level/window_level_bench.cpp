@@ -5,7 +5,7 @@
 // renderer's draw calls.
 //
 //   lustrabee_window_bench [--window WxH] [--script FILE] [--seconds S] [--json FILE]
-//                          [--anti-aliasing on|off]
+//                          [--anti-aliasing on|off] [--detail]
 //
 // The level played is the second of day 1 (a headless run of the same script plays the
 // first into a fresh data folder), so the win panel leads to the day's prize panel. Frames
@@ -13,7 +13,9 @@
 // rasteriser's threads, which the swap waits for), never a wait for the display. The table
 // gives, per screen: frames, median and 90th percentile of main-thread CPU and wall time per
 // frame, and the most draw calls in one frame. Shadows are always on; anti-aliasing (the
-// settings switch) is on unless --anti-aliasing off, to measure what it costs.
+// settings switch) is on unless --anti-aliasing off, to measure what it costs. --detail adds
+// to each frame listed over the budget where its time went: the drawing's share of it and the
+// renderer's counts (draw calls, uploads, cameras drawn into textures).
 
 #include <epoxy/gl.h>
 #include <time.h>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -41,6 +44,7 @@
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "platform/desktop/desktop_app.h"
+#include "platform/desktop/gl_renderer.h"
 #include "platform/desktop/openal_audio.h"
 #include "platform/image.h"
 #include "platform/headless/input_script.h"
@@ -150,6 +154,8 @@ struct SlowFrame {
   std::string screen;
   double cpu;
   std::uint64_t allocations;
+  double renderCpu;  // of cpu, the renderer's
+  lb::GlRenderer::Stats stats;
 };
 
 }  // namespace
@@ -178,6 +184,8 @@ int main(int argc, char** argv) {
   std::string antiAliasing = "on";
   cli.add_option("--anti-aliasing", antiAliasing, "multisampled frames, as the settings switch sets them")
       ->check(CLI::IsMember({"on", "off"}));
+  bool detail = false;
+  cli.add_flag("--detail", detail, "say where each frame over the budget went: drawing, uploads, render targets");
   CLI11_PARSE(cli, argc, argv);
 
   lb::WindowOptions window;
@@ -232,6 +240,16 @@ int main(int argc, char** argv) {
   }
   if (soundAndNetwork) session->audio().SetDevice(lb::OpenDesktopAudioDevice());
   app->Attach(session->engine());
+  // The drawing's own share of each frame's CPU time, wrapped round the renderer's call.
+  double renderCpu = 0;
+  {
+    std::function<void()> draw = std::move(session->engine().onRender);
+    session->engine().onRender = [draw = std::move(draw), &renderCpu] {
+      const double start = ThreadCpuMs();
+      draw();
+      renderCpu += ThreadCpuMs() - start;
+    };
+  }
   session->Start();
   session->engine().app().SetAntiAliasing(antiAliasing == "on");
   const lb::TargetResolver resolve = [&session](std::string_view name) { return session->ScreenPointOf(name); };
@@ -244,6 +262,7 @@ int main(int argc, char** argv) {
     const std::uint64_t allocations0 = lb::AllocationsOnThisThread();
     const double cpu0 = ThreadCpuMs();
     const auto wall0 = std::chrono::steady_clock::now();
+    renderCpu = 0;
     loaded.script->Feed(session->engine(), kDt, resolve);
     if (loaded.script->Failed()) {
       std::fprintf(stderr, "window bench: %s\n", loaded.script->Error().c_str());
@@ -260,7 +279,7 @@ int main(int argc, char** argv) {
     if (cpu > budgetMs) {
       // The splash's own frames, and behind it the game scene's build and first frames, are
       // the budget's one exception: listed apart, so the cost of the load stays in sight.
-      SlowFrame frame{session->engine().time().frameCount, name, cpu, allocations};
+      SlowFrame frame{session->engine().time().frameCount, name, cpu, allocations, renderCpu, app->renderer().stats()};
       (name == "splash" ? behindSplash : slow).push_back(std::move(frame));
     }
     if (name == "start screen")
@@ -296,14 +315,26 @@ int main(int argc, char** argv) {
                       {"maxDrawCalls", screen->maxDrawCalls}});
   }
   std::printf("frames over %.1f ms of main-thread CPU after the splash: %zu\n", budgetMs, slow.size());
-  for (const SlowFrame& frame : slow)
+  const auto printDetail = [detail](const SlowFrame& frame) {
+    if (!detail) return;
+    const lb::GlRenderer::Stats& s = frame.stats;
+    std::printf("      drawing %.2f ms; %d draw calls, %d texture and %d mesh uploads, %d static merges, "
+                "%d cameras into textures (%.2f ms)\n",
+                frame.renderCpu, s.drawCalls, s.textureUploads, s.meshUploads, s.staticMerges, s.targetRenders,
+                s.targetMilliseconds);
+  };
+  for (const SlowFrame& frame : slow) {
     std::printf("  frame %lld (%s): %.2f ms, %llu allocations\n", static_cast<long long>(frame.frame),
                 frame.screen.c_str(), frame.cpu, static_cast<unsigned long long>(frame.allocations));
+    printDetail(frame);
+  }
   std::printf("frames of the splash over %.1f ms (the game scene built and started behind it): %zu\n", budgetMs,
               behindSplash.size());
-  for (const SlowFrame& frame : behindSplash)
+  for (const SlowFrame& frame : behindSplash) {
     std::printf("  frame %lld: %.2f ms, %llu allocations\n", static_cast<long long>(frame.frame), frame.cpu,
                 static_cast<unsigned long long>(frame.allocations));
+    printDetail(frame);
+  }
   if (!jsonFile.empty()) std::ofstream(jsonFile) << report.dump(2) << '\n';
   return 0;
 }

@@ -329,6 +329,7 @@ Routine ItemPictures::DrawPass() {
   // passes begin a frame later, after the scene's first frame has drawn its own pictures.
   co_await NextFrame();
   co_await NextFrame();
+  screensMaskedAtLoad = -1;
   bool gpu = true;
   while (gpu && rig && camera && !cells.empty()) {
     // The camera draws every shown mesh on its layer, in view or not: only this sheet's
@@ -336,16 +337,25 @@ Routine ItemPictures::DrawPass() {
     const size_t drawn = NextSheetSize();
     for (size_t i = 0; i < cells.size(); ++i)
       if (cells[i].object) cells[i].object->SetActive(i < drawn);
-    const int cellPixels = pictureSize * supersample;
-    auto sheet = std::make_shared<Texture>(static_cast<int>(drawn) * cellPixels, cellPixels, Transparent());
+    // One sheet, a row of every column, serves every pass: the renderer keeps its target
+    // and no pass makes or frees a framebuffer; the columns a short pass leaves empty are
+    // clear and not copied.
+    const int cellPixels = pictureSize * std::max(1, supersample);
+    const int sheetColumns = std::max(1, columns);
+    if (!sheet || sheet->width != sheetColumns * cellPixels || sheet->height != cellPixels)
+      sheet = std::make_shared<Texture>(sheetColumns * cellPixels, cellPixels, Transparent());
     const Quaternion view = Euler(viewEuler);
     camera->orthographicSize = 0.5f;
-    camera->transform().SetLocalPosition(view * Vector3(static_cast<float>(drawn) / 2, -0.5f, -kCameraDistance));
+    camera->transform().SetLocalPosition(view * Vector3(static_cast<float>(sheetColumns) / 2, -0.5f, -kCameraDistance));
     camera->targetTexture = sheet;
-    // No screen camera draws the rig or takes its light.
-    for (GameObject* root : engine().RootObjects())
-      for (Camera* screen : root->GetComponentsInChildren<Camera>(true))
-        if (!screen->targetTexture) screen->cullingMask &= ~Camera::LayerBit(layer);
+    // No screen camera draws the rig or takes its light: the scene's cameras are looked
+    // for once, and again only after a load brings new ones, not in every pass's frame.
+    if (screensMaskedAtLoad != engine().sceneLoadCount()) {
+      screensMaskedAtLoad = engine().sceneLoadCount();
+      for (GameObject* root : engine().RootObjects())
+        for (Camera* screen : root->GetComponentsInChildren<Camera>(true))
+          if (!screen->targetTexture) screen->cullingMask &= ~Camera::LayerBit(layer);
+    }
     rig->SetActive(true);
     const int before = camera->renderedCount();
     camera->Render();
@@ -359,6 +369,9 @@ Routine ItemPictures::DrawPass() {
       CopyFromSheet(*sheet, drawn);
       ++passCount;
       gpuPictures += static_cast<int>(drawn);
+      // The drawn cells are taken down in the next frame, which draws no sheet: the frame
+      // that draws one does no more of the pictures' work than that.
+      co_await NextFrame();
     }
     for (size_t i = 0; i < drawn; ++i)
       if (cells[i].object) engine().Destroy(cells[i].object.get());
@@ -377,27 +390,43 @@ Routine ItemPictures::DrawPass() {
 
 void ItemPictures::CopyFromSheet(const Texture& sheet, size_t drawn) {
   const int ss = std::max(1, supersample);
-  const float samples = static_cast<float>(ss * ss);
+  const std::uint32_t samples = static_cast<std::uint32_t>(ss * ss);
   for (size_t i = 0; i < drawn && i < cells.size(); ++i) {
     Texture& picture = *entries[cells[i].entry].texture;
     const int baseX = static_cast<int>(i) * picture.width * ss;
     if ((baseX + picture.width * ss) > sheet.width || picture.height * ss > sheet.height) break;
     for (int y = 0; y < picture.height; ++y)
       for (int x = 0; x < picture.width; ++x) {
-        // The GPU blends over the clear sheet, so its colours are premultiplied by coverage.
-        Vector4 sum(0.0f);
-        for (int dy = 0; dy < ss; ++dy)
+        // The GPU blends over the clear sheet, so its colours are premultiplied by coverage:
+        // summed in whole numbers, and only a pixel with coverage divides.
+        std::uint32_t r = 0, g = 0, b = 0, a = 0;
+        for (int dy = 0; dy < ss; ++dy) {
+          const Color32* row = &sheet.pixels[static_cast<size_t>(y * ss + dy) * static_cast<size_t>(sheet.width) +
+                                             static_cast<size_t>(baseX + x * ss)];
           for (int dx = 0; dx < ss; ++dx) {
-            const Color32& p = sheet.At(baseX + x * ss + dx, y * ss + dy);
-            sum += Vector4(p.r, p.g, p.b, p.a);
+            r += row[dx].r;
+            g += row[dx].g;
+            b += row[dx].b;
+            a += row[dx].a;
           }
-        picture.At(x, y) = Straight(sum / (255.0f * samples));
+        }
+        Color32& out = picture.At(x, y);
+        if (a == 0) {
+          out = Transparent();
+          continue;
+        }
+        const auto straight = [a](std::uint32_t c) {
+          return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+        };
+        out = {straight(r), straight(g), straight(b), static_cast<std::uint8_t>((a + samples / 2) / samples)};
       }
     ++picture.version;
   }
 }
 
 void ItemPictures::TakeDownRig() {
+  if (camera) camera->targetTexture = nullptr;
+  sheet.reset();
   if (rig) engine().Destroy(rig.get());
   rig = Ref<GameObject>();
   camera = Ref<Camera>();

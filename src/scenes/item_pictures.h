@@ -7,9 +7,9 @@
 // copies the item's looks (the mesh renderers of its templates, nothing that acts) into a
 // cell of a rig on a layer only the pictures' camera draws, fits the item to its cell as the
 // camera sees it and draws a flat picture of it on the CPU at once: what a run without a GPU
-// shows. From the next frame on the camera draws the cells a row at a time, one sheet per
-// frame, each cell is copied into its item's texture, and once all are drawn the rig is
-// taken down. The pictures
+// shows. From the next frame on the camera draws the cells a row at a time, one sheet every
+// other frame (the frame between takes the drawn cells down), each cell is copied into its
+// item's texture, and once all are drawn the rig is taken down. The pictures
 // live on an object that survives scene loads, so a restart or the next level finds them made.
 
 #include <string>
@@ -54,10 +54,10 @@ class ItemPictures : public Component {
   // The GPU draws each picture this many times larger and averages it down, so its edges
   // are smooth at the picture's size.
   int supersample = 2;
-  // At most this many pictures, and of their meshes, per sheet: the GPU draws one sheet per
-  // frame, so no frame takes long or makes many more draw calls than the screen's own.
+  // At most this many pictures, and of their meshes, per sheet: the GPU draws one sheet in
+  // a frame, so no frame takes long or makes many more draw calls than the screen's own.
   int columns = 4;
-  int meshesPerPass = 40;
+  int meshesPerPass = 30;
   float margin = 0.06f;    // of the picture's side, left clear around the item
   Vector3 viewEuler{50, 0, 0};  // the camera looks down at the item from in front
   Vector3 lightEuler{40, -35, 0};
@@ -76,8 +76,9 @@ class ItemPictures : public Component {
   // pictures they held.
   int passes() const { return passCount; }
   int picturesDrawnByTheGpu() const { return gpuPictures; }
-  // Whether pictures are waiting for the GPU's passes.
+  // Whether pictures are waiting for the GPU's passes, and how many.
   bool pending() const { return !cells.empty(); }
+  size_t waiting() const { return cells.size(); }
 
  private:
   struct Entry {
@@ -105,6 +106,8 @@ class ItemPictures : public Component {
   std::vector<Cell> cells;  // waiting for the next pass
   Ref<GameObject> rig;
   Ref<Camera> camera;
+  TextureRef sheet;  // what the camera draws each pass into, while the rig stands
+  int screensMaskedAtLoad = -1;  // the scene load whose cameras were kept off the rig's layer
   bool passStarted = false;
   int passCount = 0;
   int gpuPictures = 0;

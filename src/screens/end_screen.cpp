@@ -190,6 +190,7 @@ void ScreenShareEndPanel::Start() {
 }
 
 void ScreenShareEndPanel::OnDisable() {
+  DropPendingSave();
   if (callDiscard && t) DiscardImage();
 }
 
@@ -262,7 +263,7 @@ Routine ScreenShareEndPanel::TakeScreenshotAndSave(Ref<RectTransform> rectT) {
 
     if (ShareSheet* sheet = ShareSheet::Of(host)) {
       filePath = sheet->cacheFolder() / kCacheFileName;
-      WriteBytesAtomically(filePath, EncodePng(*t), host.log());
+      WriteCachedPhoto(filePath);
     }
   }
   co_await NextFrame();
@@ -315,6 +316,9 @@ void ScreenShareEndPanel::SaveImage() {
     ShowSaveNotice(kNotSavedNotice);
     return;
   }
+  // Pressed again while this photo is on its way to disk: that write tells how it went.
+  if (pendingSave && pendingPhoto == t.get()) return;
+  DropPendingSave();
   // In the player's own folder a file that appeared under our name since the photo was
   // taken is kept; saving the same photo again rewrites only our own file.
   if (const PhotoAlbum* album = PhotoAlbum::Of(host); album && album->playerFolder() && filePath != savedPhoto) {
@@ -322,14 +326,76 @@ void ScreenShareEndPanel::SaveImage() {
     if (std::filesystem::exists(filePath, error)) filePath = album->PathForNewPhoto();
   }
   host.log().Debug("Saving");
+  StartPhotoWrite(filePath);
+}
+
+bool ScreenShareEndPanel::WaitsForSaves() const {
+  if (waitForSaves) return *waitForSaves;
+  return engine().app().platform() != "desktop";
+}
+
+void ScreenShareEndPanel::StartPhotoWrite(const std::filesystem::path& file) {
+  const PictureWriter::Ticket ticket = photoWriter.Write(*t, file);
+  if (WaitsForSaves()) {
+    TellWritten(photoWriter.Take(ticket, true), file);
+    return;
+  }
+  pendingSave = ticket;
+  pendingPhoto = t.get();
+  saveWatch = StartRoutine(TellWhenWritten(ticket, file, engine().sceneLoadCount(), t.get()));
+}
+
+void ScreenShareEndPanel::WriteCachedPhoto(const std::filesystem::path& file) {
+  // Nobody waits for this file in the window: whoever reads it finds it whole, or finds the
+  // one before. How the last one went is logged once its answer is in.
+  const auto logFailure = [this](const std::optional<PictureWriter::Result>& written) {
+    if (written && !written->written) engine().log().Error(written->error);
+  };
+  if (cacheWrite) logFailure(photoWriter.Take(cacheWrite, false));
+  cacheWrite = photoWriter.Write(*t, file);
+  if (WaitsForSaves()) {
+    logFailure(photoWriter.Take(cacheWrite, true));
+    cacheWrite = 0;
+  }
+}
+
+Routine ScreenShareEndPanel::TellWhenWritten(PictureWriter::Ticket ticket, std::filesystem::path file, int sceneLoad,
+                                             const Texture* photo) {
+  std::optional<PictureWriter::Result> written;
+  // Never in the press's own frame, however quick the writer: the answer always comes later.
+  do {
+    co_await NextFrame();
+  } while (!(written = photoWriter.Take(ticket, false)));
+  if (pendingSave == ticket) pendingSave = 0;
+  // The panel outlives the scene: a notice for a level or a photo the player has left behind
+  // would speak of something no longer on screen. The file itself is whole either way.
+  if (engine().sceneLoadCount() != sceneLoad || t.get() != photo) {
+    engine().log().Debug("Photo save told after its screen went: " + file.string());
+    co_return;
+  }
+  TellWritten(written, file);
+}
+
+void ScreenShareEndPanel::TellWritten(const std::optional<PictureWriter::Result>& written,
+                                      const std::filesystem::path& file) {
   // A full or read-only folder is told on screen: the log alone would leave the player
   // believing the photo was kept.
-  if (WriteBytesAtomically(filePath, EncodePng(*t), host.log())) {
-    savedPhoto = filePath;
+  if (written && written->written) {
+    savedPhoto = file;
     ShowSaveNotice(kSavedNotice);
-  } else {
-    ShowSaveNotice(kNotSavedNotice);
+    return;
   }
+  engine().log().Error(written ? written->error : "Photo not saved: " + file.string());
+  ShowSaveNotice(kNotSavedNotice);
+}
+
+void ScreenShareEndPanel::DropPendingSave() {
+  if (!pendingSave) return;
+  StopRoutine(saveWatch);
+  // Taken if in, so the writer keeps no answer nobody will ask for.
+  photoWriter.Take(pendingSave, false);
+  pendingSave = 0;
+  pendingPhoto = nullptr;
 }
 
 void ScreenShareEndPanel::ShowSaveNotice(const char* text) {

@@ -34,6 +34,7 @@
 
 #include "platform/math.h"
 #include "platform/component.h"
+#include "platform/picture_writer.h"
 #include "platform/ref.h"
 #include "platform/routine.h"
 #include "platform/share_sheet.h"
@@ -170,6 +171,10 @@ class ScreenShareEndPanel : public Component {
   // The game's own UI, made see-through while the end screen is open over a finished
   // piece: the necklace shows in the frame, not the win panel or the HUD.
   Ref<CanvasGroup> gameUiGroup;
+  // Whether a save waits for its file in the frame of the press (headless runs and tests,
+  // so a run is the same on any machine) or is told on a later frame once written (the
+  // window). Unset: the window's way on the desktop platform only.
+  std::optional<bool> waitForSaves;
 
   static constexpr const char* kSavedNotice = "Photo saved";
   static constexpr const char* kNotSavedNotice = "Could not save the photo";
@@ -188,7 +193,11 @@ class ScreenShareEndPanel : public Component {
 
   void OnScreenShootButtonPressed();
   void OnSaveDiscardPressed(bool saveObj);
+  // Writes the photo to filePath on the panel's writer thread; the notice tells how it went
+  // once the file is whole on disk (see waitForSaves).
   void SaveImage();
+  // A save asked for and not yet told.
+  bool saving() const { return pendingSave != 0; }
   void ShowFinalUI();
   void OnShareScreenButton();
   void OnShareEnded(ShareResult result, const std::string& target);
@@ -229,9 +238,24 @@ class ScreenShareEndPanel : public Component {
   bool secondaryCameraWasOn = false;
   bool goingOn = false;  // the next button was pressed for this opening
   std::filesystem::path savedPhoto;  // the file this photo was saved to, if any
+  // The photo's PNG encoding and write: a picture of a few hundred pixels across takes the
+  // encoder longer than a frame has, so it runs on a thread of its own.
+  bool WaitsForSaves() const;
+  void StartPhotoWrite(const std::filesystem::path& file);
+  // The photo as taken, in the share sheet's folder; nobody waits for it.
+  void WriteCachedPhoto(const std::filesystem::path& file);
+  Routine TellWhenWritten(PictureWriter::Ticket ticket, std::filesystem::path file, int sceneLoad,
+                          const Texture* photo);
+  void TellWritten(const std::optional<PictureWriter::Result>& written, const std::filesystem::path& file);
+  void DropPendingSave();
+  PictureWriter::Ticket pendingSave = 0;
+  const Texture* pendingPhoto = nullptr;  // the photo pendingSave writes
+  PictureWriter::Ticket cacheWrite = 0;
+  RoutineHandle saveWatch;
   Camera* MainCamera();
   void Vibrate(int ms);
   void PlaySound(const char* name);
+  PictureWriter photoWriter;  // last: its thread finishes the writes asked for before it goes
 };
 
 // The HUD's camera icon (iconObject, which this component does not sit on): kept hidden

@@ -102,8 +102,12 @@ void PieceCapture::AimAt(const GameObject& pendant) {
 
 Routine PieceCapture::TakeAndStore(GalleryPiece piece, Ref<GameObject> pendant) {
   const TextureRef picture = pictureCamera->targetTexture;
-  DrawFlat(piece, *picture);
+  // The renderer's picture replaces every pixel of the flat one: the flat drawing (a few
+  // milliseconds, in the finale's first frame) is made only where no renderer draws it.
+  const bool drawn = pendant && engine().onRender;
+  if (!drawn) DrawFlat(piece, *picture);
   std::vector<std::pair<Ref<GameObject>, int>> layers;
+  const int renderedBefore = pictureCamera->renderedCount();
   if (pendant) {
     AimAt(*pendant);
     CollectLayers(*pendant, layers);
@@ -115,6 +119,7 @@ Routine PieceCapture::TakeAndStore(GalleryPiece piece, Ref<GameObject> pendant) 
   if (pictureLight) pictureLight->SetActive(false);
   for (auto& [object, before] : layers)
     if (object) object->SetLayer(before);
+  if (drawn && (!pictureCamera || pictureCamera->renderedCount() == renderedBefore)) DrawFlat(piece, *picture);
 
   PieceGallery* gallery = PieceGallery::Of(engine());
   if (!gallery) co_return;

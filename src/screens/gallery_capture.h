@@ -1,9 +1,9 @@
 #pragma once
 // The finale's picture for the gallery. When a level ends, PieceCapture draws the finished
-// pendant once into its picture texture: flat on the CPU first (what a run without a GPU
-// keeps: headless runs and the tests), then by the game's renderer over it, through a
-// camera of its own that looks straight down on the pendant and sees nothing else (the
-// pendant is on the camera's layer for that one frame). At the frame's end the picture
+// pendant once into its picture texture: by the game's renderer, through a camera of its
+// own that looks straight down on the pendant and sees nothing else (the pendant is on the
+// camera's layer for that one frame), or flat on the CPU where nothing draws it (headless
+// runs and the tests, or a renderer that did not answer by the frame's end). At the frame's end the picture
 // goes to the gallery's writer, which encodes and writes it on its worker; once the file is
 // in place, the level's held commit goes out with the piece's entry. A picture that cannot
 // be written leaves the level's commit without it, with one error line.

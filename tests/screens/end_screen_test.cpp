@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/game_fixture.h"
@@ -739,6 +741,114 @@ TEST_F(EndScreenTest, SavingWithoutAPhotoIsToldOnScreen) {
   Tap("SaveButton");
   ASSERT_TRUE(panel().saveNoticeText->gameObject().activeInHierarchy());
   EXPECT_EQ(panel().saveNoticeText->text, "Could not save the photo");
+}
+
+// The window's way of saving: the photo is encoded and written off the main thread, so the
+// press's frame never waits for the encoder; the notice comes on a later frame, once the
+// whole file is on disk.
+class EndScreenSaveInTheWindowTest : public EndScreenTest {
+ protected:
+  void TakePhoto() {
+    LaunchWithAlbum();
+    InstallCapture();
+    panel().waitForSaves = false;
+    Show();
+    Tap("PhotoButton");
+    StepSeconds(0.3);
+  }
+  bool NoticeShown() { return panel().saveNoticeText->gameObject().activeInHierarchy(); }
+  // Frames until the save has been told (or dropped), for at most a few seconds of the
+  // writer's real time.
+  void StepUntilTold() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (panel().saving() && std::chrono::steady_clock::now() < giveUp) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // The file holds every pixel of the photo.
+  void ExpectWholePhoto(const fs::path& file, const Texture& photo) {
+    DecodedImage image = DecodeImageFile(file);
+    ASSERT_TRUE(image.texture) << image.error;
+    ASSERT_EQ(image.texture->width, photo.width);
+    ASSERT_EQ(image.texture->height, photo.height);
+    EXPECT_TRUE(image.texture->pixels == photo.pixels);
+  }
+};
+
+TEST_F(EndScreenSaveInTheWindowTest, TheNoticeComesOnALaterFrameWithTheWholePhotoOnDisk) {
+  TakePhoto();
+  const Texture photo = *panel().t;
+  Tap("SaveButton");
+  EXPECT_FALSE(NoticeShown());  // the press's frame wrote nothing
+  EXPECT_TRUE(panel().saving());
+  Tap("SaveButton");  // again while it is written: the same write, no second file
+  StepUntilTold();
+  ASSERT_FALSE(panel().saving());
+  ASSERT_TRUE(NoticeShown());
+  EXPECT_EQ(panel().saveNoticeText->text, "Photo saved");
+  ExpectWholePhoto(AlbumFolder() / "shared_img.png", photo);
+  EXPECT_EQ(std::distance(fs::directory_iterator(AlbumFolder()), fs::directory_iterator()), 1);
+}
+
+TEST_F(EndScreenSaveInTheWindowTest, AFailedWriteIsToldOnALaterFrame) {
+  TakePhoto();
+  fs::create_directories(AlbumFolder() / "shared_img.png");  // a folder takes the photo's name
+  Tap("SaveButton");
+  EXPECT_FALSE(NoticeShown());
+  StepUntilTold();
+  ASSERT_TRUE(NoticeShown());
+  EXPECT_EQ(panel().saveNoticeText->text, "Could not save the photo");
+  EXPECT_FALSE(engine().log().ErrorLines().empty());
+}
+
+// A save still being written when its screen goes: the file is finished whole, and the
+// notice for a photo or a level the player has left is never shown.
+TEST_F(EndScreenSaveInTheWindowTest, ASaveStillBeingWrittenWhenItsScreenGoesIsDropped) {
+  enum class Goes { panelClosed, sceneReloaded, newPhotoTaken, gameClosed };
+  const std::pair<const char*, Goes> cases[] = {{"the panel closed", Goes::panelClosed},
+                                                {"the scene reloaded", Goes::sceneReloaded},
+                                                {"a new photo taken", Goes::newPhotoTaken},
+                                                {"the game closed", Goes::gameClosed}};
+  for (const auto& [what, goes] : cases) {
+    SCOPED_TRACE(what);
+    TakePhoto();
+    const Texture photo = *panel().t;
+    Tap("SaveButton");
+    ASSERT_TRUE(panel().saving());
+    const fs::path file = AlbumFolder() / "shared_img.png";
+    switch (goes) {
+      case Goes::panelClosed:
+        panel().CloseEndScreen();
+        EXPECT_FALSE(panel().saving());
+        break;
+      case Goes::sceneReloaded:
+        engine().LoadScene(1);
+        break;
+      case Goes::newPhotoTaken:
+        panel().previrwUIHolder->SetActive(true);
+        panel().finalUIHolder->SetActive(false);
+        Tap("PhotoButton");
+        break;
+      case Goes::gameClosed:
+        ScreenCapture::Remove(engine());
+        album.reset();
+        session.reset();  // the writer finishes before the game's end
+        ExpectWholePhoto(file, photo);
+        TearDown();
+        SetUp();
+        continue;
+    }
+    StepUntilTold();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StepSeconds(0.5);
+    EXPECT_FALSE(panel().saveNoticeText->gameObject().activeSelf());
+    ExpectWholePhoto(file, photo);
+    TearDown();
+    SetUp();
+  }
 }
 
 // The photo in a real window: the frame's area of what was drawn, in pixels.

@@ -1066,6 +1066,7 @@ GlRenderer::RenderTarget& GlRenderer::RenderTargetFor(const std::shared_ptr<Text
   if (!stale && target.framebuffer && target.width == texture->width && target.height == texture->height)
     return target;
   FreeRenderTarget(target);
+  ++frameStats.targetsMade;
   target.source = texture;
   target.width = texture->width;
   target.height = texture->height;

@@ -203,6 +203,7 @@ class GlRenderer {
     int uiQuads = 0;
     int particles = 0;
     int targetRenders = 0;   // cameras drawn into their target texture this frame
+    int targetsMade = 0;     // framebuffers made this frame for cameras' target textures
     double targetMilliseconds = 0;  // their drawing and reading back, on this thread
     int meshInstances = 0;   // lit meshes drawn, however many calls drew them
     int staticMerges = 0;    // static renderers merged (again) this frame

@@ -44,10 +44,15 @@ TEST_P(GalleryRenderTest, TheFinaleDrawsThePendantIntoThePieceAndTheLevelCommits
   const std::filesystem::path store = dir / "data" / "store.db";
   const int commitsBefore = testing::CommitsInLog(store);
   const int drawnBefore = level.pieceCapture->pictureCamera->renderedCount();
+  const Texture& target = *level.pieceCapture->pictureCamera->targetTexture;
+  const std::uint64_t versionBefore = target.version;
   level.OnNextButtonPressed();  // the finale
   StepFor(0.5);
 
   EXPECT_EQ(level.pieceCapture->pictureCamera->renderedCount(), drawnBefore + 1);
+  // Drawn once, by the renderer: the finale's first frame spends nothing on a flat drawing
+  // that the renderer's picture replaces.
+  EXPECT_EQ(target.version - versionBefore, 1u);
   ASSERT_TRUE(session->engine().log().Contains("Gallery piece kept: piece_0.png"))
       << ::testing::PrintToString(session->engine().log().ErrorLines());
   Log log;

@@ -74,9 +74,13 @@ class ItemPicturesRenderTest : public testing::GameWindowTest {
     // The pictures are drawn in the first frames of the game scene, a sheet a frame.
     const ItemPictures* pictures = nullptr;
     while (session->engine().time().time < 2 && !(pictures && !pictures->pending())) {
+      const size_t waitingBefore = pictures ? pictures->waiting() : 0;
       session->Frame(kFrameTime);
       if (session->engine().FindIncludingInactive("ItemPictures")) pictures = &ItemPicturesOf(session->engine());
       mostDrawCalls = std::max(mostDrawCalls, app->renderer().stats().drawCalls);
+      if (pictures && pictures->pending()) targetsMadeWhilePending += app->renderer().stats().targetsMade;
+      if (app->renderer().stats().targetRenders > 0 && pictures && pictures->waiting() < waitingBefore)
+        ++framesDrawingAndTakingDown;
     }
     StepTo(2);
     Tap("StartButton");
@@ -87,6 +91,8 @@ class ItemPicturesRenderTest : public testing::GameWindowTest {
     StepFor(0.1);
   }
   int mostDrawCalls = 0;  // in one frame while the pictures were drawn
+  int targetsMadeWhilePending = 0;  // framebuffers the renderer made while they were drawn
+  int framesDrawingAndTakingDown = 0;  // frames that drew a sheet and took drawn cells down
 };
 
 INSTANTIATE_TEST_SUITE_P(Contexts, ItemPicturesRenderTest, ::testing::Values(GlFlavour::core, GlFlavour::es),
@@ -100,6 +106,11 @@ TEST_P(ItemPicturesRenderTest, AFrameButtonShowsItsOwnFrameDrawnByTheGpu) {
   EXPECT_LE(pictures.passes(), items / 2) << "a sheet of several per pass";
   EXPECT_FALSE(pictures.pending());
   EXPECT_LE(mostDrawCalls, 150) << "a frame that draws pictures stays inside the screens' draw calls";
+  // Every pass draws into the one sheet: a framebuffer made and freed per pass is work (and
+  // heap) in a frame of the start screen. One for the sheet, one for the order's picture.
+  EXPECT_LE(targetsMadeWhilePending, 2);
+  // A frame that draws a sheet leaves the drawn cells' taking down to the next.
+  EXPECT_EQ(framesDrawingAndTakingDown, 0);
 
   const Texture frame = PictureAt(session->engine().time().time + kFrameTime, "item_pictures_frame_bar");
   std::vector<std::vector<Color32>> shown;
