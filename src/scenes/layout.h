@@ -53,7 +53,11 @@ inline constexpr Color kWorkbench = Rgb(0xC9, 0x9A, 0x72);
 inline constexpr Color kWorkbenchLegs = Rgb(0xA8, 0x7A, 0x55);
 inline constexpr Color kFloor = Rgb(0xF3, 0xD9, 0xC8);
 inline constexpr Color kWall = Rgb(0xFF, 0xE9, 0xE0);
-inline constexpr Color kSheet = {0.92f, 0.95f, 0.98f, 0.6f};
+// The plastic sheet: a milky film over the bench, drawn opaque in the colour the lit film
+// and bench make together under the workshop's light. Translucent, it had the bench lit under
+// most of the crafting view and then itself lit over it, and a software rasteriser lights
+// every pixel in full each time.
+inline constexpr Color kSheet = Rgb(0xC8, 0xB7, 0xA8);
 inline constexpr Color kFrameMetal = kMetalGold;
 // The resin's material lets a little of the sheet through, so painted colours read as
 // cast in resin rather than printed; kResinPour is clear resin's own aqua tint, what the
