@@ -229,6 +229,16 @@ class ScreenShareEndPanel : public Component {
   bool secondaryCameraWasOn = false;
   bool goingOn = false;  // the next button was pressed for this opening
   std::filesystem::path savedPhoto;  // the file this photo was saved to, if any
+  RoutineHandle photoTaking;  // the photo under way, if any
+  // What the photo under way hid and changed, given back if the panel closes before it ends.
+  struct PhotoUnderWay {
+    Ref<GameObject> ui;
+    Ref<Camera> camera;
+    float fieldOfView = 0;
+  };
+  std::optional<PhotoUnderWay> photoUnderWay;
+  void GiveBackWhatThePhotoHid();
+  RoutineHandle sharing;      // the share under way, if any
   Camera* MainCamera();
   void Vibrate(int ms);
   void PlaySound(const char* name);
@@ -260,6 +270,7 @@ class ScreenCaptureUtil : public Component {
 
  private:
   Routine CaptureRoutine();
+  RoutineHandle capturing;  // the capture under way, if any
 };
 
 }  // namespace lb
