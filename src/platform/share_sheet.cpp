@@ -93,6 +93,7 @@ struct PendingCapture::State {
   bool written = false;
   std::string writeError;
   Texture picture;
+  std::vector<std::uint8_t> png;
 };
 
 CaptureWorker::~CaptureWorker() {
@@ -141,8 +142,9 @@ void CaptureWorker::Make(Job& job) {
   ++picture.version;
   bool written = false;
   std::string writeError;
+  std::vector<std::uint8_t> png;
+  if ((!request.file.empty() || request.keepPng) && !job.state.expired()) png = EncodePng(picture);
   if (!request.file.empty() && !job.state.expired()) {
-    const std::vector<std::uint8_t> png = EncodePng(picture);
     // The game's log belongs to the main thread: the reason travels back with the answer.
     Log quiet;
     quiet.SetEcho(false);
@@ -163,6 +165,7 @@ void CaptureWorker::Make(Job& job) {
     state->written = written;
     state->writeError = std::move(writeError);
     if (request.keepPicture) state->picture = std::move(picture);
+    if (request.keepPng) state->png = std::move(png);
   }
   state->changed.notify_all();
 }
@@ -200,6 +203,12 @@ Texture PendingCapture::TakePicture() {
   if (!state) return Texture();
   std::lock_guard lock(state->mutex);
   return std::exchange(state->picture, Texture());
+}
+
+std::vector<std::uint8_t> PendingCapture::TakePng() {
+  if (!state) return {};
+  std::lock_guard lock(state->mutex);
+  return std::exchange(state->png, {});
 }
 
 void ScreenCapture::Install(const Engine& engine, Reader reader) {

@@ -47,6 +47,7 @@ struct CaptureRequest {
   Area area;
   std::filesystem::path file;  // written as PNG (atomically) when not empty
   bool keepPicture = false;    // the picture comes back to the asker
+  bool keepPng = false;        // and its PNG, encoded once for the file and a later save
 };
 
 // The answer to one capture, held by whoever waits for it; move-only. Dropping it drops the
@@ -72,8 +73,10 @@ class PendingCapture {
   bool captured() const;
   bool written() const;
   std::string writeError() const;
-  // Once Done, with keepPicture: the picture (rows bottom-up), handed over once.
+  // Once Done, with keepPicture: the picture (rows bottom-up), handed over once; with
+  // keepPng, its PNG the same way.
   Texture TakePicture();
+  std::vector<std::uint8_t> TakePng();
 
  private:
   std::shared_ptr<State> state;

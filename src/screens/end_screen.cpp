@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <system_error>
 
 #include "core/game_manager.h"
@@ -251,6 +252,7 @@ Routine ScreenShareEndPanel::TakeScreenshotAndSave(Ref<RectTransform> rectT) {
     request.area = {static_cast<int>(area.min.x), static_cast<int>(area.min.y),
                     std::max(1, static_cast<int>(area.size.x)), std::max(1, static_cast<int>(area.size.y))};
     request.keepPicture = true;
+    request.keepPng = true;
     if (ShareSheet* sheet = ShareSheet::Of(host)) request.file = sheet->cacheFolder() / kCacheFileName;
     PendingCapture capture = ScreenCapture::Request(host, request);
     co_await WaitForCapture(capture, host.time());
@@ -263,6 +265,7 @@ Routine ScreenShareEndPanel::TakeScreenshotAndSave(Ref<RectTransform> rectT) {
       host.log().Debug("End screen: the screen could not be read back");
     } else {
       t = std::make_shared<Texture>(capture.TakePicture());
+      photoPng = {capture.TakePng(), t};
       if (!request.file.empty()) {
         filePath = request.file;
         if (!capture.written()) host.log().Error(capture.writeError());
@@ -338,7 +341,12 @@ void ScreenShareEndPanel::SaveImage() {
   host.log().Debug("Saving");
   // A full or read-only folder is told on screen: the log alone would leave the player
   // believing the photo was kept.
-  if (WriteBytesAtomically(filePath, EncodePng(*t), host.log())) {
+  // The photo's PNG was made with it, off the main thread; a photo from elsewhere is encoded here.
+  std::vector<std::uint8_t> encodedHere;
+  if (photoPng.of.lock() != t || photoPng.bytes.empty()) encodedHere = EncodePng(*t);
+  const std::span<const std::uint8_t> png = encodedHere.empty() ? std::span<const std::uint8_t>(photoPng.bytes)
+                                                                : std::span<const std::uint8_t>(encodedHere);
+  if (WriteBytesAtomically(filePath, png, host.log())) {
     savedPhoto = filePath;
     ShowSaveNotice(kSavedNotice);
   } else {
@@ -355,6 +363,7 @@ void ScreenShareEndPanel::ShowSaveNotice(const char* text) {
 
 void ScreenShareEndPanel::DiscardImage() {
   if (!t) return;
+  photoPng = {};
   if (previewImage && previewImage->sprite == generatedSprite) previewImage->sprite.reset();
   generatedSprite.reset();
   t.reset();

@@ -237,6 +237,12 @@ class ScreenShareEndPanel : public Component {
     float fieldOfView = 0;
   };
   std::optional<PhotoUnderWay> photoUnderWay;
+  // The photo as PNG, encoded with it on the capture worker, for the save.
+  struct EncodedPhoto {
+    std::vector<std::uint8_t> bytes;
+    std::weak_ptr<Texture> of;
+  };
+  EncodedPhoto photoPng;
   void GiveBackWhatThePhotoHid();
   RoutineHandle sharing;      // the share under way, if any
   Camera* MainCamera();

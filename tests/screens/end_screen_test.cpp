@@ -131,6 +131,7 @@ class EndScreenTest : public GameFixture {
       out = Texture(w, h);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) out.At(x, y) = ScreenPixel(x, y);
+      for (Color32& pixel : out.pixels) pixel.b ^= tint;
     });
   }
 
@@ -146,6 +147,7 @@ class EndScreenTest : public GameFixture {
   bool shareHiddenAtCapture = false;
   float previewScaleAtCapture = 0;
   Vector2 previewPositionAtCapture{0.0f};
+  std::uint8_t tint = 0;  // told apart from an earlier capture
 };
 
 TEST_F(EndScreenTest, PhotoOfTheFrameWithoutTheGameUIThenFinalUIMarkedForDiscard) {
@@ -229,6 +231,38 @@ TEST_F(EndScreenTest, SavingWritesThePhotoAndHandlesATakenName) {
     TearDown();
     SetUp();
   }
+}
+
+// The save writes the photo on show: the PNG made with it when it was taken, or, for a
+// photo put there by other means, that photo encoded at the save.
+TEST_F(EndScreenTest, SavingWritesThePhotoOnShowNotAnEarlierOne) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  ASSERT_TRUE(panel().t);
+  const std::vector<Color32> first = panel().t->pixels;
+  // The framing UI again, for a second photo.
+  panel().finalUIHolder->SetActive(false);
+  panel().previrwUIHolder->SetActive(true);
+  panel().screenRect->gameObject().SetActive(true);
+  tint = 90;
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  ASSERT_EQ(captures, 2);
+  const auto saved = [&] {
+    Tap("SaveButton");
+    DecodedImage image = DecodeImageFile(AlbumFolder() / "shared_img.png");
+    EXPECT_TRUE(image.texture) << image.error;
+    return image.texture ? image.texture->pixels : std::vector<Color32>();
+  };
+  ASSERT_FALSE(first == panel().t->pixels);
+  EXPECT_TRUE(saved() == panel().t->pixels);
+
+  auto other = std::make_shared<Texture>(4, 3, Color32{9, 8, 7, 255});
+  panel().t = other;
+  EXPECT_TRUE(saved() == other->pixels);
 }
 
 TEST_F(EndScreenTest, DiscardedPhotoIsFreedWhenThePanelCloses) {
