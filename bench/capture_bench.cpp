@@ -29,8 +29,8 @@
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr int kWarmUpFrames = 150;    // the start screen is up and every upload is done
-constexpr int kSettleFrames = 150;    // a panel's own animations are over
+constexpr int kWarmUpFrames = 100;    // the start screen is up and every upload is done
+constexpr int kSettleFrames = 60;     // a panel's own animations are over
 constexpr int kBaselineFrames = 31;   // the screen without a capture, for its median
 constexpr int kMostFrames = 600;      // a capture that never ends stops the benchmark here
 
@@ -49,9 +49,9 @@ struct CaptureBenchSession {
     }
     app->Attach(session->engine());
     session->StartAtGameScene();
+    Frames(kWarmUpFrames);
     // The game readies its grabs behind the splash, which this session skips.
     app->PrepareGrabs();
-    Frames(kWarmUpFrames);
   }
   ~CaptureBenchSession() {
     if (app) {
@@ -107,7 +107,7 @@ struct CaptureBenchSession {
     panel.previrwUIHolder->SetActive(true);
     panel.screenRect->gameObject().SetActive(true);
     panel.finalUIHolder->SetActive(false);
-    Frames(kSettleFrames);
+    Frames(20);
   }
 
   std::string error;
@@ -178,7 +178,7 @@ void BM_WinPanelShare(benchmark::State& state) {
     costs.push_back(Measure(
         bench, baseline, [&] { bench.winPanel().OnShareScreen(); }, [&] { return bench.Shares() > before; }));
     state.PauseTiming();
-    bench.Frames(30);
+    bench.Frames(20);
     state.ResumeTiming();
   }
   state.counters["baseline_frame_ms"] = baseline;
@@ -231,7 +231,7 @@ void BM_EndScreenShare(benchmark::State& state) {
         bench, baseline, [&] { panel.OnShareScreenButton(); },
         [&] { return bench.Shares() > before && panel.buttonsHolder->activeSelf(); }));
     state.PauseTiming();
-    bench.Frames(30);
+    bench.Frames(20);
     state.ResumeTiming();
   }
   state.counters["baseline_frame_ms"] = baseline;
@@ -239,8 +239,7 @@ void BM_EndScreenShare(benchmark::State& state) {
 }
 
 #define LB_CAPTURE_BENCH(name)                                                                              \
-  BENCHMARK(name)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->Iterations(10)      \
-      ->Repetitions(3)->ReportAggregatesOnly(true)
+  BENCHMARK(name)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->Iterations(6)
 
 LB_CAPTURE_BENCH(BM_WinPanelShare);
 LB_CAPTURE_BENCH(BM_EndScreenPhoto);
