@@ -239,7 +239,8 @@ void DesktopApp::PollGrabs(bool wait) {
       if (!mapped && !gl->FrameReadUnderWay(grab.read)) {
         // The driver could not map the buffer: nothing will come, and whoever waits is told.
         std::function<void(Texture)> done = std::move(grab.done);
-        if (grab.file && engine) engine->log().Error("Screenshot not taken: the frame could not be read back " + grab.file->string());
+        if (grab.file && engine)
+          engine->log().Error("Screenshot not taken: the frame could not be read back " + grab.file->string());
         grabs.erase(grabs.begin() + static_cast<std::ptrdiff_t>(i));
         if (done) done(Texture());
         continue;
