@@ -22,6 +22,14 @@
 // unloaded) drops the capture: a frame that arrives for it later is thrown away and its
 // file is not written. Nothing the backend or the worker holds points at the asker.
 //
+// Share sheet. One sheet serves one engine, attached like the photo gallery. It knows the
+// application's temporary cache folder, where shared pictures are written. It records
+// every request (tests and the headless report read them) and answers each one before
+// Share returns, on the caller's (main) thread:
+//   - headless (the default): the answer is unknown with no target app;
+//   - desktop: there is no system sheet to open, so the file's path goes to the debug log
+//     ("Share sheet: " + path) and the answer is unknown with no target app.
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
