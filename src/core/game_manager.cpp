@@ -6,6 +6,7 @@
 #include "customer/order_picture.h"
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/share_sheet.h"
 #include "platform/ui.h"
 #include "screens/ui_manager.h"
 
@@ -193,7 +194,17 @@ void GameManager::CheckIsLastClient(int value) {
   if (IsLastClientOfDay(value)) isLastClientOfDay = true;
 }
 
-void SplashScene::Start() { StartRoutine(ShowThenLoad()); }
+void SplashScene::Start() {
+  StartRoutine(ShowThenLoad());
+  StartRoutine(ReadyCaptures());
+}
+
+Routine SplashScene::ReadyCaptures() {
+  // Once the first frame is on screen, so the start is not held up by it.
+  co_await NextFrame();
+  co_await EndOfFrame();
+  ScreenCapture::Prepare(engine());
+}
 
 Routine SplashScene::ShowThenLoad() {
   if (versionNumber) versionNumber->text = "v" + engine().app().version();

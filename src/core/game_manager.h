@@ -134,6 +134,9 @@ class SplashScene : public Component {
   void Start() override;
   Routine ShowThenLoad();
   Routine LoadGameScene();
+  // The first share or photo would otherwise stop its frame for the screen capture's
+  // one-time set-up (tens of milliseconds on a software renderer); the splash takes it.
+  Routine ReadyCaptures();
 };
 
 }  // namespace lb

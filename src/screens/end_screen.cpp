@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <system_error>
 
 #include "core/game_manager.h"
@@ -35,21 +36,6 @@ constexpr float kMiddleStars = 0.4f;
 // The win panel's stars: a second from 26 %, a third from 66 %.
 constexpr int kSecondStarAt = 26;
 constexpr int kThirdStarAt = 66;
-
-// The photo is read from the whole screen; pixels of the rectangle off the screen read clear.
-Texture Crop(const Texture& screen, int x0, int y0, int width, int height) {
-  Texture out(width, height, Color32{0, 0, 0, 0});
-  for (int y = 0; y < height; ++y) {
-    const int sy = y0 + y;
-    if (sy < 0 || sy >= screen.height) continue;
-    for (int x = 0; x < width; ++x) {
-      const int sx = x0 + x;
-      if (sx >= 0 && sx < screen.width) out.At(x, y) = screen.At(sx, sy);
-    }
-  }
-  out.version = 1;
-  return out;
-}
 
 // "00": whole number, at least two digits.
 std::string TwoDigits(float value) {
@@ -191,6 +177,9 @@ void ScreenShareEndPanel::Start() {
 
 void ScreenShareEndPanel::OnDisable() {
   DropPendingSave();
+  // A photo cut short (the panel closed while its frame was on its way) ends with the
+  // panel: the game's UI, the frame and the camera's view come back.
+  GiveBackWhatThePhotoHid();
   if (callDiscard && t) DiscardImage();
 }
 
@@ -223,7 +212,10 @@ Rect ScreenShareEndPanel::CaptureRect(Vector2 centre, Vector2 size, float scale,
 }
 
 void ScreenShareEndPanel::OnScreenShootButtonPressed() {
-  StartRoutine(TakeScreenshotAndSave(screenRect));
+  // One photo at a time: a second press while the first is taken would remember the photo's
+  // field of view as the camera's own and leave the camera zoomed.
+  if (engine().routines().IsRunning(photoTaking)) return;
+  photoTaking = StartRoutine(TakeScreenshotAndSave(screenRect));
   PlaySound("photo");
 }
 
@@ -239,14 +231,14 @@ Routine ScreenShareEndPanel::TakeScreenshotAndSave(Ref<RectTransform> rectT) {
   Camera* camera = MainCamera();
   const float fieldOfView = camera ? camera->fieldOfView : 0;
   if (camera) camera->fieldOfView = fovFirstCapture;
+  photoUnderWay = {uiObject, camera ? Ref<Camera>(*camera) : Ref<Camera>(), fieldOfView};
   // The camera's zoom effect sets the field of view in every Update: set it again after
   // the next frame's Updates, and read that frame once drawn.
   co_await NextFrame();
   if (camera && camera == MainCamera()) camera->fieldOfView = fovFirstCapture;
   co_await EndOfFrame();
 
-  Texture screen;
-  if (!ScreenCapture::Read(host, screen)) {
+  if (!ScreenCapture::Available(host)) {
     // Nothing was drawn to read back: no photo, and nothing to save.
     host.log().Debug("End screen: no screen capture on this platform");
     t.reset();
@@ -256,14 +248,27 @@ Routine ScreenShareEndPanel::TakeScreenshotAndSave(Ref<RectTransform> rectT) {
     const Vector2 size = rectT ? rectT->sizeDelta : Vector2(0.0f);
     const Vector2 centre = rectT ? rectT->ScreenRect().center() : Vector2(0.0f);
     const Rect area = CaptureRect(centre, size, scale, host.app().screenWidth(), host.app().screenHeight());
-    const int width = std::max(1, static_cast<int>(area.size.x));
-    const int height = std::max(1, static_cast<int>(area.size.y));
-    t = std::make_shared<Texture>(Crop(screen, static_cast<int>(area.min.x), static_cast<int>(area.min.y), width, height));
+    // Cut, encoded and written off the main thread; the photo comes back for the preview.
+    CaptureRequest request;
+    request.area = {static_cast<int>(area.min.x), static_cast<int>(area.min.y),
+                    std::max(1, static_cast<int>(area.size.x)), std::max(1, static_cast<int>(area.size.y))};
+    request.keepPicture = true;
+    if (ShareSheet* sheet = ShareSheet::Of(host)) request.file = sheet->cacheFolder() / kCacheFileName;
+    PendingCapture capture = ScreenCapture::Request(host, request);
+    co_await WaitForCapture(capture, host.time());
+    t.reset();
+    generatedSprite.reset();
     savedPhoto.clear();
-
-    if (ShareSheet* sheet = ShareSheet::Of(host)) {
-      filePath = sheet->cacheFolder() / kCacheFileName;
-      WriteCachedPhoto(filePath);
+    if (!capture.Done()) {
+      host.log().Error("End screen: the screen capture did not come");
+    } else if (!capture.captured()) {
+      host.log().Debug("End screen: the screen could not be read back");
+    } else {
+      t = std::make_shared<Texture>(capture.TakePicture());
+      if (!request.file.empty()) {
+        filePath = request.file;
+        if (!capture.written()) host.log().Error(capture.writeError());
+      }
     }
   }
   co_await NextFrame();
@@ -286,7 +291,17 @@ Routine ScreenShareEndPanel::TakeScreenshotAndSave(Ref<RectTransform> rectT) {
   co_await NextFrame();
 
   if (Camera* restored = MainCamera(); restored && restored == camera) restored->fieldOfView = fieldOfView;
+  photoUnderWay.reset();
   OnSaveDiscardPressed(false);
+}
+
+void ScreenShareEndPanel::GiveBackWhatThePhotoHid() {
+  if (!photoUnderWay) return;
+  const PhotoUnderWay hidden = *photoUnderWay;
+  photoUnderWay.reset();
+  SetActive(hidden.ui, true);
+  if (screenRect) screenRect->gameObject().SetActive(true);
+  if (Camera* camera = hidden.camera.get()) camera->fieldOfView = hidden.fieldOfView;
 }
 
 void ScreenShareEndPanel::OnSaveDiscardPressed(bool saveObj) {
@@ -345,20 +360,6 @@ void ScreenShareEndPanel::StartPhotoWrite(const std::filesystem::path& file) {
   saveWatch = StartRoutine(TellWhenWritten(ticket, file, engine().sceneLoadCount(), t.get()));
 }
 
-void ScreenShareEndPanel::WriteCachedPhoto(const std::filesystem::path& file) {
-  // Nobody waits for this file in the window: whoever reads it finds it whole, or finds the
-  // one before. How the last one went is logged once its answer is in.
-  const auto logFailure = [this](const std::optional<PictureWriter::Result>& written) {
-    if (written && !written->written) engine().log().Error(written->error);
-  };
-  if (cacheWrite) logFailure(photoWriter.Take(cacheWrite, false));
-  cacheWrite = photoWriter.Write(*t, file);
-  if (WaitsForSaves()) {
-    logFailure(photoWriter.Take(cacheWrite, true));
-    cacheWrite = 0;
-  }
-}
-
 Routine ScreenShareEndPanel::TellWhenWritten(PictureWriter::Ticket ticket, std::filesystem::path file, int sceneLoad,
                                              const Texture* photo) {
   std::optional<PictureWriter::Result> written;
@@ -412,7 +413,12 @@ void ScreenShareEndPanel::DiscardImage() {
   t.reset();
 }
 
-void ScreenShareEndPanel::OnShareScreenButton() { StartRoutine(ShareScreen()); }
+void ScreenShareEndPanel::OnShareScreenButton() {
+  // One share at a time: a second press before the first is handed over would remember the
+  // enlarged preview's place as its own.
+  if (engine().routines().IsRunning(sharing)) return;
+  sharing = StartRoutine(ShareScreen());
+}
 
 Routine ScreenShareEndPanel::ShareScreen() {
   Engine& host = engine();
@@ -430,18 +436,26 @@ Routine ScreenShareEndPanel::ShareScreen() {
   co_await EndOfFrame();
 
   std::filesystem::path file;
-  {
-    Texture capture;
-    ShareSheet* sheet = ShareSheet::Of(host);
-    if (!ScreenCapture::Read(host, capture)) {
-      host.log().Debug("Share: no screen capture on this platform");
-    } else if (!sheet) {
-      host.log().Debug("Share: no share sheet on this platform");
-    } else {
-      const std::filesystem::path target = sheet->cacheFolder() / kShareFileName;
-      if (WriteBytesAtomically(target, EncodePng(capture), host.log())) file = target;
-    }
-  }  // the capture is not kept past the encoding
+  if (!ScreenCapture::Available(host)) {
+    host.log().Debug("Share: no screen capture on this platform");
+  } else if (ShareSheet* sheet = ShareSheet::Of(host); !sheet) {
+    host.log().Debug("Share: no share sheet on this platform");
+  } else {
+    // Encoded and written off the main thread; the panel stays as the picture shows it
+    // until then.
+    CaptureRequest request;
+    request.file = sheet->cacheFolder() / kShareFileName;
+    PendingCapture capture = ScreenCapture::Request(host, request);
+    co_await WaitForCapture(capture, host.time());
+    if (!capture.Done())
+      host.log().Error("Share: the screen capture did not come");
+    else if (!capture.captured())
+      host.log().Debug("Share: the screen could not be read back");
+    else if (!capture.written())
+      host.log().Error(capture.writeError());
+    else
+      file = request.file;
+  }
   co_await NextFrame();
 
   if (ShareSheet* sheet = ShareSheet::Of(host); sheet && !file.empty()) {
@@ -640,7 +654,11 @@ void EndScreenCameraIcon::OnPressed() {
 
 // --- ScreenCaptureUtil --------------------------------------------------------------------
 
-void ScreenCaptureUtil::CaptureScreen() { StartRoutine(CaptureRoutine()); }
+void ScreenCaptureUtil::CaptureScreen() {
+  // One capture at a time: a second would find the spin already off and leave it so.
+  if (engine().routines().IsRunning(capturing)) return;
+  capturing = StartRoutine(CaptureRoutine());
+}
 
 Routine ScreenCaptureUtil::CaptureRoutine() {
   Engine& host = engine();
@@ -656,23 +674,26 @@ Routine ScreenCaptureUtil::CaptureRoutine() {
   SetActive(uiObject, false);
   co_await EndOfFrame();
 
-  {
-    Texture capture;
-    ShareSheet* sheet = ShareSheet::Of(host);
-    if (!ScreenCapture::Read(host, capture)) {
-      host.log().Debug("Share: no screen capture on this platform");
-    } else if (sheet) {
-      const std::filesystem::path file = sheet->cacheFolder() / ScreenShareEndPanel::kShareFileName;
-      const std::vector<std::uint8_t> png = EncodePng(capture);
-      capture = Texture();
-      if (WriteBytesAtomically(file, png, host.log())) {
-        Ref<ScreenCaptureUtil> self(*this);
-        sheet->Share({file, kShareSubject, developerPageUrl}, [self](ShareResult result, const std::string& target) {
-          if (self)
-            self->engine().log().Debug(std::string("Share result: ") + ShareResultName(result) +
-                                       ", selected app: " + target);
-        });
-      }
+  if (!ScreenCapture::Available(host)) {
+    host.log().Debug("Share: no screen capture on this platform");
+  } else if (ShareSheet* sheet = ShareSheet::Of(host)) {
+    CaptureRequest request;
+    request.file = sheet->cacheFolder() / ScreenShareEndPanel::kShareFileName;
+    PendingCapture capture = ScreenCapture::Request(host, request);
+    co_await WaitForCapture(capture, host.time());
+    if (!capture.Done()) {
+      host.log().Error("Share: the screen capture did not come");
+    } else if (!capture.captured()) {
+      host.log().Debug("Share: the screen could not be read back");
+    } else if (!capture.written()) {
+      host.log().Error(capture.writeError());
+    } else if (ShareSheet* open = ShareSheet::Of(host)) {
+      Ref<ScreenCaptureUtil> self(*this);
+      open->Share({request.file, kShareSubject, developerPageUrl}, [self](ShareResult result, const std::string& target) {
+        if (self)
+          self->engine().log().Debug(std::string("Share result: ") + ShareResultName(result) +
+                                     ", selected app: " + target);
+      });
     }
   }
   co_await NextFrame();

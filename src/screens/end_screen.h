@@ -242,16 +242,23 @@ class ScreenShareEndPanel : public Component {
   // encoder longer than a frame has, so it runs on a thread of its own.
   bool WaitsForSaves() const;
   void StartPhotoWrite(const std::filesystem::path& file);
-  // The photo as taken, in the share sheet's folder; nobody waits for it.
-  void WriteCachedPhoto(const std::filesystem::path& file);
   Routine TellWhenWritten(PictureWriter::Ticket ticket, std::filesystem::path file, int sceneLoad,
                           const Texture* photo);
   void TellWritten(const std::optional<PictureWriter::Result>& written, const std::filesystem::path& file);
   void DropPendingSave();
   PictureWriter::Ticket pendingSave = 0;
   const Texture* pendingPhoto = nullptr;  // the photo pendingSave writes
-  PictureWriter::Ticket cacheWrite = 0;
   RoutineHandle saveWatch;
+  RoutineHandle photoTaking;  // the photo under way, if any
+  // What the photo under way hid and changed, given back if the panel closes before it ends.
+  struct PhotoUnderWay {
+    Ref<GameObject> ui;
+    Ref<Camera> camera;
+    float fieldOfView = 0;
+  };
+  std::optional<PhotoUnderWay> photoUnderWay;
+  void GiveBackWhatThePhotoHid();
+  RoutineHandle sharing;      // the share under way, if any
   Camera* MainCamera();
   void Vibrate(int ms);
   void PlaySound(const char* name);
@@ -284,6 +291,7 @@ class ScreenCaptureUtil : public Component {
 
  private:
   Routine CaptureRoutine();
+  RoutineHandle capturing;  // the capture under way, if any
 };
 
 }  // namespace lb

@@ -261,7 +261,12 @@ void WinPanel::OnEndScreenClosed() {
   ShowAdAndLoad();
 }
 
-void WinPanel::OnShareScreen() { StartRoutine(TakeScreenshotAndShare()); }
+void WinPanel::OnShareScreen() {
+  // One share at a time: a second press before the first is handed over would hide and
+  // restore the panel under it.
+  if (engine().routines().IsRunning(sharing)) return;
+  sharing = StartRoutine(TakeScreenshotAndShare());
+}
 
 Routine WinPanel::TakeScreenshotAndShare() {
   for (const Ref<GameObject>& item : shareHideItems)
@@ -274,24 +279,31 @@ Routine WinPanel::TakeScreenshotAndShare() {
   co_await EndOfFrame();
 
   Engine& host = engine();
-  Texture picture;
-  ShareSheet* sheet = ShareSheet::Of(host);
-  if (!ScreenCapture::Read(host, picture)) {
+  if (!ScreenCapture::Available(host)) {
     host.log().Debug("Share: no screen capture on this platform");
-  } else if (!sheet) {
+  } else if (ShareSheet* sheet = ShareSheet::Of(host); !sheet) {
     host.log().Debug("Share: no share sheet on this platform");
   } else {
-    const std::filesystem::path file = sheet->cacheFolder() / kShareFileName;
-    const std::vector<std::uint8_t> png = EncodePng(picture);
-    picture = Texture();  // the capture is not needed past the encoding
-    if (WriteBytesAtomically(file, png, host.log())) {
+    // The frame comes back, and is encoded and written, off the main thread; the panel
+    // stays as the picture shows it until then.
+    CaptureRequest request;
+    request.file = sheet->cacheFolder() / kShareFileName;
+    PendingCapture capture = ScreenCapture::Request(host, request);
+    co_await WaitForCapture(capture, host.time());
+    if (!capture.Done()) {
+      host.log().Error("Share: the screen capture did not come");
+    } else if (!capture.captured()) {
+      host.log().Debug("Share: the screen could not be read back");
+    } else if (!capture.written()) {
+      host.log().Error(capture.writeError());
+    } else if (ShareSheet* open = ShareSheet::Of(host)) {
       Ref<WinPanel> self(*this);
-      sheet->Share({file, kShareSubject, kShareText + shareLink},
-                   [self](ShareResult result, const std::string& target) {
-                     if (self)
-                       self->engine().log().Debug(std::string("Share result: ") + ShareResultName(result) +
-                                                  ", selected app: " + target);
-                   });
+      open->Share({request.file, kShareSubject, kShareText + shareLink},
+                  [self](ShareResult result, const std::string& target) {
+                    if (self)
+                      self->engine().log().Debug(std::string("Share result: ") + ShareResultName(result) +
+                                                 ", selected app: " + target);
+                  });
     }
   }
 

@@ -128,6 +128,7 @@ class WinPanel : public Component {
   static void SwitchOffButtons(GameObject* holder);
   bool rewardButtonsPutAway = false;  // the normal reward hid them: a share leaves them so
   bool loadAfterEndScreen = false;    // the move on came while the end screen was open
+  RoutineHandle sharing;              // the share under way, if any
   static bool EndScreenOpen();
   void PlaySound(const char* name);
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/held_capture.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "platform/store.h"
@@ -257,6 +258,22 @@ TEST_F(GameManagerTest, SplashLiesOverTheGameScenesFirstTwoFramesThenGoes) {
   EXPECT_FALSE(engine().Find("SplashCanvas"));
   EXPECT_FALSE(engine().FindIncludingInactive("VersionLabel"));
   EXPECT_TRUE(engine().Find("StartButton"));
+}
+
+// The screen capture's one-time set-up is the splash's: once, after the first frame is on
+// screen (not holding the start up), so no frame of the game pays it at its first share.
+TEST_F(GameManagerTest, TheSplashReadiesTheScreenCaptureOnceAfterItsFirstFrame) {
+  StartAtTheSplash();
+  testing::HeldCapture grab(engine(), [] { return Texture(); });
+  Step();
+  EXPECT_EQ(grab.prepared, 0) << "the first frame is shown first";
+  Step();
+  EXPECT_EQ(grab.prepared, 1);
+  EXPECT_EQ(engine().activeSceneIndex(), 0);
+  for (int frame = 0; frame < 120 && engine().Find("SplashCanvas"); ++frame) Step();
+  StepSeconds(1);
+  EXPECT_EQ(grab.prepared, 1);
+  EXPECT_EQ(grab.asked, 0);
 }
 
 // A store edited by hand (or left by a foreign tool), and what one finished level makes of

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/held_capture.h"
 #include "common/store_commits.h"
 #include "core/game_manager.h"
 #include "core/level_data.h"
@@ -129,6 +131,7 @@ class EndScreenTest : public GameFixture {
       out = Texture(w, h);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) out.At(x, y) = ScreenPixel(x, y);
+      for (Color32& pixel : out.pixels) pixel.b ^= tint;
     });
   }
 
@@ -144,6 +147,7 @@ class EndScreenTest : public GameFixture {
   bool shareHiddenAtCapture = false;
   float previewScaleAtCapture = 0;
   Vector2 previewPositionAtCapture{0.0f};
+  std::uint8_t tint = 0;  // told apart from an earlier capture
 };
 
 TEST_F(EndScreenTest, PhotoOfTheFrameWithoutTheGameUIThenFinalUIMarkedForDiscard) {
@@ -227,6 +231,38 @@ TEST_F(EndScreenTest, SavingWritesThePhotoAndHandlesATakenName) {
     TearDown();
     SetUp();
   }
+}
+
+// The save writes the photo on show: the PNG made with it when it was taken, or, for a
+// photo put there by other means, that photo encoded at the save.
+TEST_F(EndScreenTest, SavingWritesThePhotoOnShowNotAnEarlierOne) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  ASSERT_TRUE(panel().t);
+  const std::vector<Color32> first = panel().t->pixels;
+  // The framing UI again, for a second photo.
+  panel().finalUIHolder->SetActive(false);
+  panel().previrwUIHolder->SetActive(true);
+  panel().screenRect->gameObject().SetActive(true);
+  tint = 90;
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  ASSERT_EQ(captures, 2);
+  const auto saved = [&] {
+    Tap("SaveButton");
+    DecodedImage image = DecodeImageFile(AlbumFolder() / "shared_img.png");
+    EXPECT_TRUE(image.texture) << image.error;
+    return image.texture ? image.texture->pixels : std::vector<Color32>();
+  };
+  ASSERT_FALSE(first == panel().t->pixels);
+  EXPECT_TRUE(saved() == panel().t->pixels);
+
+  auto other = std::make_shared<Texture>(4, 3, Color32{9, 8, 7, 255});
+  panel().t = other;
+  EXPECT_TRUE(saved() == other->pixels);
 }
 
 TEST_F(EndScreenTest, DiscardedPhotoIsFreedWhenThePanelCloses) {
@@ -851,6 +887,185 @@ TEST_F(EndScreenSaveInTheWindowTest, ASaveStillBeingWrittenWhenItsScreenGoesIsDr
   }
 }
 
+// Two presses before the first photo is in: one photo, and the camera gets its own view
+// back (a second photo under way would take the first one's zoom for the camera's own).
+TEST_F(EndScreenTest, PhotoPressedTwiceTakesOnePhotoAndGivesTheCameraItsViewBack) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  const float fov = Camera::Main(engine())->fieldOfView;
+  ASSERT_NE(fov, panel().fovFirstCapture);
+  Tap("PhotoButton");
+  Tap("PhotoButton");  // the framing UI is still up
+  StepSeconds(0.5);
+  EXPECT_EQ(captures, 1);
+  EXPECT_FLOAT_EQ(Camera::Main(engine())->fieldOfView, fov);
+  EXPECT_TRUE(ui().gameObject().activeSelf());
+}
+
+// Two presses of share in one frame: one share, one payment, the preview back in its place.
+TEST_F(EndScreenTest, ShareCalledTwiceInAFrameSharesOnceAndPutsThePreviewBack) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  const Vector2 previewPosition = panel().preiviewHolder->anchoredPosition;
+  const int coins = game().currentCoinAmount;
+  panel().OnShareScreenButton();
+  panel().OnShareScreenButton();
+  Step(3);
+  EXPECT_EQ(ShareSheet::Of(engine())->Requests().size(), 1u);
+  EXPECT_EQ(game().currentCoinAmount, coins + 100);
+  EXPECT_EQ(panel().preiviewHolder->anchoredPosition, previewPosition);
+  EXPECT_FLOAT_EQ(panel().preiviewHolder->transform().localScale().x, 1.0f);
+}
+
+// The window's capture: the frame comes back a few frames after it is asked for.
+class EndScreenLateCaptureTest : public EndScreenTest {
+ protected:
+  void TearDown() override {
+    grab.reset();
+    EndScreenTest::TearDown();
+  }
+  void HoldCaptures() {
+    grab = std::make_unique<testing::HeldCapture>(engine(), [this] {
+      Texture out(engine().app().screenWidth(), engine().app().screenHeight());
+      for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.At(x, y) = ScreenPixel(x, y);
+      return out;
+    });
+  }
+  // Frames until the capture's worker has made it and the routine has used it.
+  void StepUntil(const std::function<bool()>& done) {
+    for (int frame = 0; frame < 600 && !done(); ++frame) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  std::unique_ptr<testing::HeldCapture> grab;
+};
+
+TEST_F(EndScreenLateCaptureTest, ThePhotoWaitsForItsFrameWithTheFramingAsThePhotoShowsIt) {
+  LaunchWithAlbum();
+  HoldCaptures();
+  Show();
+  const float fov = Camera::Main(engine())->fieldOfView;
+  Tap("PhotoButton");
+  Step(6);
+  ASSERT_EQ(grab->asked, 1);
+  EXPECT_FALSE(panel().t);
+  EXPECT_FALSE(ui().gameObject().activeSelf()) << "the game's UI stays off until the frame is in";
+  EXPECT_TRUE(panel().previrwUIHolder->activeSelf());
+
+  grab->Deliver();
+  StepUntil([&] { return panel().finalUIHolder->activeSelf(); });
+  ASSERT_TRUE(panel().t);
+  EXPECT_EQ(panel().previewImage->sprite->texture, panel().t);
+  EXPECT_TRUE(fs::exists(dir / "cache" / "shared_img.png"));
+  EXPECT_TRUE(ui().gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(Camera::Main(engine())->fieldOfView, fov);
+  EXPECT_EQ(grab->asked, 1);
+}
+
+// The panel closed while the photo's frame is on its way: the photo ends with it. The late
+// frame is dropped (no photo, no file), what the photo hid comes back, and the next opening
+// takes a photo as ever.
+TEST_F(EndScreenLateCaptureTest, APhotoPendingWhenThePanelClosesEndsWithIt) {
+  LaunchWithAlbum();
+  HoldCaptures();
+  Show();
+  const float fov = Camera::Main(engine())->fieldOfView;
+  Tap("PhotoButton");
+  Step(2);
+  ASSERT_EQ(grab->asked, 1);
+  panel().gameObject().SetActive(false);
+  Step();
+  grab->Deliver();
+  StepUntil([] { return false; });  // long enough for a late photo to land, were it kept
+  EXPECT_FALSE(panel().t);
+  EXPECT_FALSE(fs::exists(dir / "cache" / "shared_img.png"));
+  EXPECT_TRUE(ui().gameObject().activeSelf());
+  EXPECT_TRUE(panel().screenRect->gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(Camera::Main(engine())->fieldOfView, fov);
+
+  Show();
+  Tap("PhotoButton");
+  Step(2);
+  EXPECT_EQ(grab->asked, 2);
+  grab->Deliver();
+  StepUntil([&] { return panel().t != nullptr; });
+  EXPECT_TRUE(panel().t);
+}
+
+// The end screen survives the reload, closed: a share pending then is dropped, the press's
+// coins stay paid, and nothing is handed to the sheet.
+TEST_F(EndScreenLateCaptureTest, ASharePendingAcrossTheSceneReloadIsDropped) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  HoldCaptures();
+  const int coins = game().currentCoinAmount;
+  Tap("EndShareButton");
+  Step();
+  ASSERT_EQ(grab->asked, 1);
+  engine().LoadScene(1);
+  Step(2);
+  grab->Deliver();
+  StepUntil([] { return false; });
+  EXPECT_TRUE(ShareSheet::Of(engine())->Requests().empty());
+  EXPECT_FALSE(fs::exists(dir / "cache" / "shared img.png"));
+  EXPECT_EQ(StoredInt(std::string(store_keys::kCoins), -1), coins + 100);
+}
+
+// The level goes on to its next step while the capture's frame is on its way: the capture
+// belongs to its button, not to the step, so the share goes out once and the game's UI and
+// the necklace's spin come back.
+TEST_F(EndScreenLateCaptureTest, ACaptureUtilSharePendingAcrossAStepChangeStillGoesOutOnce) {
+  LaunchWithAlbum();
+  HoldCaptures();
+  auto* util = engine().CreateObject("CaptureUtil")->AddComponent<ScreenCaptureUtil>();
+  Rotate* spin = LevelManager::instance->selectingNeacklesHolder->GetRotateScript();
+  Tap("StartButton");
+  StepSeconds(1);
+  Tap("FrameButton1");
+  StepSeconds(1);
+  util->CaptureScreen();
+  util->CaptureScreen();  // a second press before the first is in does nothing
+  Step(2);
+  ASSERT_EQ(grab->asked, 1);
+  const GameSteps before = LevelManager::instance->currentStep;
+  LevelManager::instance->OnNextButtonPressed();
+  Step();
+  ASSERT_NE(LevelManager::instance->currentStep, before);
+  EXPECT_FALSE(spin->enabled());
+  grab->Deliver();
+  StepUntil([&] { return !ShareSheet::Of(engine())->Requests().empty(); });
+  Step(2);
+  EXPECT_EQ(ShareSheet::Of(engine())->Requests().size(), 1u);
+  EXPECT_TRUE(ui().gameObject().activeSelf());
+  EXPECT_TRUE(spin->enabled());
+}
+
+// A frame that never comes (a driver that cannot read back) must not leave the panel half
+// hidden: after a while the share goes on without it.
+TEST_F(EndScreenLateCaptureTest, AShareWhoseFrameNeverComesGivesThePanelBack) {
+  LaunchWithAlbum();
+  InstallCapture();
+  Show();
+  Tap("PhotoButton");
+  StepSeconds(0.3);
+  HoldCaptures();
+  Tap("EndShareButton");
+  StepSeconds(ScreenCapture::kWaitSeconds + 0.2);
+  EXPECT_TRUE(ShareSheet::Of(engine())->Requests().empty());
+  EXPECT_TRUE(panel().buttonsHolder->activeSelf());
+  EXPECT_TRUE(panel().shareButtonHolder->activeSelf());
+  EXPECT_TRUE(engine().log().Contains("Share: the screen capture did not come"));
+}
+
 // The photo in a real window: the frame's area of what was drawn, in pixels.
 class EndScreenWindowTest : public testing::GameWindowTest {};
 
@@ -875,6 +1090,19 @@ TEST_P(EndScreenWindowTest, PhotoIsTheFramesAreaOfTheDrawnScreen) {
   EXPECT_EQ(panel->t->height, static_cast<int>(frame.size.y));
   EXPECT_GT(DistinctColours(*panel->t), 3u);  // the workbench, not a blank
   EXPECT_TRUE(session->engine().Find("EndFinalUI"));
+
+  // The share's picture is the whole view as drawn, opaque.
+  Tap("EndShareButton");
+  StepFor(0.5);
+  const ShareSheet* sheet = ShareSheet::Of(session->engine());
+  ASSERT_EQ(sheet->Requests().size(), 1u);
+  const DecodedImage shared = DecodeImageFile(sheet->Requests()[0].file);
+  ASSERT_TRUE(shared.texture) << shared.error;
+  EXPECT_EQ(shared.texture->width, app->window().view().width);
+  EXPECT_EQ(shared.texture->height, app->window().view().height);
+  EXPECT_GT(DistinctColours(*shared.texture), 3u);
+  EXPECT_TRUE(std::all_of(shared.texture->pixels.begin(), shared.texture->pixels.end(),
+                          [](Color32 p) { return p.a == 255; }));
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/game_fixture.h"
+#include "common/held_capture.h"
 #include "common/store_commits.h"
 #include "core/game_manager.h"
 #include "core/level_data.h"
@@ -284,6 +289,81 @@ TEST_F(WinPanelShareTest, WithoutAScreenCaptureNothingIsSharedAndThePanelComesBa
   EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "shared img.png"));
   EXPECT_TRUE(panel().buttonsHolders->activeSelf());
   EXPECT_FLOAT_EQ(panel().shareItemHolder->localScale().x, 1.0f);
+}
+
+TEST_F(WinPanelShareTest, ShareCalledTwiceInAFrameSharesOnce) {
+  Launch();
+  AttachSharing();
+  ShowPanel(70);
+  Step();
+  panel().OnShareScreen();
+  panel().OnShareScreen();
+  Step(3);
+  EXPECT_EQ(captures, 1);
+  EXPECT_EQ(sheet->Requests().size(), 1u);
+  EXPECT_TRUE(panel().buttonsHolders->activeSelf());
+  EXPECT_FLOAT_EQ(panel().shareItemHolder->localScale().x, 1.0f);
+}
+
+// The window's capture: the frame comes back a few frames after it is asked for.
+class WinPanelLateShareTest : public WinPanelShareTest {
+ protected:
+  void TearDown() override {
+    grab.reset();
+    WinPanelShareTest::TearDown();
+  }
+  void HoldCaptures() {
+    grab = std::make_unique<testing::HeldCapture>(engine(), [this] {
+      return Texture(engine().app().screenWidth(), engine().app().screenHeight(), fill);
+    });
+  }
+  void StepUntil(const std::function<bool()>& done) {
+    for (int frame = 0; frame < 600 && !done(); ++frame) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  std::unique_ptr<testing::HeldCapture> grab;
+};
+
+TEST_F(WinPanelLateShareTest, TheShareWaitsForItsFrameWithThePanelAsThePictureShowsIt) {
+  Launch();
+  AttachSharing();
+  HoldCaptures();
+  ShowPanel(70);
+  Step();
+  Tap("ShareButton");
+  Step(6);
+  ASSERT_EQ(grab->asked, 1);
+  EXPECT_TRUE(sheet->Requests().empty());
+  EXPECT_FALSE(panel().buttonsHolders->activeSelf()) << "hidden until the frame is in";
+  EXPECT_FLOAT_EQ(panel().shareItemHolder->localScale().x, 1.2f);
+
+  grab->Deliver();
+  StepUntil([&] { return !sheet->Requests().empty(); });
+  ASSERT_EQ(sheet->Requests().size(), 1u);
+  EXPECT_EQ(FilePixel(), fill);
+  EXPECT_TRUE(panel().buttonsHolders->activeSelf());
+  EXPECT_FLOAT_EQ(panel().shareItemHolder->localScale().x, 1.0f);
+}
+
+// The level moves on (the scene reloads) while the share's frame is on its way: the panel
+// and its share go with the scene, and the late frame is dropped.
+TEST_F(WinPanelLateShareTest, ASharePendingWhenTheSceneReloadsIsDropped) {
+  Launch();
+  AttachSharing();
+  HoldCaptures();
+  ShowPanel(70);
+  Step();
+  Tap("ShareButton");
+  Step();
+  ASSERT_EQ(grab->asked, 1);
+  engine().LoadScene(1);
+  Step(2);
+  grab->Deliver();
+  StepUntil([] { return false; });  // long enough for a late share to go out, were it kept
+  EXPECT_TRUE(sheet->Requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "shared img.png"));
 }
 
 TEST(ShareSheetTest, DesktopSheetLogsTheFileAndAnswersUnknown) {

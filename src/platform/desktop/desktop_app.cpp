@@ -180,8 +180,10 @@ void DesktopApp::Attach(Engine& target) {
   const PixelRect view = win->view();
   if (view.width > 0 && view.height > 0) app.SetScreenSize(view.width, view.height);
   engine->onRender = [this] { gl->Render(*engine, win->view(), win->drawableWidth(), win->drawableHeight()); };
-  // Sharing reads back the frame just drawn; there is no system share sheet to open here.
-  ScreenCapture::Install(*engine, [this](Texture& out) { gl->ReadFrame(out); });
+  // The game's captures take the frame just drawn as a screenshot does, without a stall;
+  // there is no system share sheet to open here.
+  ScreenCapture::InstallGrabber(
+      *engine, [this](ScreenCapture::Delivery deliver) { GrabFrame(std::move(deliver)); }, [this] { PrepareGrabs(); });
   if (ShareSheet* sheet = ShareSheet::Of(*engine)) sheet->SetDesktop(true);
   // Frames here take real time: a picked photo arrives when its decode is done, not on a
   // fixed frame that would wait for it.
@@ -234,6 +236,15 @@ void DesktopApp::PollGrabs(bool wait) {
     Grab& grab = grabs[i];
     if (!grab.copy) {
       const std::optional<GlRenderer::MappedFrame> mapped = gl->MapFrameRead(grab.read, wait);
+      if (!mapped && !gl->FrameReadUnderWay(grab.read)) {
+        // The driver could not map the buffer: nothing will come, and whoever waits is told.
+        std::function<void(Texture)> done = std::move(grab.done);
+        if (grab.file && engine)
+          engine->log().Error("Screenshot not taken: the frame could not be read back " + grab.file->string());
+        grabs.erase(grabs.begin() + static_cast<std::ptrdiff_t>(i));
+        if (done) done(Texture());
+        continue;
+      }
       if (!mapped) {
         ++i;
         continue;

@@ -118,14 +118,17 @@ class DesktopApp {
   // stalling the frame: it is read back into a pixel-pack buffer, copied out and made
   // opaque on the screenshot worker, and `done` hears it on the main thread from a later
   // PumpEvents. With every read-back buffer busy, the frame is read back at once instead.
+  // A frame that cannot be read back (a driver that cannot map the buffer) comes as an
+  // empty picture. The engine's ScreenCapture is this grab.
   void GrabFrame(std::function<void(Texture)> done);
   // The same, and the worker writes the picture to file as PNG (screenshots().Finish()
   // reports a failure).
   void GrabFrameToFile(std::filesystem::path file);
   size_t grabsPending() const { return grabs.size(); }
-  // Readies the grabs for the view just drawn (GlRenderer::PrepareFrameReads): once, where
-  // a long frame does not show, before screenshots are taken; without it the first grab
-  // pays for it. Waits for nothing already grabbed.
+  // Readies the grabs for the view just drawn (GlRenderer::PrepareFrameReads), once for a
+  // view's size, where a long frame does not show: the game's splash asks for it through
+  // ScreenCapture::Prepare, and without it the first grab pays for it. Waits for nothing
+  // already grabbed.
   void PrepareGrabs();
   // Waits for every grab, hands the pictures over and frees the buffers.
   void FinishGrabs();

@@ -1936,7 +1936,14 @@ void GlRenderer::ReleaseFrameRead(int index) {
   read.stage = ReadStage::idle;
 }
 
+bool GlRenderer::FrameReadUnderWay(int index) const {
+  return index >= 0 && index < kFrameReads && frameReads[index].stage != ReadStage::idle;
+}
+
 void GlRenderer::PrepareFrameReads() {
+  if (lastView.width == readsReadyWidth && lastView.height == readsReadyHeight) return;
+  readsReadyWidth = lastView.width;
+  readsReadyHeight = lastView.height;
   std::optional<int> started[kFrameReads];
   for (std::optional<int>& read : started) read = StartFrameRead();
   for (const std::optional<int>& read : started) {

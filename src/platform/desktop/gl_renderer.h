@@ -177,11 +177,14 @@ class GlRenderer {
   std::optional<int> StartFrameRead();
   // Nothing while the copy or the read is still under way, unless wait says to wait.
   std::optional<MappedFrame> MapFrameRead(int read, bool wait = false);
+  // False once a read has ended without pixels (a driver that could not map its buffer).
+  bool FrameReadUnderWay(int read) const;
   void ReleaseFrameRead(int read);
   // Readies every read-back for the view of the last Render: the copy textures and
   // pixel-pack buffers taken, the copy compiled (a software renderer builds its copy's
   // shader at the first one, tens of milliseconds). Blocks; for a time when no frame is
-  // waited for, so that the screenshots after it cost only their copies.
+  // waited for, so that the screenshots after it cost only their copies. Once per view
+  // size: after that it does nothing.
   void PrepareFrameReads();
 
   const RendererOptions& settings() const { return options; }
@@ -444,6 +447,7 @@ class GlRenderer {
   FrameRead frameReads[kFrameReads];
   const Color32* mappedFrames[kFrameReads] = {};
   bool frameCopyUnsupported = false;  // the copy's framebuffer was incomplete once
+  int readsReadyWidth = 0, readsReadyHeight = 0;  // the view PrepareFrameReads readied
 
   RendererOptions options;
   Stats frameStats;

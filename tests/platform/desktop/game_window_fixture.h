@@ -56,8 +56,14 @@ class GameWindowTest : public ::testing::TestWithParam<GlFlavour> {
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
+  // One frame as the game's loop runs it: the window's events (and the frames grabbed
+  // earlier, handed over), then the game's frame.
+  void Frame() {
+    app->PumpEvents();
+    session->Frame(kFrameTime);
+  }
   void StepTo(double seconds) {
-    while (session->engine().time().time < seconds - 1e-6) session->Frame(kFrameTime);
+    while (session->engine().time().time < seconds - 1e-6) Frame();
   }
   void StepFor(double seconds) { StepTo(session->engine().time().time + seconds); }
 
@@ -76,9 +82,9 @@ class GameWindowTest : public ::testing::TestWithParam<GlFlavour> {
   // A press and a release at a point of the screen, a frame each, as a finger taps.
   void TapAt(Vector2 screen) {
     session->engine().input().PointerDown(screen);
-    session->Frame(kFrameTime);
+    Frame();
     session->engine().input().PointerUp(screen);
-    session->Frame(kFrameTime);
+    Frame();
   }
   // A tap on a named object where it is on screen; fails the test when it is not.
   void Tap(const char* name) {
@@ -91,7 +97,7 @@ class GameWindowTest : public ::testing::TestWithParam<GlFlavour> {
     session->engine().input().PointerDown(screen);
     StepFor(seconds);
     session->engine().input().PointerUp(screen);
-    session->Frame(kFrameTime);
+    Frame();
   }
 
   Rect ScreenRectOf(const char* name) const {
