@@ -668,7 +668,8 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
-  const Color background = cameras.empty() ? options.background : BackgroundOf(*cameras.front(), options.background);
+  const size_t firstShown = FirstShownCamera();
+  const Color background = cameras.empty() ? options.background : BackgroundOf(*cameras[firstShown], options.background);
   // A view over the whole drawable leaves no bars: one clear, where a software driver
   // writes every sample of a multisampled frame for each.
   const bool bars = view.x > 0 || view.y > 0 || view.x + view.width < drawableWidth || view.y + view.height < drawableHeight;
@@ -703,8 +704,9 @@ void GlRenderer::Render(Engine& engine, const PixelRect& view, int drawableWidth
     glViewport(view.x, view.y, view.width, view.height);
     glScissor(view.x, view.y, view.width, view.height);
   }
-  for (const Camera* camera : cameras) {
-    if (camera != cameras.front() && camera->clearsView) {
+  for (size_t i = firstShown; i < cameras.size(); ++i) {
+    const Camera* camera = cameras[i];
+    if (i > firstShown && camera->clearsView) {
       const Color own = BackgroundOf(*camera, options.background);
       glClearColor(own.r, own.g, own.b, 1);
       glClear(GL_COLOR_BUFFER_BIT);
@@ -1140,6 +1142,14 @@ void GlRenderer::CollectShadow(const BlobShadow& shadow, const GameObject& objec
                           std::clamp(shadow.hole, 0.0f, 0.95f), shadow.ground.value_or(model[3].y), object.layer()});
 }
 
+size_t GlRenderer::FirstShownCamera() const {
+  // A later camera that clears the view hides whatever those before it would draw.
+  size_t first = 0;
+  for (size_t i = 1; i < cameras.size(); ++i)
+    if (cameras[i]->clearsView) first = i;
+  return first;
+}
+
 GlRenderer::ShadowMap& GlRenderer::ShadowMapAt(size_t index) {
   while (shadowMaps.size() <= index) {
     ShadowMap& map = shadowMaps.emplace_back();
@@ -1169,7 +1179,7 @@ void GlRenderer::PrepareShadowMaps() {
   const auto prepare = [&](const Camera& camera) {
     if (BuildShadowMap(camera, ShadowMapAt(used))) ++used;
   };
-  for (const Camera* camera : cameras) prepare(*camera);
+  for (size_t i = FirstShownCamera(); i < cameras.size(); ++i) prepare(*cameras[i]);
   for (const Camera* camera : targetCameras)
     if (camera->renderPending()) prepare(*camera);
 }

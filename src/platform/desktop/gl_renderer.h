@@ -5,8 +5,9 @@
 //
 // A frame, in order:
 //   1. the whole drawable is cleared to the bar colour, the game view to the background
-//      (the first camera's backgroundColor once cameras carry one, else the renderer's);
+//      (the first shown camera's backgroundColor once cameras carry one, else the renderer's);
 //   2. each active camera, lowest depth first (the main camera first among equals), draws
+//      (from the last one that clears the view: it hides what those before it drew)
 //      the world over the whole view: opaque mesh renderers, then everything that blends
 //      (meshes whose colour alpha is below 1, sprite renderers, particles, text labels
 //      outside any canvas) from the back to the front, sprites ordered by sortingOrder
@@ -569,6 +570,8 @@ class GlRenderer {
   unsigned shadowMapProgram = 0, shadowVao = 0, shadowVbo = 0;
   size_t shadowVboCapacity = 0;
   ShadowMap& ShadowMapAt(size_t index);
+  // The first of the frame's cameras whose drawing shows: the last that clears the view.
+  size_t FirstShownCamera() const;
   void PrepareShadowMaps();
   bool BuildShadowMap(const Camera& camera, ShadowMap& map);
   // Draws shadowVertices (the low layer's first lowCount, then the hovering layer's).
