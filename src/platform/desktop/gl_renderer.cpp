@@ -1263,7 +1263,14 @@ bool GlRenderer::BuildShadowMap(const Camera& camera, ShadowMap& map) {
       corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, -1), corner(1, 1), corner(-1, 1);
       if (pass == 0) lowCount = shadowVertices.size();
     }
-  DrawShadowMap(map, lowCount);
+  // Shadows that lie still keep last frame's map: drawing one costs a software driver a
+  // frame's worth of handing work to its threads, on the main thread.
+  if (map.drawn != shadowVertices || map.drawnLow != lowCount) {
+    DrawShadowMap(map, lowCount);
+    ++frameStats.shadowMapDraws;
+    map.drawn = shadowVertices;
+    map.drawnLow = lowCount;
+  }
   return true;
 }
 
@@ -2322,6 +2329,7 @@ void GlRenderer::WarmUp(int step, Log& log) {
       for (int corner = 0; corner < 3; ++corner)
         shadowVertices.push_back({corner == 1 ? -0.99f : -1.0f, corner == 2 ? -0.99f : -1.0f, 0, 0, 0.1f, 0, 0, 0});
     DrawShadowMap(shadowMaps.front(), 3);
+    shadowMaps.front().drawn.clear();  // what it holds now is no camera's
     return;
   }
   const GpuMesh* mesh = MeshFor(warmMesh, log);

@@ -211,6 +211,7 @@ class GlRenderer {
     double targetMilliseconds = 0;  // their drawing and reading back, on this thread
     int meshInstances = 0;   // lit meshes drawn, however many calls drew them
     int staticMerges = 0;    // static renderers merged (again) this frame
+    int shadowMapDraws = 0;  // cameras' shadow maps drawn anew this frame
   };
   const Stats& stats() const { return frameStats; }
   // GPU copies currently held.
@@ -553,17 +554,20 @@ class GlRenderer {
   void CollectShadow(const BlobShadow& shadow, const GameObject& object);
   // A camera's shadow map, drawn before the frame's first clear: a software driver finishes
   // what it has gathered for a framebuffer whenever another is bound.
+  struct ShadowVertex {
+    float x, y;                            // on the map, -1 to 1
+    float offsetX, offsetZ, blur, hole;    // from the caster's centre, in its radii
+    float strength, height;
+    bool operator==(const ShadowVertex&) const = default;
+  };
   struct ShadowMap {
     const Camera* camera = nullptr;  // this frame's, or none
     unsigned framebuffer = 0, texture = 0;
     Vector4 area{0.0f};   // corner on the plane (x, z), 1 / size
     Vector3 plane{0.0f};  // the plane's height, the heights' floor, 1 / their span
     Vector3 direction{0, -1, 0};
-  };
-  struct ShadowVertex {
-    float x, y;                            // on the map, -1 to 1
-    float offsetX, offsetZ, blur, hole;    // from the caster's centre, in its radii
-    float strength, height;
+    std::vector<ShadowVertex> drawn;  // what the map holds, to redraw it only on a change
+    size_t drawnLow = 0;
   };
   std::vector<ShadowMap> shadowMaps;  // the first is bound whenever no camera's map is
   std::vector<ShadowVertex> shadowVertices;

@@ -289,6 +289,15 @@ TEST_P(RendererTest, BlobShadowsDarkenWhatLiesBelowTheirCasterAndNeverWhatLiesAb
   EXPECT_NEAR(luma(toolOnly, toolTop), luma(none, toolTop), 3) << "the tool's own top";
   EXPECT_NEAR(luma(both, underTool), luma(toolOnly, underTool), 3) << "the box's top takes the tool's shadow, not its own";
   EXPECT_LT(luma(both, floorBeside) + 12, luma(toolOnly, floorBeside)) << "the floor takes both";
+
+  // The map is drawn again only when a shadow changes, and then shows the change.
+  Frame();
+  EXPECT_EQ(app->renderer().stats().shadowMapDraws, 0) << "shadows that lie still";
+  tool->transform().SetPosition({-0.4f, 0.8f, 0});
+  const Texture moved = Frame();
+  EXPECT_EQ(app->renderer().stats().shadowMapDraws, 1);
+  const Vector3 farLeft{-0.9f, 0, 0};
+  EXPECT_LT(luma(moved, farLeft) + 12, luma(both, farLeft)) << "the tool's shadow came along";
 }
 
 TEST_P(RendererTest, MeshesAndTexturesAreUploadedOncePerVersionAndFreedWithTheirLastHolder) {
