@@ -37,7 +37,6 @@ constexpr int kAtlasGapRows = 1;
 constexpr int kAtlasWhiteRows = 4;
 constexpr float kSpecularStrength = 0.35f;
 // The "Glossy" material (clear resin, glass): a tight highlight and a soft box's mirror.
-constexpr float kGlossShininess = 180;
 constexpr float kGlossSpecular = 1.4f;
 constexpr float kGlossBox = 0.18f;
 constexpr std::string_view kGlossyShader = "Glossy";
@@ -50,7 +49,6 @@ int SurfaceOf(const Material& material) {
 }
 constexpr float kMetalDiffuse = 0.45f;
 constexpr float kMetalMirror = 0.75f;
-constexpr float kMetalShininess = 60;
 constexpr float kMetalSpecular = 1.2f;
 // Blob shadows: how fast the edge's blur widens with the drop below the caster (radius
 // shares per world unit), and the share of the room's light a full shadow takes besides the
@@ -131,6 +129,24 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 layout(location = 0) out vec4 fragColor;
+
+// The tight highlights' powers by squaring, as Highlight's: metal's shininess is 60 (32 +
+// 16 + 8 + 4), the glossy one's 180 (128 + 32 + 16 + 4).
+float MetalShine(float x) {
+  float x4 = x * x;
+  x4 *= x4;
+  float x8 = x4 * x4, x16 = x8 * x8;
+  return x16 * x16 * x16 * x8 * x4;
+}
+
+float GlossShine(float x) {
+  float x4 = x * x;
+  x4 *= x4;
+  float x16 = x4 * x4;
+  x16 *= x16;
+  float x32 = x16 * x16, x64 = x32 * x32;
+  return x64 * x64 * x32 * x16 * x4;
+}
 
 float Fifth(float x) {
   float square = x * x;
@@ -213,7 +229,7 @@ void main() {
     vec3 keyShine = vec3(0.0);
     if (uKeyOn == 1) {
       vec3 l = -uKeyDirection;
-      if (dot(n, l) > 0.0) keyShine = uKeyColor * pow(max(dot(n, normalize(l + v)), 0.0), METAL_SHININESS) * METAL_SPECULAR * shadowLight;
+      if (dot(n, l) > 0.0) keyShine = uKeyColor * MetalShine(max(dot(n, normalize(l + v)), 0.0)) * METAL_SPECULAR * shadowLight;
     }
     fragColor = vec4(MetalColour(base.rgb, n, v, diffuseLight, keyShine) * mix(1.0, shadowLight, 0.5), base.a);
     return;
@@ -231,7 +247,7 @@ void main() {
   float box = smoothstep(0.5, 0.8, r.y) * smoothstep(0.035, 0.01, abs(slant - 0.2));
   float fresnel = 0.08 + 0.92 * Fifth(1.0 - max(dot(n, v), 0.0));
   vec3 sharp = vec3(0.0);
-  if (uKeyOn == 1) sharp += uKeyColor * pow(max(dot(n, normalize(v - uKeyDirection)), 0.0), GLOSS_SHININESS);
+  if (uKeyOn == 1) sharp += uKeyColor * GlossShine(max(dot(n, normalize(v - uKeyDirection)), 0.0));
   float lip = clamp(4.0 * tex.a * (1.0 - tex.a), 0.0, 1.0);
   vec3 mirror = vec3(box * GLOSS_BOX + fresnel * 0.25);
   vec3 colour = base.rgb * diffuseLight * (1.0 - 0.5 * fresnel) + specular + sharp * GLOSS_SPECULAR + mirror + lip * 0.3;
@@ -321,13 +337,11 @@ std::string Prefix(bool gles) {
   std::string prefix = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   prefix += "#define MAX_POINT_LIGHTS " + std::to_string(GlRenderer::kMaxPointLights) + "\n";
   prefix += "#define SPECULAR " + std::to_string(kSpecularStrength) + "\n";
-  prefix += "#define GLOSS_SHININESS " + std::to_string(kGlossShininess) + "\n";
   prefix += "#define GLOSS_SPECULAR " + std::to_string(kGlossSpecular) + "\n";
   prefix += "#define GLOSS_BOX " + std::to_string(kGlossBox) + "\n";
   prefix += "#define SHADOW_AMBIENT " + std::to_string(kShadowAmbient) + "\n";
   prefix += "#define METAL_DIFFUSE " + std::to_string(kMetalDiffuse) + "\n";
   prefix += "#define METAL_MIRROR " + std::to_string(kMetalMirror) + "\n";
-  prefix += "#define METAL_SHININESS " + std::to_string(kMetalShininess) + "\n";
   prefix += "#define METAL_SPECULAR " + std::to_string(kMetalSpecular) + "\n";
   return prefix;
 }
