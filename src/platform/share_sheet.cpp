@@ -284,6 +284,19 @@ Routine WaitForCapture(PendingCapture& capture, const Time& time) {
     co_await NextFrame();
 }
 
+bool SharedCaptureWritten(Engine& engine, PendingCapture& capture) {
+  if (!capture.Done()) {
+    engine.log().Error("Share: the screen capture did not come");
+  } else if (!capture.captured()) {
+    engine.log().Debug("Share: the screen could not be read back");
+  } else if (!capture.written()) {
+    engine.log().Error(capture.writeError());
+  } else {
+    return true;
+  }
+  return false;
+}
+
 const char* ShareResultName(ShareResult result) {
   switch (result) {
     case ShareResult::shared: return "Shared";

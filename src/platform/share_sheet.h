@@ -124,6 +124,10 @@ class ScreenCapture {
 // with the capture done already (one read at once), it does not wait at all.
 Routine WaitForCapture(PendingCapture& capture, const Time& time);
 
+// Once WaitForCapture is over, for a capture written to a file to share: whether the file is
+// in place; if not, why goes to the engine's log.
+bool SharedCaptureWritten(Engine& engine, PendingCapture& capture);
+
 // What the sheet reports back: whether the player shared, and to which app if known.
 enum class ShareResult : std::int32_t { unknown = 0, shared = 1, notShared = 2 };
 const char* ShareResultName(ShareResult result);  // "Unknown", "Shared", "NotShared"

@@ -447,14 +447,7 @@ Routine ScreenShareEndPanel::ShareScreen() {
     request.file = sheet->cacheFolder() / kShareFileName;
     PendingCapture capture = ScreenCapture::Request(host, request);
     co_await WaitForCapture(capture, host.time());
-    if (!capture.Done())
-      host.log().Error("Share: the screen capture did not come");
-    else if (!capture.captured())
-      host.log().Debug("Share: the screen could not be read back");
-    else if (!capture.written())
-      host.log().Error(capture.writeError());
-    else
-      file = request.file;
+    if (SharedCaptureWritten(host, capture)) file = request.file;
   }
   co_await NextFrame();
 

@@ -290,13 +290,7 @@ Routine WinPanel::TakeScreenshotAndShare() {
     request.file = sheet->cacheFolder() / kShareFileName;
     PendingCapture capture = ScreenCapture::Request(host, request);
     co_await WaitForCapture(capture, host.time());
-    if (!capture.Done()) {
-      host.log().Error("Share: the screen capture did not come");
-    } else if (!capture.captured()) {
-      host.log().Debug("Share: the screen could not be read back");
-    } else if (!capture.written()) {
-      host.log().Error(capture.writeError());
-    } else if (ShareSheet* open = ShareSheet::Of(host)) {
+    if (ShareSheet* open = SharedCaptureWritten(host, capture) ? ShareSheet::Of(host) : nullptr) {
       Ref<WinPanel> self(*this);
       open->Share({request.file, kShareSubject, kShareText + shareLink},
                   [self](ShareResult result, const std::string& target) {
