@@ -284,6 +284,21 @@ Routine WaitForCapture(PendingCapture& capture, const Time& time) {
     co_await NextFrame();
 }
 
+std::optional<CaptureRequest> SharedCaptureRequest(Engine& engine, const std::string& fileName) {
+  if (!ScreenCapture::Available(engine)) {
+    engine.log().Debug("Share: no screen capture on this platform");
+    return std::nullopt;
+  }
+  const ShareSheet* sheet = ShareSheet::Of(engine);
+  if (!sheet) {
+    engine.log().Debug("Share: no share sheet on this platform");
+    return std::nullopt;
+  }
+  CaptureRequest request;
+  request.file = sheet->cacheFolder() / fileName;
+  return request;
+}
+
 bool SharedCaptureWritten(Engine& engine, PendingCapture& capture) {
   if (!capture.Done()) {
     engine.log().Error("Share: the screen capture did not come");

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ class ScreenCapture {
 // with the capture done already (one read at once), it does not wait at all.
 Routine WaitForCapture(PendingCapture& capture, const Time& time);
 
+// A capture of the whole screen to share, written as fileName in the share sheet's cache
+// folder; none where the platform has no capture or no sheet (why, in the debug log).
+std::optional<CaptureRequest> SharedCaptureRequest(Engine& engine, const std::string& fileName);
 // Once WaitForCapture is over, for a capture written to a file to share: whether the file is
 // in place; if not, why goes to the engine's log.
 bool SharedCaptureWritten(Engine& engine, PendingCapture& capture);

@@ -436,18 +436,12 @@ Routine ScreenShareEndPanel::ShareScreen() {
   co_await EndOfFrame();
 
   std::filesystem::path file;
-  if (!ScreenCapture::Available(host)) {
-    host.log().Debug("Share: no screen capture on this platform");
-  } else if (ShareSheet* sheet = ShareSheet::Of(host); !sheet) {
-    host.log().Debug("Share: no share sheet on this platform");
-  } else {
+  if (std::optional<CaptureRequest> request = SharedCaptureRequest(host, kShareFileName)) {
     // Encoded and written off the main thread; the panel stays as the picture shows it
     // until then.
-    CaptureRequest request;
-    request.file = sheet->cacheFolder() / kShareFileName;
-    PendingCapture capture = ScreenCapture::Request(host, request);
+    PendingCapture capture = ScreenCapture::Request(host, *request);
     co_await WaitForCapture(capture, host.time());
-    if (SharedCaptureWritten(host, capture)) file = request.file;
+    if (SharedCaptureWritten(host, capture)) file = request->file;
   }
   co_await NextFrame();
 

@@ -279,20 +279,14 @@ Routine WinPanel::TakeScreenshotAndShare() {
   co_await EndOfFrame();
 
   Engine& host = engine();
-  if (!ScreenCapture::Available(host)) {
-    host.log().Debug("Share: no screen capture on this platform");
-  } else if (ShareSheet* sheet = ShareSheet::Of(host); !sheet) {
-    host.log().Debug("Share: no share sheet on this platform");
-  } else {
+  if (std::optional<CaptureRequest> request = SharedCaptureRequest(host, kShareFileName)) {
     // The frame comes back, and is encoded and written, off the main thread; the panel
     // stays as the picture shows it until then.
-    CaptureRequest request;
-    request.file = sheet->cacheFolder() / kShareFileName;
-    PendingCapture capture = ScreenCapture::Request(host, request);
+    PendingCapture capture = ScreenCapture::Request(host, *request);
     co_await WaitForCapture(capture, host.time());
     if (ShareSheet* open = SharedCaptureWritten(host, capture) ? ShareSheet::Of(host) : nullptr) {
       Ref<WinPanel> self(*this);
-      open->Share({request.file, kShareSubject, kShareText + shareLink},
+      open->Share({request->file, kShareSubject, kShareText + shareLink},
                   [self](ShareResult result, const std::string& target) {
                     if (self)
                       self->engine().log().Debug(std::string("Share result: ") + ShareResultName(result) +
